@@ -1,0 +1,30 @@
+# voicerec_library(<name> [DEPS <targets>...])
+# One static library per folder: every .cpp of the calling folder (and below) is a source.
+# Headers are included by their path from the repository root ("platform/core/Paths.h").
+function(voicerec_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# voicerec_test(<name> [DEPS <targets>...] [LABELS <labels>...] [ENVIRONMENT <VAR=value>...])
+# One GoogleTest executable per test folder; every .cpp of the calling folder is a source and
+# tests/support (main, fixtures) is linked in. Each test case becomes one ctest test.
+function(voicerec_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE test_support ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  set(properties ${ARG_PROPERTIES})
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()

@@ -1,0 +1,272 @@
+#include "platform/core/FileOps.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+double toSeconds(const struct statx_timestamp &ts)
+{
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+std::optional<struct statx> statPath(const std::string &path, unsigned mask, bool follow = true)
+{
+    struct statx st {};
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, path.c_str(), flags, mask, &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+int writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+int syncDirectoryOf(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::fsync(fd);
+    ::close(fd);
+    return 0;
+}
+
+int removeAt(int dirfd, const char *name)
+{
+    struct stat st {};
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(dirfd, name, 0) == 0 ? 0 : errno;
+
+    const int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    int result = 0;
+    while (struct dirent *entry = ::readdir(dir)) {
+        const std::string_view child = entry->d_name;
+        if (child == "." || child == "..")
+            continue;
+        if (const int err = removeAt(::dirfd(dir), entry->d_name); err && !result)
+            result = err;
+    }
+    ::closedir(dir);
+    if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && !result)
+        result = errno;
+    return result;
+}
+
+} // namespace
+
+std::vector<std::string> FileOps::listDirectory(const std::string &path)
+{
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(path.c_str());
+    if (!dir)
+        return names;
+    errno = 0;
+    while (struct dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool FileOps::exists(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool FileOps::isDirectory(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<uint64_t> FileOps::fileSize(const std::string &path)
+{
+    const auto st = statPath(path, STATX_SIZE);
+    if (!st)
+        return std::nullopt;
+    return st->stx_size;
+}
+
+std::optional<double> FileOps::creationDate(const std::string &path)
+{
+    const auto st = statPath(path, STATX_BTIME | STATX_MTIME);
+    if (!st)
+        return std::nullopt;
+    if (st->stx_mask & STATX_BTIME)
+        return toSeconds(st->stx_btime);
+    return toSeconds(st->stx_mtime);
+}
+
+std::optional<double> FileOps::modificationDate(const std::string &path)
+{
+    const auto st = statPath(path, STATX_MTIME);
+    if (!st)
+        return std::nullopt;
+    return toSeconds(st->stx_mtime);
+}
+
+int FileOps::moveNoReplace(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    if (err != EXDEV || isDirectory(from))
+        return err;
+    if (const int copyErr = copyFile(from, to))
+        return copyErr;
+    if (::unlink(from.c_str()) != 0)
+        return errno;
+    return 0;
+}
+
+int FileOps::replace(const std::string &from, const std::string &to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int FileOps::copyFile(const std::string &from, const std::string &to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st {};
+    ::fstat(in, &st);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    int result = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        if ((result = writeAll(out, buffer, size_t(n))))
+            break;
+    }
+    if (!result && ::fsync(out) != 0)
+        result = errno;
+    ::close(in);
+    if (::close(out) != 0 && !result)
+        result = errno;
+    if (result)
+        ::unlink(to.c_str());
+    return result;
+}
+
+int FileOps::removeRecursive(const std::string &path)
+{
+    return removeAt(AT_FDCWD, path.c_str());
+}
+
+int FileOps::createDirectories(const std::string &path, mode_t mode)
+{
+    if (path.empty())
+        return ENOENT;
+    if (isDirectory(path))
+        return 0;
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/')
+            continue;
+        const std::string prefix = path.substr(0, pos);
+        if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST)
+            return errno;
+    }
+    return isDirectory(path) ? 0 : ENOTDIR;
+}
+
+int FileOps::writeAtomically(const std::string &path, const std::string &content, mode_t mode)
+{
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return errno;
+    int result = writeAll(fd, content.data(), content.size());
+    if (!result && ::fchmod(fd, mode) != 0)
+        result = errno;
+    if (!result && ::fsync(fd) != 0)
+        result = errno;
+    if (::close(fd) != 0 && !result)
+        result = errno;
+    if (!result && ::rename(tmp.c_str(), path.c_str()) != 0)
+        result = errno;
+    if (result) {
+        ::unlink(tmp.c_str());
+        return result;
+    }
+    syncDirectoryOf(path);
+    return 0;
+}
+
+std::optional<std::string> FileOps::readFile(const std::string &path)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string content;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, n);
+    const bool failed = std::ferror(file);
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return content;
+}
+
+std::optional<uint64_t> FileOps::freeSpace(const std::string &path)
+{
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return uint64_t(st.f_bavail) * uint64_t(st.f_frsize);
+}
+
+std::string FileOps::errorText(int error)
+{
+    return std::strerror(error);
+}

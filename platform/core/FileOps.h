@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// File-system operations with the semantics the app relies on. Errors are returned as errno
+// values (0 for success) with strerror-style descriptions from errorText().
+class FileOps {
+public:
+    // The names in a directory, without "." and "..". A read error ends the list early
+    // (the names read so far are returned); a directory that cannot be opened gives none.
+    static std::vector<std::string> listDirectory(const std::string &path);
+    static bool exists(const std::string &path);
+    // Follows symbolic links: a link to a directory is a directory.
+    static bool isDirectory(const std::string &path);
+    static std::optional<uint64_t> fileSize(const std::string &path);
+    // Birth time where the file system keeps one, the modification time otherwise; in seconds
+    // since the epoch with nanoseconds.
+    static std::optional<double> creationDate(const std::string &path);
+    static std::optional<double> modificationDate(const std::string &path);
+
+    // Moves from → to without ever replacing an existing target: EEXIST when something is there.
+    // Across file systems the file is copied, synced and the source unlinked (directories are
+    // moved only within one file system: EXDEV).
+    static int moveNoReplace(const std::string &from, const std::string &to);
+    // rename(2): replaces the target in one step. Only for callers that replace on purpose.
+    static int replace(const std::string &from, const std::string &to);
+    // Copies a regular file to a new path (O_EXCL) and syncs it.
+    static int copyFile(const std::string &from, const std::string &to);
+    // Removes a file, or a directory with everything below it; links are removed, never followed.
+    static int removeRecursive(const std::string &path);
+    // Creates the directory with any missing parents; success when it exists already.
+    static int createDirectories(const std::string &path, mode_t mode = 0755);
+    // Writes a whole file through a temporary file beside it, fsync and rename, so a crash
+    // or a full disk leaves either the old content or the new, never a mix.
+    static int writeAtomically(const std::string &path, const std::string &content, mode_t mode = 0644);
+    static std::optional<std::string> readFile(const std::string &path);
+    // Bytes available to the app on the volume holding path (f_bavail × f_frsize).
+    static std::optional<uint64_t> freeSpace(const std::string &path);
+
+    static std::string errorText(int error);
+};

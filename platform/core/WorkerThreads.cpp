@@ -1,0 +1,48 @@
+#include "platform/core/WorkerThreads.h"
+
+WorkerThreads &WorkerThreads::shared()
+{
+    static WorkerThreads threads;
+    return threads;
+}
+
+void WorkerThreads::start(std::function<void()> fn)
+{
+    std::lock_guard lock(mutex_);
+    reapFinished();
+    Worker &worker = workers_.emplace_back();
+    worker.thread = std::thread([this, &worker, fn = std::move(fn)] {
+        fn();
+        std::lock_guard done(mutex_);
+        worker.done = true;
+    });
+}
+
+void WorkerThreads::reapFinished()
+{
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void WorkerThreads::joinAll()
+{
+    std::list<Worker> running;
+    {
+        std::lock_guard lock(mutex_);
+        reapFinished();
+        running.splice(running.end(), workers_);
+    }
+    for (auto &worker : running)
+        worker.thread.join();
+}
+
+WorkerThreads::~WorkerThreads()
+{
+    joinAll();
+}

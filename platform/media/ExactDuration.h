@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The exact playing length of a media file's audio, in seconds. Containers that state their
+// length (MP4/M4A, CAF, WAV, AIFF, MP3 with a VBR tag) are believed; where FFmpeg can only
+// estimate it from the bit rate (ADTS, MP3 without a tag) every audio packet is counted.
+// Files that cannot be opened, or have no audio, measure 0. Results are cached by path, size
+// and modification time. Safe to call from any thread.
+class ExactDuration {
+public:
+    static double of(const std::string &path);
+    // The measurement itself, without the cache.
+    static double measure(const std::string &path);
+};

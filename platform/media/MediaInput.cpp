@@ -1,0 +1,62 @@
+#include "platform/media/MediaInput.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace {
+
+std::string fileUrl(const std::string &path)
+{
+    // A relative path stays relative; "file:" keeps it from being read as another protocol.
+    return "file:" + path;
+}
+
+} // namespace
+
+void MediaInput::Deleter::operator()(AVFormatContext *context) const
+{
+    avformat_close_input(&context);
+}
+
+const char *MediaInput::allowedFormats()
+{
+    return "mp3,aac,mov,caf,aiff,wav,w64,amr,amrnb,amrwb,flac,ogg,matroska,avi,asf,mpeg,mpegts,"
+           "au,ape,wv,tta,mpc,mpc8,ac3,eac3,dts,truehd,flv,gsm,voc,rm,dsf,mp4,m4a,3gp";
+}
+
+MediaInput::Context MediaInput::open(const std::string &path, std::string *error)
+{
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", allowedFormats(), 0);
+    AVFormatContext *raw = nullptr;
+    int result = avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        if (error)
+            *error = errorText(result);
+        return nullptr;
+    }
+    Context context(raw);
+    result = avformat_find_stream_info(context.get(), nullptr);
+    if (result < 0) {
+        if (error)
+            *error = errorText(result);
+        return nullptr;
+    }
+    return context;
+}
+
+int MediaInput::bestAudioStream(AVFormatContext *context)
+{
+    const int index = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    return index < 0 ? -1 : index;
+}
+
+std::string MediaInput::errorText(int averror)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(averror, text, sizeof text);
+    return text;
+}

@@ -1,0 +1,87 @@
+#include "platform/core/FileOps.h"
+#include "platform/core/PropertyList.h"
+#include "platform/core/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <plist/plist.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+TEST(UserDefaults, StoresEachTypeAndGivesDefaultsForAbsentKeys)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("Preferences.plist");
+    {
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.stringForKey("RecordingFormat"));
+        EXPECT_EQ(defaults.integerForKey("StepSeconds", 5), 5);
+        defaults.setString("RecordingFormat", "M4A");
+        defaults.setInteger("StepSeconds", 12);
+        defaults.setFloat("Gain", 2.5);
+        defaults.setBool("Smart", true);
+    }
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.stringForKey("RecordingFormat"), "M4A");
+    EXPECT_EQ(reread.integerForKey("StepSeconds"), 12);
+    EXPECT_DOUBLE_EQ(reread.floatForKey("Gain"), 2.5);
+    EXPECT_TRUE(reread.boolForKey("Smart"));
+    reread.removeObjectForKey("Smart");
+    EXPECT_FALSE(UserDefaults(path).hasKey("Smart"));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(UserDefaults, AFailedWriteKeepsTheOldFile)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("Preferences.plist");
+    UserDefaults defaults(path);
+    defaults.setString("SupportOrientation", "Portrait");
+    const auto before = FileOps::readFile(path);
+
+    // A file-size limit below the new content makes the write fail as a full disk would.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    defaults.setString("SupportOrientation", std::string(4096, 'L'));
+    const bool written = defaults.synchronize();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FileOps::readFile(path), before);
+    EXPECT_EQ(UserDefaults(path).stringForKey("SupportOrientation"), "Portrait");
+    EXPECT_EQ(FileOps::listDirectory(dir.path()).size(), 1u) << "no temporary file is left behind";
+}
+
+TEST(PropertyList, ReadsBinaryAndXml)
+{
+    test::TempDir dir;
+    PropertyList::Dictionary marks{{"On My Device → a.mp3", true}, {"count", int64_t(3)}};
+    ASSERT_EQ(PropertyList::write(dir.file("read.plist"), marks), 0);
+    EXPECT_EQ(PropertyList::read(dir.file("read.plist")), marks);
+
+    // The same dictionary as a binary property list.
+    plist_t root = nullptr;
+    const std::string xml = PropertyList::toXml(marks);
+    plist_from_xml(xml.data(), uint32_t(xml.size()), &root);
+    char *binary = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &binary, &length);
+    test::writeFile(dir.file("binary.plist"), std::string(binary, length));
+    std::free(binary);
+    plist_free(root);
+    EXPECT_EQ(PropertyList::read(dir.file("binary.plist")), marks);
+
+    test::writeFile(dir.file("broken.plist"), "not a plist");
+    EXPECT_FALSE(PropertyList::read(dir.file("broken.plist")));
+    EXPECT_FALSE(PropertyList::read(dir.file("missing.plist")));
+}

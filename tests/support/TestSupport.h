@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// A directory removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Runs the Qt event loop until done() answers true or the timeout passes; returns done().
+bool runLoopUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Runs the event loop for the given time.
+void runLoopFor(std::chrono::milliseconds duration);
+
+// Runs a command (no shell) and answers whether it exited with 0; its output is discarded
+// unless it fails, in which case it goes to stderr.
+bool run(const std::vector<std::string> &argv);
+// Makes a media file with the ffmpeg command line from a lavfi source, e.g.
+// makeMedia("sine=frequency=440:duration=3", {"-ar", "44100", "-ac", "1"}, "/tmp/x.wav").
+bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &outputOptions,
+               const std::string &path);
+
+void writeFile(const std::string &path, const std::string &content);
+
+} // namespace test
