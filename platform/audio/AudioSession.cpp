@@ -1,0 +1,204 @@
+#include "platform/audio/AudioSession.h"
+
+#include "platform/audio/PulseConnection.h"
+#include "platform/core/MainThread.h"
+
+#include <pulse/introspect.h>
+
+#include <algorithm>
+#include <sstream>
+
+AudioSession &AudioSession::shared()
+{
+    static AudioSession session;
+    return session;
+}
+
+const char *toString(AudioSession::Category category)
+{
+    switch (category) {
+    case AudioSession::Category::Ambient: return "Ambient";
+    case AudioSession::Category::SoloAmbient: return "SoloAmbient";
+    case AudioSession::Category::Playback: return "Playback";
+    case AudioSession::Category::Record: return "Record";
+    case AudioSession::Category::PlayAndRecord: return "PlayAndRecord";
+    }
+    return "";
+}
+
+bool AudioSession::record(const std::string &operation, const std::string &call, std::string *error)
+{
+    calls_.push_back(call);
+    const auto injected = std::find_if(injectedErrors_.begin(), injectedErrors_.end(),
+                                       [&](const auto &entry) { return entry.first == operation; });
+    if (injected == injectedErrors_.end())
+        return true;
+    if (error)
+        *error = injected->second;
+    return false;
+}
+
+bool AudioSession::setCategory(Category category, bool mixWithOthers, std::string *error)
+{
+    std::lock_guard lock(mutex_);
+    if (!record("category", std::string("category ") + toString(category) + (mixWithOthers ? " mix" : ""), error))
+        return false;
+    category_ = category;
+    mixWithOthers_ = mixWithOthers;
+    return true;
+}
+
+AudioSession::Category AudioSession::category() const
+{
+    std::lock_guard lock(mutex_);
+    return category_;
+}
+
+bool AudioSession::mixesWithOthers() const
+{
+    std::lock_guard lock(mutex_);
+    return mixWithOthers_;
+}
+
+bool AudioSession::overrideOutputToSpeaker(bool speaker, std::string *error)
+{
+    std::lock_guard lock(mutex_);
+    if (!record("speaker", "speaker " + std::to_string(int(speaker)), error))
+        return false;
+    speaker_ = speaker;
+    return true;
+}
+
+bool AudioSession::outputToSpeaker() const
+{
+    std::lock_guard lock(mutex_);
+    return speaker_;
+}
+
+bool AudioSession::setActive(bool active, std::string *error)
+{
+    std::lock_guard lock(mutex_);
+    if (!record("active", "active " + std::to_string(int(active)), error))
+        return false;
+    active_ = active;
+    return true;
+}
+
+bool AudioSession::isActive() const
+{
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
+namespace {
+struct SourceList {
+    const PulseConnection *connection;
+    std::vector<AudioSession::Input> inputs;
+};
+
+void onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userdata)
+{
+    auto *list = static_cast<SourceList *>(userdata);
+    if (eol) {
+        list->connection->signal();
+        return;
+    }
+    // A monitor carries what an output plays, never what a microphone hears.
+    if (info && info->monitor_of_sink == PA_INVALID_INDEX)
+        list->inputs.push_back({info->name, info->description ? info->description : info->name});
+}
+} // namespace
+
+std::vector<AudioSession::Input> AudioSession::availableInputs() const
+{
+    const auto connection = PulseConnection::open("voicerec inputs");
+    if (!connection)
+        return {};
+    SourceList list{connection.get(), {}};
+    PulseConnection::Lock lock(*connection);
+    connection->await(pa_context_get_source_info_list(connection->context(), onSourceInfo, &list));
+    return list.inputs;
+}
+
+bool AudioSession::setPreferredInput(const std::string &name, std::string *error)
+{
+    std::lock_guard lock(mutex_);
+    if (!record("preferredInput", "preferredInput " + name, error))
+        return false;
+    preferredInput_ = name;
+    return true;
+}
+
+std::string AudioSession::preferredInput() const
+{
+    std::lock_guard lock(mutex_);
+    return preferredInput_;
+}
+
+float AudioSession::inputGain() const
+{
+    std::lock_guard lock(mutex_);
+    return inputGain_;
+}
+
+bool AudioSession::setInputGain(float gain, std::string *error)
+{
+    std::lock_guard lock(mutex_);
+    std::ostringstream call;
+    call << "inputGain " << gain;
+    if (!record("inputGain", call.str(), error))
+        return false;
+    inputGain_ = gain;
+    return true;
+}
+
+AudioSession::Token AudioSession::addInterruptionObserver(QObject *context, InterruptionHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    const Token token = nextToken_++;
+    observers_.push_back({token, context, std::move(handler)});
+    return token;
+}
+
+void AudioSession::removeInterruptionObserver(Token token)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(observers_, [token](const Observer &o) { return o.token == token; });
+}
+
+void AudioSession::interrupt(Interruption type, bool shouldResume)
+{
+    if (!MainThread::isCurrent()) {
+        MainThread::post([this, type, shouldResume] { interrupt(type, shouldResume); });
+        return;
+    }
+    std::vector<InterruptionHandler> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(observers_, [](const Observer &o) { return !o.context; });
+        for (const auto &observer : observers_)
+            handlers.push_back(observer.handler);
+    }
+    for (const auto &handler : handlers)
+        handler(type, shouldResume);
+}
+
+std::vector<std::string> AudioSession::calls() const
+{
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+void AudioSession::clearCalls()
+{
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
+void AudioSession::injectError(const std::string &operation, const std::string &message)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(injectedErrors_, [&](const auto &entry) { return entry.first == operation; });
+    if (!message.empty())
+        injectedErrors_.emplace_back(operation, message);
+}
