@@ -1,0 +1,127 @@
+#include "engine/Mp3Encoder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <lame/lame.h>
+
+#include "platform/core/Log.h"
+
+namespace {
+
+// LAME's own bound for the output of one call: 1.25 bytes a sample plus 7200.
+constexpr size_t kOutputSlack = 7200;
+
+std::string systemError(const std::string &what, const std::string &path)
+{
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+Mp3Encoder::Mp3Encoder(size_t outputBytes)
+    : output_(std::max(outputBytes, kOutputSlack + 1600))
+    , maxSamplesPerCall_((output_.size() - kOutputSlack) * 4 / 5)
+{
+}
+
+Mp3Encoder::~Mp3Encoder()
+{
+    release();
+}
+
+bool Mp3Encoder::open(const std::string &path, int sampleRate)
+{
+    release();
+    error_.clear();
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "wb+");
+    if (!file_)
+        return fail(systemError("Could not create", path));
+
+    lame_ = lame_init();
+    if (!lame_)
+        return fail("Could not create the MP3 encoder");
+    lame_set_VBR(lame_, vbr_default);
+    lame_set_bWriteVbrTag(lame_, 1);
+    lame_set_VBR_q(lame_, 4);
+    lame_set_VBR_min_bitrate_kbps(lame_, 16);
+    lame_set_VBR_max_bitrate_kbps(lame_, 320);
+    lame_set_mode(lame_, MONO);
+    lame_set_brate(lame_, 16);
+    lame_set_lowpasswidth(lame_, sampleRate);
+    lame_set_highpasswidth(lame_, sampleRate);
+    lame_set_num_samples(lame_, 1);
+    lame_set_in_samplerate(lame_, sampleRate);
+    lame_set_out_samplerate(lame_, sampleRate);
+    if (lame_init_params(lame_) < 0)
+        return fail("The MP3 encoder does not take a sample rate of " + std::to_string(sampleRate));
+    return true;
+}
+
+bool Mp3Encoder::encode(const int16_t *samples, size_t count)
+{
+    if (!lame_)
+        return false;
+    while (count > 0) {
+        const size_t part = std::min(count, maxSamplesPerCall_);
+        const int bytes = lame_encode_buffer(lame_, samples, samples, static_cast<int>(part),
+                                             output_.data(), static_cast<int>(output_.size()));
+        if (!append(bytes))
+            return false;
+        samples += part;
+        count -= part;
+    }
+    return true;
+}
+
+bool Mp3Encoder::finish()
+{
+    if (!lame_)
+        return false;
+    if (!append(lame_encode_flush(lame_, output_.data(), static_cast<int>(output_.size()))))
+        return false;
+    FILE *file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0)
+        return fail(systemError("Could not write", path_));
+
+    // The tag goes into the first frame, which LAME left empty for it; it needs the whole file.
+    if (FILE *tagged = std::fopen(path_.c_str(), "rb+")) {
+        lame_mp3_tags_fid(lame_, tagged);
+        if (std::fclose(tagged) != 0)
+            return fail(systemError("Could not write", path_));
+    } else {
+        Log::write("%@", {systemError("Could not reopen for the VBR tag", path_)});
+    }
+    release();
+    return true;
+}
+
+bool Mp3Encoder::append(int bytes)
+{
+    if (bytes < 0)
+        return fail("The MP3 encoder failed (" + std::to_string(bytes) + ") on " + path_);
+    if (bytes > 0 && std::fwrite(output_.data(), 1, static_cast<size_t>(bytes), file_) != static_cast<size_t>(bytes))
+        return fail(systemError("Could not write", path_));
+    return true;
+}
+
+bool Mp3Encoder::fail(const std::string &message)
+{
+    error_ = message;
+    release();
+    return false;
+}
+
+void Mp3Encoder::release()
+{
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (lame_) {
+        lame_close(lame_);
+        lame_ = nullptr;
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct lame_global_struct;
+
+// Writes one MP3 file from 16-bit mono samples, with the encoder settings every MP3 writer of
+// the app shares: variable bit rate (LAME's default VBR mode, quality 4, 16 to 320 kbit/s), mono
+// output, both filter widths set to the sample rate, and a Xing tag rewritten into the first
+// frame once all audio is written.
+//
+//   Mp3Encoder mp3(88200);
+//   if (!mp3.open(path, 44100)) ... mp3.error()
+//   mp3.encode(samples, count) for every block;  mp3.finish();
+//
+// The output area is allocated once, with the object; blocks larger than it can take are encoded
+// in parts, so no call ever needs more. Any failure (file not opened, encoder error, short write)
+// makes the call return false with error() set, and nothing more is written. An encoder dropped
+// without finish() closes its file, untagged, and releases LAME. One thread at a time.
+class Mp3Encoder {
+public:
+    explicit Mp3Encoder(size_t outputBytes);
+    ~Mp3Encoder();
+    Mp3Encoder(const Mp3Encoder &) = delete;
+    Mp3Encoder &operator=(const Mp3Encoder &) = delete;
+
+    // Creates (truncates) the file at path and the encoder for the given rate in hertz.
+    bool open(const std::string &path, int sampleRate);
+    // Encodes count samples; the mono block is handed to LAME as both channels.
+    bool encode(const int16_t *samples, size_t count);
+    // Flushes the encoder, closes the file, writes the VBR tag into it and releases the encoder.
+    bool finish();
+
+    bool isOpen() const { return file_ != nullptr; }
+    const std::string &error() const { return error_; }
+
+private:
+    bool fail(const std::string &message);
+    bool append(int bytes);
+    void release();
+
+    std::vector<unsigned char> output_;
+    size_t maxSamplesPerCall_;
+    std::string path_;
+    FILE *file_ = nullptr;
+    lame_global_struct *lame_ = nullptr;
+    std::string error_;
+};

@@ -1,0 +1,186 @@
+#include "engine/AmrToMp3.h"
+#include "engine/AmrWriter.h"
+#include "engine/Mp3Encoder.h"
+#include "platform/core/FileOps.h"
+#include "tests/support/TestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// An AMR recording of a 300 Hz tone of the given number of 20 ms frames.
+std::string makeAmr(const test::TempDir &dir, const std::string &name, int frames)
+{
+    std::vector<int16_t> samples(size_t(frames) * 160);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
+    const std::string path = dir.file(name);
+    AmrWriter writer;
+    EXPECT_TRUE(writer.open(path));
+    writer.write(samples.data(), samples.size());
+    EXPECT_TRUE(writer.close());
+    return path;
+}
+
+bool hasVbrTag(const std::string &path)
+{
+    const std::string head = FileOps::readFile(path).value_or("").substr(0, 200);
+    return head.find("Xing") != std::string::npos || head.find("Info") != std::string::npos;
+}
+
+// A whole MP3 file: it starts with a frame carrying the VBR tag, decodes without a single
+// error, and plays for the given length (the decoder drops the encoder's delay and padding that
+// the tag states).
+void expectMp3(const std::string &path, double seconds, int rate)
+{
+    ASSERT_TRUE(FileOps::exists(path));
+    EXPECT_TRUE(hasVbrTag(path));
+    const test::TempDir dir;
+    const std::string pcm = dir.file("decoded.raw");
+    ASSERT_TRUE(test::run({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "s16le", "-ac", "1", pcm}));
+    EXPECT_NEAR(double(FileOps::fileSize(pcm).value_or(0)) / 2 / rate, seconds, 0.002);
+}
+
+void waitUntilFinished(const ToMp3 &job)
+{
+    ASSERT_TRUE(test::runLoopUntil([&] { return job.finished(); }, std::chrono::seconds(60)));
+    // Let a deletion posted to the main thread run.
+    test::runLoopFor(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+TEST(Mp3Encoder, EncodesBlocksLargerThanItsOutputAreaAndTagsTheFile)
+{
+    test::TempDir dir;
+    std::vector<int16_t> samples(8000 * 30);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(5000 * std::sin(double(i) / 10));
+    Mp3Encoder mp3(16000);
+    ASSERT_TRUE(mp3.open(dir.file("out.mp3"), 8000)) << mp3.error();
+    ASSERT_TRUE(mp3.encode(samples.data(), samples.size())) << mp3.error();
+    ASSERT_TRUE(mp3.finish()) << mp3.error();
+    expectMp3(dir.file("out.mp3"), 30, 8000);
+}
+
+TEST(Mp3Encoder, ReportsAnOutputThatCannotBeCreated)
+{
+    test::TempDir dir;
+    Mp3Encoder mp3(16000);
+    EXPECT_FALSE(mp3.open(dir.file("missing/out.mp3"), 44100));
+    EXPECT_FALSE(mp3.error().empty());
+    const int16_t samples[1152] = {};
+    EXPECT_FALSE(mp3.encode(samples, 1152));
+    EXPECT_FALSE(mp3.finish());
+}
+
+TEST(Mp3Encoder, ReportsAFullDisk)
+{
+    if (!FileOps::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::vector<int16_t> samples(44100 * 5, 1000);
+    Mp3Encoder mp3(88200);
+    ASSERT_TRUE(mp3.open("/dev/full", 44100));
+    const bool written = mp3.encode(samples.data(), samples.size()) && mp3.finish();
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(mp3.error().empty());
+}
+
+TEST(AmrToMp3, ConvertsARecordingWithItsLength)
+{
+    test::TempDir dir;
+    struct Case {
+        int frames;
+        double duration; // the job's own, whole seconds
+        double seconds;  // of the MP3: every chunk is 200 ms
+    };
+    for (const Case c : {Case{500, 10, 10.0}, Case{54, 1, 1.2}, Case{3, 0, 0.2}}) {
+        SCOPED_TRACE(c.frames);
+        const std::string source = makeAmr(dir, "in.amr", c.frames);
+        auto job = std::make_shared<AmrToMp3>();
+        job->convertWithUrl(source);
+        waitUntilFinished(*job);
+        EXPECT_TRUE(job->started());
+        EXPECT_FALSE(job->cancelled());
+        EXPECT_FALSE(job->error());
+        EXPECT_EQ(job->progress(), 1.0f);
+        EXPECT_EQ(job->duration(), c.duration);
+        EXPECT_DOUBLE_EQ(job->currentTime(), c.frames / 50.0);
+        expectMp3(job->audioURL(), c.seconds, 8000);
+        job->clearFiles();
+        EXPECT_FALSE(FileOps::exists(job->audioURL()));
+    }
+}
+
+TEST(AmrToMp3, ConvertsTheWholeFramesOfAFileCutInsideAFrame)
+{
+    test::TempDir dir;
+    const std::string source = makeAmr(dir, "cut.amr", 100);
+    ASSERT_EQ(::truncate(source.c_str(), 6 + 13 * 60 + 5), 0);
+    auto job = std::make_shared<AmrToMp3>();
+    job->convertWithUrl(source);
+    waitUntilFinished(*job);
+    EXPECT_FALSE(job->error());
+    expectMp3(job->audioURL(), 1.2, 8000);
+}
+
+TEST(AmrToMp3, CancelAtAnyMomentLeavesNoOutput)
+{
+    test::TempDir dir;
+    const std::string source = makeAmr(dir, "long.amr", 50 * 600);
+    const std::pair<const char *, std::function<bool(const ToMp3 &)>> moments[] = {
+        {"immediately", [](const ToMp3 &) { return true; }},
+        {"once started", [](const ToMp3 &job) { return job.started(); }},
+        {"halfway", [](const ToMp3 &job) { return job.progress() >= 0.5f; }},
+    };
+    for (const auto &[moment, reached] : moments) {
+        SCOPED_TRACE(moment);
+        auto job = std::make_shared<AmrToMp3>();
+        job->convertWithUrl(source);
+        ASSERT_TRUE(test::runLoopUntil([&] { return reached(*job) || job->finished(); }));
+        const float progress = job->progress();
+        job->cancel();
+        waitUntilFinished(*job);
+        EXPECT_TRUE(job->cancelled());
+        EXPECT_FALSE(job->error());
+        EXPECT_LT(job->progress(), 1.0f);
+        EXPECT_GE(job->progress(), progress);
+        EXPECT_FALSE(FileOps::exists(job->audioURL()));
+    }
+}
+
+TEST(AmrToMp3, BadInputsEndInTheJobsError)
+{
+    test::TempDir dir;
+    test::writeFile(dir.file("empty.amr"), "");
+    test::writeFile(dir.file("cut.amr"), "#!AM");
+    test::writeFile(dir.file("text.amr"), "Just some words.\n");
+    for (const char *name : {"empty.amr", "cut.amr", "text.amr", "missing.amr"}) {
+        SCOPED_TRACE(name);
+        auto job = std::make_shared<AmrToMp3>();
+        job->convertWithUrl(dir.file(name));
+        waitUntilFinished(*job);
+        EXPECT_TRUE(job->error());
+        EXPECT_FALSE(job->started());
+        EXPECT_FALSE(job->cancelled());
+        EXPECT_FALSE(FileOps::exists(job->audioURL()));
+    }
+}
+
+TEST(AmrToMp3, AJobDroppedByItsCallerRunsToItsEnd)
+{
+    test::TempDir dir;
+    const std::string source = makeAmr(dir, "in.amr", 50 * 20);
+    auto job = std::make_shared<AmrToMp3>();
+    const std::string output = job->audioURL();
+    std::weak_ptr<AmrToMp3> watch = job;
+    job->convertWithUrl(source);
+    job.reset();
+    ASSERT_TRUE(test::runLoopUntil([&] { return watch.expired(); }, std::chrono::seconds(60)));
+    expectMp3(output, 20, 8000);
+}
