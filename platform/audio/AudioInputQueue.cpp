@@ -1,0 +1,259 @@
+#include "platform/audio/AudioInputQueue.h"
+
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/PulseInput.h"
+#include "platform/audio/SyntheticInput.h"
+#include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+std::mutex factoryMutex;
+AudioInputQueue::BackendFactory installedFactory;
+
+float decibels(double linear)
+{
+    return linear > 0 ? std::max(-120.0f, float(20.0 * std::log10(linear))) : -120.0f;
+}
+
+// The source named by $VOICEREC_AUDIO_INPUT or the "AudioInput" setting.
+std::unique_ptr<AudioInputBackend> configuredBackend()
+{
+    std::string choice;
+    if (const char *variable = std::getenv("VOICEREC_AUDIO_INPUT"))
+        choice = variable;
+    else
+        choice = UserDefaults::shared().stringForKey("AudioInput").value_or("");
+    if (choice.rfind("tone", 0) == 0) {
+        const double hz = choice.size() > 5 ? std::atof(choice.c_str() + 5) : 440.0;
+        return std::make_unique<SyntheticInput>(SyntheticInput::tone(hz > 0 ? hz : 440.0, 0.5));
+    }
+    if (choice.rfind("file:", 0) == 0)
+        return std::make_unique<SyntheticInput>(SyntheticInput::wavFile(choice.substr(5)));
+    return std::make_unique<PulseInput>();
+}
+} // namespace
+
+AudioInputQueue::AudioInputQueue(int sampleRate, size_t bufferBytes, Handler handler)
+    : sampleRate_(sampleRate), handler_(std::move(handler))
+{
+    for (int i = 0; i < bufferCount; ++i) {
+        buffers_[i].samples.resize(bufferBytes / sizeof(int16_t));
+        if (i > 0)
+            free_.push_back(i);
+    }
+}
+
+AudioInputQueue::~AudioInputQueue()
+{
+    stop();
+}
+
+void AudioInputQueue::setBackendFactory(BackendFactory factory)
+{
+    std::lock_guard lock(factoryMutex);
+    installedFactory = std::move(factory);
+}
+
+std::unique_ptr<AudioInputBackend> AudioInputQueue::makeBackend()
+{
+    {
+        std::lock_guard lock(factoryMutex);
+        if (installedFactory)
+            return installedFactory();
+    }
+    return configuredBackend();
+}
+
+bool AudioInputQueue::start(std::string *error)
+{
+    if (running_)
+        return true;
+    if (opened_) {
+        running_ = true;
+        if (backend_->setRunning(true, error))
+            return true;
+        running_ = false;
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            if (error)
+                *error = "The input queue has been stopped";
+            return false;
+        }
+    }
+    backend_ = makeBackend();
+    delivery_ = std::thread([this] { deliver(); });
+    running_ = true;
+    if (backend_->open(sampleRate_, this, error)) {
+        opened_ = true;
+        return true;
+    }
+    running_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    delivery_.join();
+    backend_.reset();
+    return false;
+}
+
+bool AudioInputQueue::pause(std::string *error)
+{
+    if (!opened_ || !running_)
+        return true;
+    running_ = false;
+    const bool paused = backend_->setRunning(false, error);
+    std::lock_guard lock(meterMutex_);
+    recent_.clear();
+    return paused;
+}
+
+void AudioInputQueue::stop()
+{
+    if (!opened_)
+        return;
+    backend_->close();
+    running_ = false;
+    opened_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (current_ >= 0 && buffers_[current_].frames > 0)
+            handOverLocked();
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    delivery_.join();
+    backend_.reset();
+    std::lock_guard lock(meterMutex_);
+    recent_.clear();
+}
+
+void AudioInputQueue::capture(const int16_t *samples, size_t frames)
+{
+    if (!running_)
+        return;
+    const float gain = AudioSession::shared().inputGain();
+    std::lock_guard lock(mutex_);
+    while (frames > 0) {
+        if (current_ < 0) {
+            if (!overflowLogged_)
+                Log::write("The recording could not keep up: %@ samples were dropped", {std::to_string(frames)});
+            overflowLogged_ = true;
+            sampleTime_ += int64_t(frames);
+            return;
+        }
+        Buffer &buffer = buffers_[current_];
+        const size_t n = std::min(frames, buffer.samples.size() - buffer.frames);
+        int16_t *out = buffer.samples.data() + buffer.frames;
+        for (size_t i = 0; i < n; ++i) {
+            const float scaled = samples[i] * gain;
+            out[i] = int16_t(std::clamp(scaled, -32768.0f, 32767.0f));
+            buffer.peak = std::max(buffer.peak, std::abs(int(out[i])));
+        }
+        meter(out, n);
+        buffer.frames += n;
+        sampleTime_ += int64_t(n);
+        samples += n;
+        frames -= n;
+        if (buffer.frames == buffer.samples.size())
+            handOverLocked();
+    }
+}
+
+void AudioInputQueue::handOverLocked()
+{
+    buffers_[current_].endSampleTime = sampleTime_;
+    filled_.push_back(current_);
+    if (free_.empty()) {
+        current_ = -1;
+    } else {
+        current_ = free_.back();
+        free_.pop_back();
+    }
+    changed_.notify_all();
+}
+
+void AudioInputQueue::deliver()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !filled_.empty() || stopping_; });
+        if (filled_.empty())
+            return;
+        const int index = filled_.front();
+        filled_.pop_front();
+        delivering_ = true;
+        Buffer &buffer = buffers_[index];
+        const AudioInputBuffer handed{buffer.samples.data(), buffer.frames, buffer.endSampleTime,
+                                      float(buffer.peak) / 32768.0f};
+        lock.unlock();
+        handler_(handed);
+        lock.lock();
+        buffer.frames = 0;
+        buffer.peak = 0;
+        if (current_ < 0)
+            current_ = index;
+        else
+            free_.push_back(index);
+        delivering_ = false;
+        changed_.notify_all();
+    }
+}
+
+void AudioInputQueue::waitForDelivery()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return filled_.empty() && !delivering_; });
+}
+
+void AudioInputQueue::meter(const int16_t *samples, size_t frames)
+{
+    if (!metering_ || frames == 0)
+        return;
+    Fragment fragment;
+    fragment.frames = frames;
+    for (size_t i = 0; i < frames; ++i) {
+        fragment.sumOfSquares += double(samples[i]) * samples[i];
+        fragment.peak = std::max(fragment.peak, std::abs(int(samples[i])));
+    }
+    std::lock_guard lock(meterMutex_);
+    recent_.push_back(fragment);
+    size_t total = 0;
+    for (const auto &f : recent_)
+        total += f.frames;
+    const size_t window = size_t(sampleRate_ / 10);
+    while (recent_.size() > 1 && total - recent_.front().frames >= window) {
+        total -= recent_.front().frames;
+        recent_.pop_front();
+    }
+}
+
+AudioInputQueue::Levels AudioInputQueue::levels() const
+{
+    Levels levels;
+    if (!metering_)
+        return levels;
+    std::lock_guard lock(meterMutex_);
+    double sum = 0;
+    size_t frames = 0;
+    int peak = 0;
+    for (const auto &fragment : recent_) {
+        sum += fragment.sumOfSquares;
+        frames += fragment.frames;
+        peak = std::max(peak, fragment.peak);
+    }
+    if (frames == 0)
+        return levels;
+    levels.peak = std::min(1.0f, float(peak) / 32768.0f);
+    levels.peakPower = decibels(levels.peak);
+    levels.averagePower = decibels(std::sqrt(sum / double(frames)) / 32768.0);
+    return levels;
+}

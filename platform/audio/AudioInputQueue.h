@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/audio/AudioInputBackend.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One filled buffer as the queue hands it over.
+struct AudioInputBuffer {
+    const int16_t *samples = nullptr;
+    size_t frames = 0;
+    // The queue's sample time at the end of this buffer (captured frames, paused time excluded).
+    int64_t endSampleTime = 0;
+    // The buffer's linear peak, 0 to 1.
+    float peak = 0;
+    size_t bytes() const { return frames * sizeof(int16_t); }
+};
+
+// The recorder's input queue: mono signed 16-bit PCM at one rate, collected into three buffers of
+// a fixed byte size, each handed to the handler on the queue's own delivery thread once full.
+// The device opens at the first start(), not at construction. pause() freezes the sample time.
+// stop() is synchronous: it closes the device, hands over the last partial buffer and returns
+// only when the handler has finished, and no handler call follows it.
+//
+// The session's input gain (AudioSession::inputGain) multiplies every sample, saturating.
+// Level meters come from the fragments of the last 100 ms.
+//
+// The backend is PulseAudio unless $VOICEREC_AUDIO_INPUT (or the "AudioInput" setting) names
+// another source: "tone" or "tone:HZ" (a synthetic tone) or "file:PATH" (a WAV file played as the
+// microphone), both paced by the real clock. Tests install their own factory.
+class AudioInputQueue : private AudioInputBackend::Sink {
+public:
+    using Handler = std::function<void(const AudioInputBuffer &buffer)>;
+    using BackendFactory = std::function<std::unique_ptr<AudioInputBackend>()>;
+
+    struct Levels {
+        float averagePower = -120; // dB of full scale, floor -120
+        float peakPower = -120;    // dB of full scale, floor -120
+        float peak = 0;            // linear, 0 to 1
+    };
+
+    static constexpr int bufferCount = 3;
+
+    AudioInputQueue(int sampleRate, size_t bufferBytes, Handler handler);
+    ~AudioInputQueue() override;
+    AudioInputQueue(const AudioInputQueue &) = delete;
+    AudioInputQueue &operator=(const AudioInputQueue &) = delete;
+
+    // Opens the device (first call) or resumes it. False with error when it cannot.
+    bool start(std::string *error = nullptr);
+    bool pause(std::string *error = nullptr);
+    void stop();
+    bool isRunning() const { return running_; }
+
+    int sampleRate() const { return sampleRate_; }
+    // Frames captured so far, paused time excluded.
+    int64_t currentSampleTime() const { return sampleTime_; }
+    void setMeteringEnabled(bool enabled) { metering_ = enabled; }
+    Levels levels() const;
+
+    // Replaces the backend chosen for new queues (tests, demos); an empty factory restores the
+    // default choice.
+    static void setBackendFactory(BackendFactory factory);
+    static std::unique_ptr<AudioInputBackend> makeBackend();
+
+private:
+    void capture(const int16_t *samples, size_t frames) override;
+    void waitForDelivery() override;
+    void deliver();
+    void meter(const int16_t *samples, size_t frames);
+    // With mutex_ held: queues the current buffer for delivery and takes a free one.
+    void handOverLocked();
+
+    struct Buffer {
+        std::vector<int16_t> samples;
+        size_t frames = 0;
+        int64_t endSampleTime = 0;
+        int peak = 0;
+    };
+    struct Fragment {
+        double sumOfSquares = 0;
+        int peak = 0;
+        size_t frames = 0;
+    };
+
+    const int sampleRate_;
+    const Handler handler_;
+    std::unique_ptr<AudioInputBackend> backend_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> opened_{false};
+    std::atomic<bool> metering_{true};
+    std::atomic<int64_t> sampleTime_{0};
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    Buffer buffers_[bufferCount];
+    int current_ = 0;                  // the buffer being filled, -1 when none is free
+    std::deque<int> filled_;           // waiting for delivery
+    std::vector<int> free_;
+    bool delivering_ = false;
+    bool stopping_ = false;
+    bool overflowLogged_ = false;
+    std::thread delivery_;
+
+    mutable std::mutex meterMutex_;
+    std::deque<Fragment> recent_;
+};

@@ -1,0 +1,180 @@
+#include "platform/audio/PulseInput.h"
+
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/PulseConnection.h"
+
+#include <pulse/introspect.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+struct SourceQuery {
+    const PulseConnection *connection;
+    std::string defaultSource;
+    bool defaultIsMonitor = false;
+    std::string lastMicrophone;
+};
+
+void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
+{
+    auto *query = static_cast<SourceQuery *>(userdata);
+    if (info && info->default_source_name)
+        query->defaultSource = info->default_source_name;
+    query->connection->signal();
+}
+
+void onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userdata)
+{
+    auto *query = static_cast<SourceQuery *>(userdata);
+    if (eol) {
+        query->connection->signal();
+        return;
+    }
+    if (!info)
+        return;
+    const bool monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+    if (info->name == query->defaultSource)
+        query->defaultIsMonitor = monitor;
+    if (!monitor)
+        query->lastMicrophone = info->name;
+}
+} // namespace
+
+std::string PulseInput::chooseSource(const PulseConnection &connection, const std::string &preferred)
+{
+    if (!preferred.empty())
+        return preferred;
+    SourceQuery query{&connection, {}, false, {}};
+    PulseConnection::Lock lock(connection);
+    connection.await(pa_context_get_server_info(connection.context(), onServerInfo, &query));
+    connection.await(pa_context_get_source_info_list(connection.context(), onSourceInfo, &query));
+    if (!query.defaultSource.empty() && !query.defaultIsMonitor)
+        return query.defaultSource;
+    return query.lastMicrophone;
+}
+
+PulseInput::~PulseInput()
+{
+    close();
+}
+
+bool PulseInput::open(int sampleRate, Sink *sink, std::string *error)
+{
+    connection_ = PulseConnection::open("voicerec recorder", error);
+    if (!connection_)
+        return false;
+    sink_ = sink;
+    const std::string why = connect(sampleRate);
+    if (why.empty())
+        return true;
+    if (error)
+        *error = why;
+    close();
+    return false;
+}
+
+std::string PulseInput::connect(int sampleRate)
+{
+    const std::string source = chooseSource(*connection_, AudioSession::shared().preferredInput());
+    if (source.empty())
+        return "No microphone: the PulseAudio server has no input source";
+    PulseConnection::Lock lock(*connection_);
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(sampleRate), 1};
+    stream_ = pa_stream_new(connection_->context(), "Recording", &spec, nullptr);
+    if (!stream_)
+        return "Could not create the capture stream: " + connection_->lastError();
+    pa_stream_set_read_callback(stream_, onRead, this);
+    pa_stream_set_event_callback(stream_, onEvent, this);
+    pa_stream_set_state_callback(stream_, onState, this);
+    // Fragments of 20 ms keep the level meters lively without waking the thread too often.
+    const uint32_t fragment = uint32_t(sampleRate / 50 * 2);
+    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), fragment};
+    if (pa_stream_connect_record(stream_, source.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
+        return "Could not open the input \"" + source + "\": " + connection_->lastError();
+    pa_stream_state_t state;
+    while ((state = pa_stream_get_state(stream_)) == PA_STREAM_CREATING)
+        connection_->wait();
+    if (state != PA_STREAM_READY)
+        return "Could not open the input \"" + source + "\": " + connection_->lastError();
+    return {};
+}
+
+bool PulseInput::setRunning(bool running, std::string *error)
+{
+    if (!stream_) {
+        if (error)
+            *error = "The input is not open";
+        return false;
+    }
+    PulseConnection::Lock lock(*connection_);
+    lastSuccess_ = 0;
+    if (!connection_->await(pa_stream_cork(stream_, running ? 0 : 1, onSuccess, this)) || !lastSuccess_) {
+        if (error)
+            *error = connection_->lastError();
+        return false;
+    }
+    return true;
+}
+
+void PulseInput::close()
+{
+    if (!connection_)
+        return;
+    {
+        PulseConnection::Lock lock(*connection_);
+        if (stream_) {
+            // Callbacks run with the loop locked: once they are cleared here, none runs again.
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_set_event_callback(stream_, nullptr, nullptr);
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+    }
+    connection_.reset();
+    sink_ = nullptr;
+}
+
+void PulseInput::onRead(pa_stream *stream, size_t, void *userdata)
+{
+    auto *self = static_cast<PulseInput *>(userdata);
+    const void *data;
+    size_t bytes;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
+        if (data) {
+            self->sink_->capture(static_cast<const int16_t *>(data), bytes / sizeof(int16_t));
+        } else {
+            // A hole in the stream (lost samples) is kept as silence so time stays true.
+            static const std::array<int16_t, 1024> silence{};
+            for (size_t left = bytes / sizeof(int16_t); left > 0;) {
+                const size_t n = std::min(left, silence.size());
+                self->sink_->capture(silence.data(), n);
+                left -= n;
+            }
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseInput::onEvent(pa_stream *, const char *name, pa_proplist *, void *)
+{
+    if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_CORK) == 0)
+        AudioSession::shared().interrupt(AudioSession::Interruption::Began);
+    else if (std::strcmp(name, PA_STREAM_EVENT_REQUEST_UNCORK) == 0)
+        AudioSession::shared().interrupt(AudioSession::Interruption::Ended, true);
+}
+
+void PulseInput::onState(pa_stream *, void *userdata)
+{
+    static_cast<PulseInput *>(userdata)->connection_->signal();
+}
+
+void PulseInput::onSuccess(pa_stream *, int success, void *userdata)
+{
+    auto *self = static_cast<PulseInput *>(userdata);
+    self->lastSuccess_ = success;
+    self->connection_->signal();
+}

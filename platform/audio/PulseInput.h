@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/audio/AudioInputBackend.h"
+
+#include <memory>
+#include <pulse/stream.h>
+
+class PulseConnection;
+
+// Capture from a PulseAudio source: the session's preferred input, else the server's default
+// source unless that is a monitor of an output, else the last microphone the server lists.
+// The stream's record callback only copies samples into the queue; nothing else runs on the
+// PulseAudio thread. A cork request from the server's policy is an interruption of the session.
+class PulseInput : public AudioInputBackend {
+public:
+    ~PulseInput() override;
+    bool open(int sampleRate, Sink *sink, std::string *error) override;
+    bool setRunning(bool running, std::string *error) override;
+    void close() override;
+
+    // The source a recording uses (see above); "" when the server has no microphone.
+    static std::string chooseSource(const PulseConnection &connection, const std::string &preferred);
+
+private:
+    // Opens the stream on the chosen source; the reason when it fails, else "".
+    std::string connect(int sampleRate);
+    static void onRead(pa_stream *stream, size_t bytes, void *userdata);
+    static void onEvent(pa_stream *stream, const char *name, pa_proplist *list, void *userdata);
+    static void onState(pa_stream *stream, void *userdata);
+    static void onSuccess(pa_stream *stream, int success, void *userdata);
+
+    std::shared_ptr<PulseConnection> connection_;
+    pa_stream *stream_ = nullptr;
+    Sink *sink_ = nullptr;
+    int lastSuccess_ = 0;
+};

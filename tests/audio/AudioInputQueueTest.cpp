@@ -1,0 +1,155 @@
+#include "platform/audio/AudioInputQueue.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/SyntheticInput.h"
+#include "platform/audio/WavFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+
+namespace {
+struct Delivered {
+    std::vector<int16_t> samples;
+    int64_t endSampleTime;
+    float peak;
+    std::thread::id thread;
+};
+
+// A queue on a synthetic input driven by a virtual clock, recording what it hands over.
+struct Fixture {
+    explicit Fixture(SyntheticInput::Signal signal, int rate = 44100, size_t bytes = 88200)
+        : clock(std::make_shared<VirtualClock>()),
+          queue(rate, bytes, [this](const AudioInputBuffer &buffer) {
+              std::lock_guard lock(mutex);
+              delivered.push_back({{buffer.samples, buffer.samples + buffer.frames}, buffer.endSampleTime,
+                                   buffer.peak, std::this_thread::get_id()});
+          })
+    {
+        AudioInputQueue::setBackendFactory([signal = std::move(signal), clock = clock] {
+            return std::make_unique<SyntheticInput>(signal, clock);
+        });
+    }
+    std::shared_ptr<VirtualClock> clock;
+    std::mutex mutex;
+    std::vector<Delivered> delivered;
+    AudioInputQueue queue;
+};
+
+int16_t ramp(int64_t index, int)
+{
+    return int16_t(index % 30000);
+}
+} // namespace
+
+TEST(AudioInputQueue, HandsOverFullBuffersThenTheLastPartOnStop)
+{
+    Fixture f(ramp);
+    ASSERT_TRUE(f.queue.start());
+    f.clock->advance(2.5);
+    EXPECT_EQ(f.queue.currentSampleTime(), 110250);
+    ASSERT_EQ(f.delivered.size(), 2u);
+    f.queue.stop();
+    ASSERT_EQ(f.delivered.size(), 3u);
+    const int64_t ends[] = {44100, 88200, 110250};
+    int64_t index = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.delivered[i].endSampleTime, ends[i]);
+        EXPECT_NE(f.delivered[i].thread, std::this_thread::get_id());
+        for (int16_t sample : f.delivered[i].samples)
+            ASSERT_EQ(sample, ramp(index++, 0));
+    }
+    EXPECT_EQ(index, 110250);
+    // Nothing reaches the handler after stop, and the queue cannot start again.
+    f.clock->advance(1);
+    EXPECT_EQ(f.delivered.size(), 3u);
+    EXPECT_FALSE(f.queue.start());
+}
+
+TEST(AudioInputQueue, PausedTimeIsExcludedAndItsSoundLost)
+{
+    Fixture f(ramp);
+    ASSERT_TRUE(f.queue.start());
+    f.clock->advance(0.5);
+    ASSERT_TRUE(f.queue.pause());
+    f.clock->advance(3);
+    EXPECT_EQ(f.queue.currentSampleTime(), 22050);
+    ASSERT_TRUE(f.queue.start());
+    f.clock->advance(0.5);
+    EXPECT_EQ(f.queue.currentSampleTime(), 44100);
+    ASSERT_EQ(f.delivered.size(), 1u);
+    EXPECT_EQ(f.delivered[0].samples[22049], ramp(22049, 0));
+    EXPECT_EQ(f.delivered[0].samples[22050], ramp(22050 + 3 * 44100, 0));
+}
+
+TEST(AudioInputQueue, AppliesTheSessionGainSaturating)
+{
+    AudioSession::shared().setInputGain(3.0f);
+    Fixture f([](int64_t index, int) { return int16_t(index % 2 ? 20000 : -100); }, 8000, 16);
+    ASSERT_TRUE(f.queue.start());
+    f.clock->advance(0.001);
+    ASSERT_FALSE(f.delivered.empty());
+    EXPECT_EQ(f.delivered[0].samples, (std::vector<int16_t>{-300, 32767, -300, 32767, -300, 32767, -300, 32767}));
+    EXPECT_FLOAT_EQ(f.delivered[0].peak, 32767.0f / 32768.0f);
+}
+
+TEST(AudioInputQueue, LevelsFollowTheRecentSignalWithAFloor)
+{
+    Fixture silent([](int64_t, int) { return int16_t(0); });
+    EXPECT_EQ(silent.queue.levels().averagePower, -120);
+    ASSERT_TRUE(silent.queue.start());
+    silent.clock->advance(0.3);
+    EXPECT_EQ(silent.queue.levels().averagePower, -120);
+    EXPECT_EQ(silent.queue.levels().peakPower, -120);
+    EXPECT_EQ(silent.queue.levels().peak, 0);
+    silent.queue.stop();
+
+    Fixture tone(SyntheticInput::tone(1000, 0.5));
+    ASSERT_TRUE(tone.queue.start());
+    tone.clock->advance(0.3);
+    const auto levels = tone.queue.levels();
+    EXPECT_NEAR(levels.peak, 0.5, 0.01);
+    EXPECT_NEAR(levels.peakPower, -6.02, 0.1);
+    EXPECT_NEAR(levels.averagePower, -9.03, 0.1); // a sine's RMS is 3 dB below its peak
+    tone.queue.setMeteringEnabled(false);
+    EXPECT_EQ(tone.queue.levels().peakPower, -120);
+}
+
+TEST(AudioInputQueue, NoDeviceIsOpenedBeforeStart)
+{
+    int opened = 0;
+    AudioInputQueue::setBackendFactory([&] {
+        ++opened;
+        return std::make_unique<SyntheticInput>(ramp, std::make_shared<VirtualClock>());
+    });
+    AudioInputQueue queue(44100, 88200, [](const AudioInputBuffer &) {});
+    EXPECT_EQ(opened, 0);
+    ASSERT_TRUE(queue.start());
+    ASSERT_TRUE(queue.pause());
+    ASSERT_TRUE(queue.start());
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(AudioInputQueue, WithoutAServerStartFailsWithTheReason)
+{
+    AudioInputQueue::setBackendFactory({});
+    unsetenv("VOICEREC_AUDIO_INPUT");
+    AudioInputQueue queue(44100, 88200, [](const AudioInputBuffer &) {});
+    std::string error;
+    EXPECT_FALSE(queue.start(&error));
+    EXPECT_EQ(error.rfind("No PulseAudio server", 0), 0u) << error;
+}
+
+TEST(WavFile, ReadsMixesAndConvertsTheRate)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("stereo.wav");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1:sample_rate=22050", {"-ac", "2", "-c:a", "pcm_s16le"}, path));
+    std::vector<int16_t> samples;
+    std::string error;
+    ASSERT_TRUE(WavFile::read(path, 44100, samples, &error)) << error;
+    EXPECT_NEAR(double(samples.size()), 44100, 2);
+    test::writeFile(dir.file("bad.wav"), "RIFF\x10\0\0\0WAVEjunk");
+    EXPECT_FALSE(WavFile::read(dir.file("bad.wav"), 44100, samples, &error));
+    EXPECT_FALSE(WavFile::read(dir.file("missing.wav"), 44100, samples, &error));
+}
