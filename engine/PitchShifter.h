@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+// Pitch shifting of 16-bit mono audio by a short-time Fourier transform phase vocoder.
+//
+// The shifter keeps its state in one process-wide instance, so consecutive blocks handed to
+// shiftPitch are processed as one continuous signal. It is not locked: only one stream may use it
+// at a time (the editor runs one job at a time, on its job thread).
+//
+// The editor resets the shifter before the first block of a voice-change job and then calls,
+// for every block read:
+//     shiftPitch(pitchShift, sampleCount, 2048, 4, sampleRate, samples, samples);
+
+// Shifts the pitch of sampleCount samples by pitchShift (2.0 is an octave up, 0.5 an octave down)
+// while keeping their length.
+//
+// frameSize is the transform length N, a power of two from 2 to 8192; oversampling O (1 to N) is
+// the number of frames overlapping each sample, so a frame is processed for every N / O input
+// samples. The output lags the input by one frame, N samples: a new stream hands out N samples
+// of silence (the first N / O exactly zero, the rest all but zero) and then the shifted signal
+// from its start; the last N samples of a stream stay inside the shifter. Output samples are
+// truncated toward zero and saturate at the 16-bit range.
+//
+// input and output may be the same buffer (each sample is read before its place is written).
+// The state belongs to one frame size and oversampling: a call with other values starts a new
+// stream from silence. A call whose frameSize, oversampling or sampleRate is out of range copies
+// the input unchanged and leaves the state alone.
+void shiftPitch(float pitchShift, int32_t sampleCount, int32_t frameSize, int32_t oversampling,
+                float sampleRate, const int16_t *input, int16_t *output);
+
+// In-place complex transform of frameSize interleaved (real, imaginary) pairs: sign −1 is the
+// forward transform, +1 the inverse. Neither direction is normalised, so a forward and an inverse
+// transform scale the signal by frameSize. frameSize must be a power of two; other sizes leave
+// the buffer unchanged. Iterative radix-2 with single-precision twiddle factors.
+void shiftPitchFFT(float *buffer, int32_t frameSize, int32_t sign);
+
+// Forgets the stream: the next shiftPitch starts from silence, whatever the previous one left.
+void resetPitchShifter();
