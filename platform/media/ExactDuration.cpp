@@ -3,11 +3,55 @@
 #include "platform/core/FileOps.h"
 #include "platform/media/MediaInput.h"
 
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 namespace {
+
+uint32_t bigEndian32(const unsigned char *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The decoded length in samples that an MP3 file's Xing/Info header with a LAME extension
+// states: frames × samples per frame, less the encoder's delay and padding (which decoders
+// drop). FFmpeg's stream duration counts whole frames, up to two frames too long.
+std::optional<int64_t> lameTagSamples(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char head[10] = {};
+    if (!file.read(reinterpret_cast<char *>(head), sizeof head))
+        return std::nullopt;
+    std::streamoff start = 0;
+    if (std::memcmp(head, "ID3", 3) == 0)
+        start = 10 + (std::streamoff(head[6] & 0x7f) << 21 | (head[7] & 0x7f) << 14 | (head[8] & 0x7f) << 7 | (head[9] & 0x7f)) +
+                ((head[5] & 0x10) ? 10 : 0);
+    unsigned char frame[4 + 32 + 8 + 4 + 4 + 100 + 4 + 24] = {};
+    if (!file.seekg(start) || !file.read(reinterpret_cast<char *>(frame), sizeof frame))
+        return std::nullopt;
+    if (frame[0] != 0xff || (frame[1] & 0xe0) != 0xe0 || ((frame[1] >> 1) & 3) != 1)
+        return std::nullopt;
+    const bool mpeg1 = ((frame[1] >> 3) & 3) == 3;
+    const bool mono = ((frame[3] >> 6) & 3) == 3;
+    const unsigned char *xing = frame + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (std::memcmp(xing, "Xing", 4) != 0 && std::memcmp(xing, "Info", 4) != 0)
+        return std::nullopt;
+    const uint32_t flags = bigEndian32(xing + 4);
+    if (!(flags & 1))
+        return std::nullopt;
+    const int64_t frames = bigEndian32(xing + 8);
+    const unsigned char *lame = xing + 12 + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+    if (std::memcmp(lame, "LAME", 4) != 0 && std::memcmp(lame, "Lavc", 4) != 0)
+        return std::nullopt;
+    const int delay = lame[21] << 4 | lame[22] >> 4;
+    const int padding = (lame[22] & 0x0f) << 8 | lame[23];
+    const int64_t samples = frames * (mpeg1 ? 1152 : 576) - delay - padding;
+    return samples > 0 ? std::optional(samples) : std::nullopt;
+}
 
 double packetScan(AVFormatContext *context, int streamIndex)
 {
@@ -46,6 +90,9 @@ double ExactDuration::measure(const std::string &path)
     if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
         return packetScan(context.get(), index);
     const AVStream *stream = context->streams[index];
+    if (std::strcmp(context->iformat->name, "mp3") == 0 && stream->codecpar->sample_rate > 0)
+        if (const auto samples = lameTagSamples(path))
+            return double(*samples) / stream->codecpar->sample_rate;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         return double(stream->duration) * av_q2d(stream->time_base);
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)

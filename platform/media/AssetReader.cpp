@@ -1,0 +1,137 @@
+#include "platform/media/AssetReader.h"
+
+#include "platform/media/SegmentDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Plays one track's timeline as float samples at the reader's rate, one segment decoder at a
+// time, silence wherever no segment plays.
+class AssetReader::TrackRenderer {
+public:
+    TrackRenderer(const AssetTrack &track, int rate) : track_(track), rate_(rate) {}
+
+    int trackID() const { return track_.trackID; }
+
+    // Fills exactly count samples starting at the renderer's position.
+    bool read(float *out, int count, std::string *error)
+    {
+        int done = 0;
+        while (done < count) {
+            if (!decoder_ && !startSegment(error))
+                return false;
+            const int wanted = count - done;
+            if (!decoder_) {
+                const int gap = int(std::min<int64_t>(wanted, silenceUntil_ - position_));
+                std::fill_n(out + done, gap, 0.0f);
+                done += gap;
+                position_ += gap;
+                continue;
+            }
+            const int got = decoder_->read(out + done, wanted, error);
+            if (got < 0)
+                return false;
+            if (got == 0) {
+                decoder_.reset();
+                ++next_;
+            }
+            done += got;
+            position_ += got;
+        }
+        return true;
+    }
+
+private:
+    int64_t startOf(const TrackSegment &s) const { return s.target.start.samples(rate_); }
+    int64_t endOf(const TrackSegment &s) const { return s.target.end().samples(rate_); }
+
+    // Opens the decoder of the segment at the position, or notes how long silence lasts.
+    bool startSegment(std::string *error)
+    {
+        const auto &segments = track_.segments;
+        while (next_ < segments.size() && (segments[next_].isEmpty() || endOf(segments[next_]) <= position_))
+            ++next_;
+        if (next_ == segments.size() || startOf(segments[next_]) > position_) {
+            silenceUntil_ = next_ == segments.size() ? INT64_MAX : startOf(segments[next_]);
+            return true;
+        }
+        decoder_ = std::make_unique<SegmentDecoder>(segments[next_], rate_, endOf(segments[next_]) - position_);
+        return decoder_->open(error);
+    }
+
+    const AssetTrack &track_;
+    int rate_;
+    size_t next_ = 0;
+    int64_t position_ = 0;
+    int64_t silenceUntil_ = 0;
+    std::unique_ptr<SegmentDecoder> decoder_;
+};
+
+AssetReader::AssetReader(std::shared_ptr<const Asset> asset, int sampleRate, const AudioMix *mix)
+    : asset_(std::move(asset)), rate_(sampleRate), mix_(mix ? *mix : AudioMix{})
+{
+}
+
+AssetReader::~AssetReader() = default;
+
+bool AssetReader::fail(std::string message)
+{
+    error_ = std::move(message);
+    status_ = Status::Failed;
+    tracks_.clear();
+    return false;
+}
+
+bool AssetReader::startReading()
+{
+    if (status_ != Status::Unknown)
+        return status_ == Status::Reading;
+    if (!asset_ || asset_->audioTracks().empty())
+        return fail(asset_ && !asset_->openError().empty() ? asset_->openError() : "no audio track");
+    if (rate_ <= 0)
+        return fail("invalid sample rate");
+    for (const auto &track : asset_->audioTracks())
+        if (!track.segments.empty())
+            tracks_.push_back(std::make_unique<TrackRenderer>(track, rate_));
+    total_ = asset_->duration().samples(rate_);
+    sum_.resize(kSamplesPerBuffer);
+    scratch_.resize(kSamplesPerBuffer);
+    status_ = Status::Reading;
+    return true;
+}
+
+std::optional<SampleBuffer> AssetReader::copyNextSampleBuffer()
+{
+    if (status_ != Status::Reading)
+        return std::nullopt;
+    const int count = int(std::min<int64_t>(kSamplesPerBuffer, total_ - position_));
+    if (count <= 0) {
+        status_ = Status::Completed;
+        tracks_.clear();
+        return std::nullopt;
+    }
+    std::fill_n(sum_.begin(), count, 0.0f);
+    for (auto &track : tracks_) {
+        if (!track->read(scratch_.data(), count, &error_)) {
+            fail(error_);
+            return std::nullopt;
+        }
+        if (const auto *parameters = mix_.parametersFor(track->trackID()))
+            parameters->apply(scratch_.data(), count, position_, rate_);
+        for (int i = 0; i < count; ++i)
+            sum_[i] += scratch_[i];
+    }
+    SampleBuffer buffer{std::vector<int16_t>(size_t(count)), rate_, position_};
+    for (int i = 0; i < count; ++i)
+        buffer.samples[i] = int16_t(std::lrint(std::clamp(sum_[i] * 32768.0f, -32768.0f, 32767.0f)));
+    position_ += count;
+    return buffer;
+}
+
+void AssetReader::cancelReading()
+{
+    if (status_ == Status::Reading || status_ == Status::Unknown) {
+        status_ = Status::Cancelled;
+        tracks_.clear();
+    }
+}
