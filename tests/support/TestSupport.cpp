@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +78,35 @@ bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &o
 void writeFile(const std::string &path, const std::string &content)
 {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t frames)
+{
+    std::vector<int16_t> samples(frames * size_t(channels));
+    for (size_t i = 0; i < frames; ++i) {
+        const auto value = int16_t(std::lround(16384 * std::sin(2 * M_PI * frequency * double(i) / sampleRate)));
+        std::fill_n(samples.begin() + std::ptrdiff_t(i) * channels, channels, value);
+    }
+    return samples;
+}
+
+double measuredFrequency(const std::vector<int16_t> &samples, int sampleRate, int channels)
+{
+    double first = -1;
+    double last = -1;
+    int crossings = 0;
+    for (size_t i = size_t(channels); i < samples.size(); i += size_t(channels)) {
+        const double before = samples[i - size_t(channels)];
+        const double now = samples[i];
+        if (before < 0 && now >= 0) {
+            const double at = double(i / size_t(channels)) - now / (now - before);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0 : (crossings - 1) * double(sampleRate) / (last - first);
 }
 
 } // namespace test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,5 +36,11 @@ bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &o
                const std::string &path);
 
 void writeFile(const std::string &path, const std::string &content);
+
+// A sine tone of interleaved 16-bit samples (the same on every channel), amplitude 0.5.
+std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t frames);
+// The frequency of a tone in interleaved 16-bit samples, from the spacing of its rising zero
+// crossings on the first channel; 0 when there are fewer than two.
+double measuredFrequency(const std::vector<int16_t> &samples, int sampleRate, int channels);
 
 } // namespace test

@@ -1,0 +1,30 @@
+#include "platform/audio/AudioOutput.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex factoryMutex;
+AudioOutput::Factory installedFactory;
+
+} // namespace
+
+std::unique_ptr<AudioOutput> AudioOutput::open(const PcmFormat &format, std::string *error)
+{
+    Factory factory;
+    {
+        std::lock_guard lock(factoryMutex);
+        factory = installedFactory;
+    }
+    if (factory)
+        return factory(format, error);
+    if (error)
+        *error = "no output device";
+    return nullptr;
+}
+
+void AudioOutput::setFactory(Factory factory)
+{
+    std::lock_guard lock(factoryMutex);
+    installedFactory = std::move(factory);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/audio/PcmFormat.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// An output device without sound hardware, for tests: its streams play only when its virtual
+// clock is moved on, so positions and ends can be checked exactly. While installed it is the
+// device of every AudioOutput::open(); it keeps every frame its streams have played.
+class NullSink {
+public:
+    // Installs a null sink until the returned object is destroyed. Each stream buffers up to
+    // bufferSeconds of audio ahead of the clock.
+    static std::shared_ptr<NullSink> install(double bufferSeconds = 0.25);
+    ~NullSink();
+
+    // Moves the clock on by seconds: each running stream plays that much of its audio. A stream
+    // that runs dry waits for its writer, unless the writer has said it is idle (the rest of the
+    // time is then silence that no position counts).
+    void advance(double seconds);
+    // Everything the streams have played, in the order the streams were opened.
+    std::vector<int16_t> heard() const;
+    int streamsOpened() const;
+
+    struct Stream;
+
+private:
+    explicit NullSink(double bufferSeconds);
+    double bufferSeconds_;
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<Stream>> streams_;
+};

@@ -1,0 +1,141 @@
+#include "platform/audio/TimeStretch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+std::string tempoText(double tempo)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", tempo);
+    return text;
+}
+
+std::string averrorText(int error)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+TimeStretch::TimeStretch(const PcmFormat &format, double tempo)
+    : format_(format), tempo_(std::clamp(tempo, minimumTempo, maximumTempo))
+{
+    frame_ = av_frame_alloc();
+    build();
+}
+
+TimeStretch::~TimeStretch()
+{
+    release();
+    av_frame_free(&frame_);
+}
+
+void TimeStretch::release()
+{
+    avfilter_graph_free(&graph_);
+    source_ = nullptr;
+    sink_ = nullptr;
+}
+
+void TimeStretch::build()
+{
+    release();
+    nextPts_ = 0;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, format_.channels);
+    char layoutName[64] = {};
+    av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
+    av_channel_layout_uninit(&layout);
+    const std::string sourceArgs = "sample_rate=" + std::to_string(format_.sampleRate) +
+                                   ":sample_fmt=s16:time_base=1/" + std::to_string(format_.sampleRate) +
+                                   ":channel_layout=" + layoutName;
+    const std::string tempoArgs = "tempo=" + tempoText(tempo_);
+
+    graph_ = avfilter_graph_alloc();
+    AVFilterContext *tempo = nullptr;
+    int result = graph_ ? 0 : AVERROR(ENOMEM);
+    if (result >= 0)
+        result = avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in", sourceArgs.c_str(), nullptr, graph_);
+    if (result >= 0)
+        result = avfilter_graph_create_filter(&tempo, avfilter_get_by_name("atempo"), "atempo", tempoArgs.c_str(), nullptr, graph_);
+    if (result >= 0)
+        result = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph_);
+    if (result >= 0) {
+        const AVSampleFormat formats[] = {AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_NONE};
+        result = av_opt_set_int_list(sink_, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+    }
+    if (result >= 0)
+        result = avfilter_link(source_, 0, tempo, 0);
+    if (result >= 0)
+        result = avfilter_link(tempo, 0, sink_, 0);
+    if (result >= 0)
+        result = avfilter_graph_config(graph_, nullptr);
+    if (result < 0) {
+        error_ = "time stretch: " + averrorText(result);
+        release();
+    }
+}
+
+void TimeStretch::setTempo(double tempo)
+{
+    tempo_ = std::clamp(tempo, minimumTempo, maximumTempo);
+    if (graph_)
+        avfilter_graph_send_command(graph_, "atempo", "tempo", tempoText(tempo_).c_str(), nullptr, 0, 0);
+}
+
+void TimeStretch::process(const int16_t *samples, size_t frames, std::vector<int16_t> &out)
+{
+    if (!graph_ || frames == 0)
+        return;
+    av_frame_unref(frame_);
+    frame_->format = AV_SAMPLE_FMT_S16;
+    frame_->sample_rate = format_.sampleRate;
+    av_channel_layout_default(&frame_->ch_layout, format_.channels);
+    frame_->nb_samples = int(frames);
+    frame_->pts = nextPts_;
+    if (av_frame_get_buffer(frame_, 0) < 0)
+        return;
+    std::memcpy(frame_->data[0], samples, frames * size_t(format_.bytesPerFrame()));
+    nextPts_ += int64_t(frames);
+    if (av_buffersrc_add_frame(source_, frame_) < 0)
+        return;
+    drain(out);
+}
+
+void TimeStretch::finish(std::vector<int16_t> &out)
+{
+    if (!graph_)
+        return;
+    if (av_buffersrc_add_frame(source_, nullptr) >= 0)
+        drain(out);
+    build();
+}
+
+void TimeStretch::reset()
+{
+    build();
+}
+
+void TimeStretch::drain(std::vector<int16_t> &out)
+{
+    while (av_buffersink_get_frame(sink_, frame_) >= 0) {
+        const auto *data = reinterpret_cast<const int16_t *>(frame_->data[0]);
+        out.insert(out.end(), data, data + size_t(frame_->nb_samples) * size_t(format_.channels));
+        av_frame_unref(frame_);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/audio/PcmFormat.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVFilterGraph;
+struct AVFilterContext;
+struct AVFrame;
+
+// Changes the speed of interleaved 16-bit PCM while keeping its pitch (libavfilter's atempo,
+// a WSOLA time-stretcher). Tempo 2 plays twice as fast. Not thread-safe: one user at a time.
+class TimeStretch {
+public:
+    static constexpr double minimumTempo = 0.5;
+    static constexpr double maximumTempo = 2.0;
+
+    TimeStretch(const PcmFormat &format, double tempo);
+    ~TimeStretch();
+    TimeStretch(const TimeStretch &) = delete;
+    TimeStretch &operator=(const TimeStretch &) = delete;
+
+    // False when the filter could not be built; error() says why.
+    bool valid() const { return graph_ != nullptr; }
+    const std::string &error() const { return error_; }
+    double tempo() const { return tempo_; }
+    // Takes effect for the audio processed from now on; clamped to the supported range.
+    void setTempo(double tempo);
+
+    // Stretches frames of input and appends the output produced so far to out. The stretcher
+    // holds back a little audio, which later input or finish() pushes out.
+    void process(const int16_t *samples, size_t frames, std::vector<int16_t> &out);
+    // Appends everything still held back, then starts afresh for the next input.
+    void finish(std::vector<int16_t> &out);
+    // Drops everything held back and starts afresh.
+    void reset();
+
+private:
+    void build();
+    void release();
+    void drain(std::vector<int16_t> &out);
+
+    PcmFormat format_;
+    double tempo_;
+    std::string error_;
+    AVFilterGraph *graph_ = nullptr;
+    AVFilterContext *source_ = nullptr;
+    AVFilterContext *sink_ = nullptr;
+    AVFrame *frame_ = nullptr;
+    int64_t nextPts_ = 0;
+};
