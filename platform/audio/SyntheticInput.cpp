@@ -14,7 +14,6 @@ void VirtualClock::advance(double seconds)
     std::lock_guard lock(mutex_);
     for (SyntheticInput *input : inputs_) {
         input->produce(std::llround(seconds * input->sampleRate_));
-        input->sink_->waitForDelivery();
     }
 }
 
@@ -81,6 +80,10 @@ void SyntheticInput::produce(int64_t frames)
             for (size_t i = 0; i < n; ++i)
                 fragment_[i] = signal_(index_ + int64_t(i), sampleRate_);
             sink_->capture(fragment_.data(), n);
+            // A virtual clock waits for each buffer's hand-over, so the queue never overruns
+            // however fast the test moves time.
+            if (clock_)
+                sink_->waitForDelivery();
         }
         index_ += int64_t(n);
         frames -= int64_t(n);

@@ -1,0 +1,40 @@
+#include "engine/MP3Recorder.h"
+
+#include "platform/core/Log.h"
+
+#include <unistd.h>
+
+std::string MP3Recorder::format() const
+{
+    return "mp3";
+}
+
+void MP3Recorder::subDataFormat(AudioStreamDescription &description) const
+{
+    description = AudioStreamDescription::linearPCM(rate);
+}
+
+bool MP3Recorder::subStart(std::string *error)
+{
+    const std::string path = reserveOutputFile(error);
+    if (path.empty())
+        return false;
+    if (mp3_.open(path, rate))
+        return true;
+    if (error)
+        *error = mp3_.error();
+    ::unlink(path.c_str());
+    return false;
+}
+
+void MP3Recorder::subWriteAudioBuffer(const AudioInputBuffer &buffer)
+{
+    if (!mp3_.encode(buffer.samples, buffer.frames))
+        reportWriteFailure(mp3_.error());
+}
+
+void MP3Recorder::subStop()
+{
+    if (!mp3_.finish() && !mp3_.error().empty())
+        Log::write("Could not close file: %@", {mp3_.error()});
+}

@@ -1,0 +1,457 @@
+#include "engine/Recorder.h"
+
+#include "platform/audio/SystemSound.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
+#include "store/Helper.h"
+
+#include <QDateTime>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+// Class-wide gain values (main thread): the session's own gain, read once, and the multiplier.
+float baseInputGain = -1.0f;
+float inputGainMultiplier = 1.0f;
+
+constexpr double backgroundLimit = 8 * 60 * 60;
+constexpr int startTone = 1113;
+constexpr int stopTone = 1114;
+constexpr double appStartDelay = 1.0;
+} // namespace
+
+void Recorder::Deleter::operator()(Recorder *recorder) const
+{
+    // The final stop needs the subclass's hooks, so it runs before destruction begins.
+    recorder->onTerminate();
+    delete recorder;
+}
+
+Recorder::Recorder()
+    : clock_([] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; })
+{
+}
+
+Recorder::~Recorder()
+{
+    for (const auto token : observers_)
+        NotificationCenter::shared().removeObserver(token);
+    if (interruptionObserver_)
+        AudioSession::shared().removeInterruptionObserver(*interruptionObserver_);
+}
+
+void Recorder::init()
+{
+    auto &center = NotificationCenter::shared();
+    observers_ = {
+        center.addObserver(NotificationCenter::DidEnterBackground, this, [this] { onBackground(); }),
+        center.addObserver(NotificationCenter::WillResignActive, this, [this] { onBackground(); }),
+        center.addObserver(NotificationCenter::DidBecomeActive, this, [this] { onForeground(); }),
+        center.addObserver(NotificationCenter::WillTerminate, this, [this] { onTerminate(); }),
+    };
+    dataFormat_ = {};
+    subDataFormat(dataFormat_);
+    frameSize_ = 88200;
+    queue_ = std::make_unique<AudioInputQueue>(int(dataFormat_.sampleRate), frameSize_,
+                                               [this](const AudioInputBuffer &buffer) {
+                                                   if (buffer.frames > 0)
+                                                       processAudioBuffer(buffer);
+                                               });
+    const Helper &helper = Helper::shared();
+    const std::string name = Log::format("%@.%@", {helper.fileNameDate(now()), format()});
+    audioURL_ = Paths::join(Paths::documents(), helper.validFileName(name));
+}
+
+double Recorder::now() const
+{
+    return clock_();
+}
+
+// Session set-up, at every start and resume.
+void Recorder::recordParams()
+{
+    AudioSession &session = AudioSession::shared();
+    std::string error;
+    if (Helper::shared().osVersion() >= 7.0) {
+        const auto inputs = session.availableInputs();
+        if (!inputs.empty() && !session.setPreferredInput(inputs.back().name, &error))
+            Log::write("%@", {error});
+    }
+    if (isApp_) {
+        session.setCategory(AudioSession::Category::PlayAndRecord, true);
+        session.overrideOutputToSpeaker(true);
+    } else if (isMix_) {
+        session.setCategory(AudioSession::Category::PlayAndRecord, false);
+        session.overrideOutputToSpeaker(true);
+    } else {
+        session.setCategory(AudioSession::Category::Record, false);
+    }
+    session.setActive(true);
+}
+
+void Recorder::prepareStart()
+{
+    isStoped_ = false;
+    lastTime_ = 0;
+    recordingTime_ = 0;
+    recordParams();
+    AudioSession &session = AudioSession::shared();
+    if (!interruptionObserver_)
+        interruptionObserver_ = session.addInterruptionObserver(this, [this](AudioSession::Interruption type, bool resume) {
+            if (type == AudioSession::Interruption::Began)
+                beginInterruption();
+            else
+                endInterruptionWithFlags(resume);
+        });
+    queue_->setMeteringEnabled(enableMetering_);
+    if (baseInputGain < 0)
+        baseInputGain = session.inputGain();
+    std::string error;
+    if (!session.setInputGain(baseInputGain * inputGainMultiplier, &error))
+        Log::write("%@", {error});
+}
+
+void Recorder::start()
+{
+    if (isRecording_ || isStoped_)
+        return;
+    didEnd_ = false;
+    didPause_ = false;
+    prepareStart();
+    isRecording_ = true;
+    if (isApp_) {
+        SystemSound::play(startTone);
+        waitingToCapture_ = true;
+        startDelay_.schedule(appStartDelay, false, [this] {
+            waitingToCapture_ = false;
+            realStart();
+        });
+    } else {
+        realStart();
+    }
+}
+
+// Capture start: opens the output and starts the queue; a failure leaves nothing behind.
+bool Recorder::realStart()
+{
+    recPtr_ = 0;
+    std::string error;
+    if (!subStart(&error)) {
+        failStart(error);
+        return false;
+    }
+    outputOpen_ = true;
+    isTiming_ = false;
+    time_ = 0;
+    duration_ = 0;
+    return startQueue("Could not start record");
+}
+
+bool Recorder::startQueue(const char *failureLine)
+{
+    std::string error;
+    if (queue_->start(&error)) {
+        captureStarted_ = true;
+        isRecording_ = true;
+        return true;
+    }
+    Log::write(failureLine);
+    if (captureStarted_) {
+        // A resume that fails leaves the recording paused; its file stays as it is.
+        isRecording_ = false;
+        lastError_ = error;
+        Log::write("%@", {error});
+        return false;
+    }
+    abandonOutput();
+    failStart(error);
+    return false;
+}
+
+void Recorder::failStart(const std::string &error)
+{
+    isRecording_ = false;
+    lastError_ = error;
+    Log::write("%@", {error});
+    MainThread::post(this, [this, error] {
+        if (const auto delegate = delegate_.lock())
+            delegate->recorderDidFailToStart(this, error);
+    });
+}
+
+// Closes and removes the output of a recording that never began.
+void Recorder::abandonOutput()
+{
+    if (!outputOpen_)
+        return;
+    subStop();
+    outputOpen_ = false;
+    ::unlink(audioURL_.c_str());
+}
+
+void Recorder::startWithBeginTime(double begin, double end)
+{
+    if (isRecording_ || isStoped_)
+        return;
+    didEnd_ = false;
+    didPause_ = false;
+    prepareStart();
+    std::string error;
+    if (!subStart(&error)) {
+        failStart(error);
+        return;
+    }
+    outputOpen_ = true;
+    isTiming_ = true;
+    const double current = now();
+    time_ = begin - current;
+    duration_ = end - begin;
+    startQueue("Could not start record");
+}
+
+void Recorder::pause()
+{
+    if (!isRecording_)
+        return;
+    if (waitingToCapture_) {
+        // The delayed capture start is cancelled; record() starts the capture instead.
+        startDelay_.invalidate();
+        waitingToCapture_ = false;
+    } else {
+        queue_->pause();
+    }
+    isRecording_ = false;
+}
+
+void Recorder::record()
+{
+    if (isRecording_ || isStoped_)
+        return;
+    didEnd_ = false;
+    didPause_ = false;
+    recordParams();
+    if (!captureStarted_) {
+        // Paused during the wait of an isApp start: the capture starts now.
+        isRecording_ = true;
+        realStart();
+        return;
+    }
+    startQueue("Could not continue record");
+}
+
+void Recorder::interruptionRecord()
+{
+    isInterruptioned_ = false;
+    record();
+}
+
+void Recorder::stop()
+{
+    if (isStoped_)
+        return;
+    isStoped_ = true;
+    startDelay_.invalidate();
+    waitingToCapture_ = false;
+    // Synchronous: the last partial buffer is written before this returns.
+    queue_->stop();
+    if (interruptionObserver_) {
+        AudioSession::shared().removeInterruptionObserver(*interruptionObserver_);
+        interruptionObserver_.reset();
+    }
+    if (outputOpen_) {
+        subStop();
+        outputOpen_ = false;
+    }
+    isRecording_ = false;
+    if (isApp_)
+        SystemSound::play(stopTone);
+    AudioSession::shared().overrideOutputToSpeaker(false);
+    AudioSession::shared().setActive(false);
+}
+
+void Recorder::processAudioBuffer(const AudioInputBuffer &buffer)
+{
+    if (inBackground_ && now() - backgroundTime_ >= backgroundLimit) {
+        if (!didPause_.exchange(true))
+            MainThread::post(this, [this] { beginInterruption(); });
+        return;
+    }
+    const double current = double(buffer.endSampleTime) / subSamplingRate();
+    if (!isSmart_) {
+        writeWindow(buffer, current);
+        return;
+    }
+    if (buffer.peak >= smartPeakPower_) {
+        needStop_ = false;
+        autoStopTime_ = 0;
+        writeWindow(buffer, current);
+        recordingTime_ = float(recordingTime_ + (current - lastTime_));
+    } else {
+        if (!needStop_ && autoStopTime_ >= 0) {
+            needStop_ = true;
+            autoStopTime_ = current;
+        }
+        if (current - autoStopTime_ <= autoStopDelay_ && autoStopTime_ >= 0) {
+            writeWindow(buffer, current);
+            recordingTime_ = float(recordingTime_ + (current - lastTime_));
+        }
+    }
+    lastTime_ = float(current);
+}
+
+void Recorder::writeWindow(const AudioInputBuffer &buffer, double current)
+{
+    if (current >= time_)
+        subWriteAudioBuffer(buffer);
+    if (duration_ > 0 && current - time_ >= duration_ && !didEnd_.exchange(true))
+        MainThread::post(this, [this] { end(); });
+}
+
+void Recorder::end()
+{
+    if (const auto delegate = delegate_.lock())
+        delegate->recorderNeedFinishRecording(this);
+}
+
+bool Recorder::subStart(std::string *error)
+{
+    const auto type = subFileTypeID();
+    if (!type)
+        return true;
+    const std::string path = reserveOutputFile(error);
+    if (path.empty())
+        return false;
+    outputFile_ = std::make_unique<AudioFileWriter>();
+    if (outputFile_->open(path, *type, int(dataFormat_.sampleRate), error))
+        return true;
+    Log::write("Could not create file");
+    outputFile_.reset();
+    ::unlink(path.c_str());
+    return false;
+}
+
+void Recorder::subWriteAudioBuffer(const AudioInputBuffer &buffer)
+{
+    if (!outputFile_)
+        return;
+    if (!outputFile_->write(buffer.samples, buffer.frames))
+        reportWriteFailure(outputFile_->error());
+    recPtr_ += int64_t(buffer.frames);
+}
+
+void Recorder::subStop()
+{
+    if (!outputFile_)
+        return;
+    std::string error;
+    if (!outputFile_->close(&error))
+        Log::write("Could not close file: %@", {error});
+    outputFile_.reset();
+}
+
+std::string Recorder::reserveOutputFile(std::string *error)
+{
+    const std::string directory = Paths::deletingLastComponent(audioURL_);
+    FileOps::createDirectories(directory);
+    const std::string stem = Paths::deletingExtension(Paths::lastComponent(audioURL_));
+    const std::string extension = Paths::extension(audioURL_);
+    for (int n = 0;; ++n) {
+        std::string name = n == 0 ? stem : stem + "~" + std::to_string(n);
+        if (!extension.empty())
+            name += "." + extension;
+        const std::string path = Paths::join(directory, name);
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            audioURL_ = path;
+            return path;
+        }
+        if (errno != EEXIST) {
+            Log::write("Could not create file");
+            if (error)
+                *error = "Could not create " + path + ": " + FileOps::errorText(errno);
+            return {};
+        }
+    }
+}
+
+void Recorder::reportWriteFailure(const std::string &error)
+{
+    if (!writeFailureLogged_.exchange(true))
+        Log::write("Could not write the recording %@: %@", {audioURL_, error});
+}
+
+float Recorder::realCurrentTime() const
+{
+    return float(double(queue_->currentSampleTime()) / subSamplingRate());
+}
+
+float Recorder::currentTime() const
+{
+    const float current = realCurrentTime();
+    if (isSmart_ && current > time_)
+        return recordingTime_;
+    return float(current - time_);
+}
+
+float Recorder::innerPeakPower() const
+{
+    return enableMetering_ ? queue_->levels().peak : -120.0f;
+}
+
+float Recorder::averagePower() const
+{
+    if (isSmart_ && innerPeakPower() < smartPeakPower_)
+        return -120.0f;
+    return queue_->levels().averagePower;
+}
+
+float Recorder::peakPower() const
+{
+    if (isSmart_ && innerPeakPower() < smartPeakPower_)
+        return -120.0f;
+    return queue_->levels().peakPower;
+}
+
+float Recorder::inputGain()
+{
+    return inputGainMultiplier;
+}
+
+void Recorder::setInputGain(float gain)
+{
+    inputGainMultiplier = gain;
+}
+
+void Recorder::beginInterruption()
+{
+    pause();
+    isInterruptioned_ = true;
+}
+
+void Recorder::endInterruptionWithFlags(bool)
+{
+    // The recording resumes when the app becomes active again, or from the record screen.
+}
+
+void Recorder::onBackground()
+{
+    backgroundTime_ = now();
+    inBackground_ = true;
+}
+
+void Recorder::onForeground()
+{
+    inBackground_ = false;
+    backgroundTime_ = now();
+    if (isInterruptioned_)
+        interruptionRecord();
+}
+
+void Recorder::onTerminate()
+{
+    stop();
+}

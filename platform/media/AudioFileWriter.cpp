@@ -1,0 +1,212 @@
+#include "platform/media/AudioFileWriter.h"
+
+#include "platform/media/MediaInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+struct Container {
+    const char *muxer;
+    const char *encoder;
+    AVSampleFormat sampleFormat;
+};
+
+Container containerOf(AudioFileWriter::Type type)
+{
+    switch (type) {
+    case AudioFileWriter::Type::ADTS: return {"adts", "aac", AV_SAMPLE_FMT_FLTP};
+    case AudioFileWriter::Type::M4A: return {"ipod", "aac", AV_SAMPLE_FMT_FLTP};
+    case AudioFileWriter::Type::MPEG4: return {"mp4", "aac", AV_SAMPLE_FMT_FLTP};
+    case AudioFileWriter::Type::CAF: return {"caf", "alac", AV_SAMPLE_FMT_S16P};
+    case AudioFileWriter::Type::AIFF: return {"aiff", "pcm_s16be", AV_SAMPLE_FMT_S16};
+    case AudioFileWriter::Type::WAVE: return {"wav", "pcm_s16le", AV_SAMPLE_FMT_S16};
+    }
+    return {};
+}
+
+// PCM takes any frame length; this one keeps the calls few.
+constexpr int pcmFrameSize = 4096;
+} // namespace
+
+AudioFileWriter::~AudioFileWriter()
+{
+    if (isOpen())
+        close();
+}
+
+bool AudioFileWriter::fail(const std::string &what, int averror)
+{
+    if (error_.empty())
+        error_ = averror ? what + ": " + MediaInput::errorText(averror) : what;
+    return false;
+}
+
+bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, std::string *error)
+{
+    release();
+    error_.clear();
+    samplesWritten_ = samplesEncoded_ = 0;
+    stagedFrames_ = 0;
+    const bool opened = [&] {
+        const Container container = containerOf(type);
+        int status = avformat_alloc_output_context2(&format_, nullptr, container.muxer, nullptr);
+        if (status < 0)
+            return fail("Could not create the container", status);
+        const AVCodec *encoder = avcodec_find_encoder_by_name(container.encoder);
+        if (!encoder)
+            return fail(std::string("No encoder ") + container.encoder, 0);
+        AVStream *stream = avformat_new_stream(format_, nullptr);
+        codec_ = avcodec_alloc_context3(encoder);
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+        if (!stream || !codec_ || !frame_ || !packet_)
+            return fail("Out of memory", AVERROR(ENOMEM));
+        codec_->sample_rate = sampleRate;
+        codec_->sample_fmt = container.sampleFormat;
+        av_channel_layout_default(&codec_->ch_layout, 1);
+        codec_->time_base = AVRational{1, sampleRate};
+        if (std::strcmp(container.encoder, "aac") == 0)
+            codec_->bit_rate = aacBitRate;
+        if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+            codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((status = avcodec_open2(codec_, encoder, nullptr)) < 0)
+            return fail(std::string("Could not open the encoder ") + container.encoder, status);
+        // The encoder's extradata (the magic cookie) goes with the parameters into the header.
+        if ((status = avcodec_parameters_from_context(stream->codecpar, codec_)) < 0)
+            return fail("Could not configure the stream", status);
+        stream->time_base = codec_->time_base;
+
+        const int frameSize = codec_->frame_size > 0 ? codec_->frame_size : pcmFrameSize;
+        frame_->format = codec_->sample_fmt;
+        frame_->nb_samples = frameSize;
+        frame_->sample_rate = sampleRate;
+        if ((status = av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout)) < 0 ||
+            (status = av_frame_get_buffer(frame_, 0)) < 0)
+            return fail("Out of memory", status);
+        staged_.assign(size_t(frameSize), 0);
+
+        // "file:" keeps a name that looks like another protocol a plain file.
+        if ((status = avio_open(&format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE)) < 0)
+            return fail("Could not create " + path, status);
+        if ((status = avformat_write_header(format_, nullptr)) < 0)
+            return fail("Could not write the header of " + path, status);
+        return true;
+    }();
+    if (opened)
+        return true;
+    if (error)
+        *error = error_;
+    release();
+    return false;
+}
+
+bool AudioFileWriter::write(const int16_t *samples, size_t frames)
+{
+    if (!isOpen() || !error_.empty())
+        return false;
+    while (frames > 0) {
+        const size_t n = std::min(frames, staged_.size() - stagedFrames_);
+        std::copy_n(samples, n, staged_.data() + stagedFrames_);
+        stagedFrames_ += n;
+        samplesWritten_ += int64_t(n);
+        samples += n;
+        frames -= n;
+        if (stagedFrames_ == staged_.size() && !encodeStaged())
+            return false;
+    }
+    return true;
+}
+
+bool AudioFileWriter::encodeStaged()
+{
+    int status = av_frame_make_writable(frame_);
+    if (status < 0)
+        return fail("Out of memory", status);
+    frame_->nb_samples = int(stagedFrames_);
+    if (codec_->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+        auto *out = reinterpret_cast<float *>(frame_->data[0]);
+        for (size_t i = 0; i < stagedFrames_; ++i)
+            out[i] = float(staged_[i]) / 32768.0f;
+    } else {
+        std::memcpy(frame_->data[0], staged_.data(), stagedFrames_ * sizeof(int16_t));
+    }
+    frame_->pts = samplesEncoded_;
+    samplesEncoded_ += int64_t(stagedFrames_);
+    stagedFrames_ = 0;
+    return send(frame_);
+}
+
+bool AudioFileWriter::send(const AVFrame *frame)
+{
+    int status = avcodec_send_frame(codec_, frame);
+    if (status < 0)
+        return fail("Could not encode", status);
+    AVStream *stream = format_->streams[0];
+    while ((status = avcodec_receive_packet(codec_, packet_)) >= 0) {
+        av_packet_rescale_ts(packet_, codec_->time_base, stream->time_base);
+        packet_->stream_index = 0;
+        status = av_write_frame(format_, packet_);
+        av_packet_unref(packet_);
+        if (status < 0)
+            return fail("Could not write", status);
+    }
+    if (status != AVERROR(EAGAIN) && status != AVERROR_EOF)
+        return fail("Could not encode", status);
+    return true;
+}
+
+bool AudioFileWriter::close(std::string *error)
+{
+    if (!isOpen())
+        return false;
+    if (error_.empty()) {
+        if (stagedFrames_ > 0)
+            encodeStaged();
+        if (error_.empty())
+            send(nullptr);
+        if (error_.empty()) {
+            const int status = av_write_trailer(format_);
+            if (status < 0)
+                fail("Could not finish the file", status);
+        }
+    }
+    if (format_->pb) {
+        avio_flush(format_->pb);
+        if (format_->pb->error < 0)
+            fail("Could not write", format_->pb->error);
+        const int status = avio_closep(&format_->pb);
+        if (status < 0)
+            fail("Could not close the file", status);
+    }
+    release();
+    if (error && !error_.empty())
+        *error = error_;
+    return error_.empty();
+}
+
+std::vector<uint8_t> AudioFileWriter::magicCookie() const
+{
+    if (!codec_ || !codec_->extradata)
+        return {};
+    return {codec_->extradata, codec_->extradata + codec_->extradata_size};
+}
+
+void AudioFileWriter::release()
+{
+    if (format_) {
+        if (format_->pb)
+            avio_closep(&format_->pb);
+        avformat_free_context(format_);
+        format_ = nullptr;
+    }
+    avcodec_free_context(&codec_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+}

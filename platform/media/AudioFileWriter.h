@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+
+// Writes mono signed 16-bit samples into an audio file through FFmpeg: AAC in ADTS, in M4A
+// ("ipod" muxer) or in MP4; Apple Lossless in CAF with its magic cookie; big-endian PCM in AIFF;
+// little-endian PCM in WAV. The encoder's configuration (the magic cookie) is stored in the file
+// before its header. Packets are timed by the count of samples written, so however the writes
+// are spread in time (pauses, gated silence) the file is one continuous stream. close() encodes
+// what is left, flushes the encoder and writes the trailer.
+//
+// Everything is allocated by open(); write() only converts, encodes and writes. One thread at a
+// time (the recorder opens and closes on the main thread and writes on the capture thread, never
+// at the same time).
+class AudioFileWriter {
+public:
+    enum class Type { ADTS, M4A, MPEG4, CAF, AIFF, WAVE };
+
+    // The AAC bit rate of recordings: 64 kbit/s suits mono speech and music at 44100 Hz.
+    static constexpr int aacBitRate = 64000;
+
+    AudioFileWriter() = default;
+    ~AudioFileWriter();
+    AudioFileWriter(const AudioFileWriter &) = delete;
+    AudioFileWriter &operator=(const AudioFileWriter &) = delete;
+
+    // Creates the file (replacing one that is there: callers reserve their name first).
+    bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr);
+    bool write(const int16_t *samples, size_t frames);
+    // Finishes the file; false with error when any write failed or the trailer could not be written.
+    bool close(std::string *error = nullptr);
+    bool isOpen() const { return format_ != nullptr; }
+    // The encoder's configuration record (AAC AudioSpecificConfig, ALAC cookie); empty for PCM.
+    std::vector<uint8_t> magicCookie() const;
+    // The first failure so far ("" when none).
+    const std::string &error() const { return error_; }
+    int64_t samplesWritten() const { return samplesWritten_; }
+
+private:
+    bool fail(const std::string &what, int averror);
+    bool encodeStaged();
+    bool send(const AVFrame *frame);
+    void release();
+
+    AVFormatContext *format_ = nullptr;
+    AVCodecContext *codec_ = nullptr;
+    AVFrame *frame_ = nullptr;
+    AVPacket *packet_ = nullptr;
+    std::vector<int16_t> staged_;
+    size_t stagedFrames_ = 0;
+    int64_t samplesWritten_ = 0;
+    int64_t samplesEncoded_ = 0;
+    std::string error_;
+};
