@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <cerrno>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ constexpr double backgroundLimit = 8 * 60 * 60;
 constexpr int startTone = 1113;
 constexpr int stopTone = 1114;
 constexpr double appStartDelay = 1.0;
+
+std::mutex clockMutex;
+std::function<double()> injectedClock;
 } // namespace
 
 void Recorder::Deleter::operator()(Recorder *recorder) const
@@ -30,10 +34,7 @@ void Recorder::Deleter::operator()(Recorder *recorder) const
     delete recorder;
 }
 
-Recorder::Recorder()
-    : clock_([] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; })
-{
-}
+Recorder::Recorder() = default;
 
 Recorder::~Recorder()
 {
@@ -65,9 +66,20 @@ void Recorder::init()
     audioURL_ = Paths::join(Paths::documents(), helper.validFileName(name));
 }
 
-double Recorder::now() const
+void Recorder::setClock(std::function<double()> clock)
 {
-    return clock_();
+    std::lock_guard lock(clockMutex);
+    injectedClock = std::move(clock);
+}
+
+double Recorder::now()
+{
+    {
+        std::lock_guard lock(clockMutex);
+        if (injectedClock)
+            return injectedClock();
+    }
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
 // Session set-up, at every start and resume.

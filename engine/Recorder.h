@@ -98,8 +98,9 @@ public:
     static float inputGain();
     static void setInputGain(float gain);
 
-    // The wall clock in seconds since 1970; tests put in their own.
-    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    // The wall clock of every recorder, in seconds since 1970 (names, schedules, the background
+    // rule); tests put in their own, an empty function restores the system clock.
+    static void setClock(std::function<double()> clock);
 
 protected:
     Recorder();
@@ -136,7 +137,7 @@ private:
     void onTerminate();
     float realCurrentTime() const;
     float innerPeakPower() const;
-    double now() const;
+    static double now();
 
     std::weak_ptr<RecorderDelegate> delegate_;
     AudioStreamDescription dataFormat_;
@@ -145,7 +146,6 @@ private:
     std::unique_ptr<AudioFileWriter> outputFile_;
     std::string audioURL_;
     std::string lastError_;
-    std::function<double()> clock_;
     std::vector<NotificationCenter::Token> observers_;
     std::optional<AudioSession::Token> interruptionObserver_;
     Timer startDelay_;
