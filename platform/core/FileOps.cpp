@@ -86,19 +86,29 @@ int removeAt(int dirfd, const char *name)
 
 } // namespace
 
-std::vector<std::string> FileOps::listDirectory(const std::string &path)
+std::vector<std::string> FileOps::listDirectory(const std::string &path, int *error)
 {
     std::vector<std::string> names;
-    DIR *dir = ::opendir(path.c_str());
-    if (!dir)
-        return names;
-    errno = 0;
-    while (struct dirent *entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
+    int failure = 0;
+    if (DIR *dir = ::opendir(path.c_str())) {
+        for (;;) {
+            // readdir answers null with errno unchanged at the end of the list.
+            errno = 0;
+            const struct dirent *entry = ::readdir(dir);
+            if (!entry) {
+                failure = errno;
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+        }
+        ::closedir(dir);
+    } else {
+        failure = errno;
     }
-    ::closedir(dir);
+    if (error)
+        *error = failure;
     return names;
 }
 

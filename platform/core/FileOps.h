@@ -13,7 +13,8 @@ class FileOps {
 public:
     // The names in a directory, without "." and "..". A read error ends the list early
     // (the names read so far are returned); a directory that cannot be opened gives none.
-    static std::vector<std::string> listDirectory(const std::string &path);
+    // When error is given it receives 0 or the errno value of the failure.
+    static std::vector<std::string> listDirectory(const std::string &path, int *error = nullptr);
     static bool exists(const std::string &path);
     // Follows symbolic links: a link to a directory is a directory.
     static bool isDirectory(const std::string &path);

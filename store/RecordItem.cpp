@@ -1,0 +1,530 @@
+#include "store/RecordItem.h"
+
+#include "platform/core/FileOps.h"
+#include "platform/core/LocalizedStrings.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "store/CloudHelper.h"
+#include "store/Helper.h"
+#include "store/RecordManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+namespace {
+
+std::string lowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+    return text;
+}
+
+bool isRecordingExtension(const std::string &extension)
+{
+    static constexpr std::array<std::string_view, 9> extensions = {
+        "mp3", "aac", "mp4", "m4a", "m4r", "caf", "aiff", "wav", "amr"};
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+// The count in the current locale's digits, without grouping or fraction.
+std::string plainNumber(int64_t value)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status))
+        return std::to_string(value);
+    formatter->setGroupingUsed(false);
+    formatter->setMaximumFractionDigits(0);
+    icu::UnicodeString text;
+    formatter->format(int64_t(value), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+std::shared_mutex &RecordItem::treeLock()
+{
+    return RecordManager::shared().lock_;
+}
+
+RecordItem::RecordItem(std::string name)
+    : innerName_(std::move(name))
+{
+}
+
+RecordItem::Ptr RecordItem::initWithPath(const std::string &name)
+{
+    return Ptr(new RecordItem(name));
+}
+
+std::string RecordItem::innerName() const
+{
+    std::shared_lock lock(treeLock());
+    return innerName_;
+}
+
+std::optional<std::string> RecordItem::innerDisplayName() const
+{
+    std::shared_lock lock(treeLock());
+    return innerDisplayName_;
+}
+
+std::optional<RecordItem::List> RecordItem::innerChildren() const
+{
+    std::shared_lock lock(treeLock());
+    return innerChildren_;
+}
+
+bool RecordItem::innerFolderChecked() const
+{
+    std::shared_lock lock(treeLock());
+    return innerFolderChecked_;
+}
+
+bool RecordItem::innderIsFolder() const
+{
+    std::shared_lock lock(treeLock());
+    return innderIsFolder_;
+}
+
+void RecordItem::setCustomDisplayName(const std::string &name)
+{
+    std::unique_lock lock(treeLock());
+    innerDisplayName_ = name;
+}
+
+RecordItem::Ptr RecordItem::parent() const
+{
+    std::shared_lock lock(treeLock());
+    return parent_.lock();
+}
+
+void RecordItem::setParent(const Ptr &parent)
+{
+    std::unique_lock lock(treeLock());
+    parent_ = parent;
+}
+
+RecordItem::List RecordItem::children() const
+{
+    loadChildren();
+    std::shared_lock lock(treeLock());
+    return *innerChildren_;
+}
+
+void RecordItem::loadChildren() const
+{
+    std::string path;
+    {
+        std::shared_lock lock(treeLock());
+        if (innerChildren_)
+            return;
+        path = fullPathLocked();
+    }
+
+    // The directory is read outside the lock; the list is installed under it below.
+    int error = 0;
+    const std::vector<std::string> names = FileOps::listDirectory(path, &error);
+    if (error)
+        Log::write("Could not list %@: %@", {path, FileOps::errorText(error)});
+
+    struct Listed {
+        Ptr node;
+        double date;
+    };
+    std::vector<Listed> files;
+    std::vector<Listed> folders;
+    const CloudHelper &cloud = CloudHelper::sharedInstance();
+    for (const std::string &name : names) {
+        if (name == "Inbox")
+            continue;
+        const std::string entryPath = Paths::join(path, name);
+        const bool folder = FileOps::isDirectory(entryPath);
+        // Asking for every file, before the extension test, starts the download of each cloud
+        // file of this folder that is not here yet.
+        if (!folder && !cloud.downloadFileIfNotAvailable(entryPath))
+            continue;
+        if (!folder && !isRecordingExtension(lowercased(Paths::extension(name))))
+            continue;
+        Ptr node(new RecordItem(name));
+        node->innerFolderChecked_ = true;
+        node->innderIsFolder_ = folder;
+        const double date = FileOps::creationDate(entryPath).value_or(-std::numeric_limits<double>::infinity());
+        (folder ? folders : files).push_back({std::move(node), date});
+    }
+    List loaded;
+    loaded.reserve(files.size() + folders.size());
+    for (auto *group : {&files, &folders}) {
+        std::stable_sort(group->begin(), group->end(), [](const Listed &a, const Listed &b) { return a.date > b.date; });
+        for (Listed &entry : *group)
+            loaded.push_back(std::move(entry.node));
+    }
+
+    const Ptr self = std::const_pointer_cast<RecordItem>(shared_from_this());
+    std::unique_lock lock(treeLock());
+    if (innerChildren_)
+        return; // another thread loaded this node meanwhile
+    for (const Ptr &child : loaded)
+        child->parent_ = self;
+    innerChildren_ = std::move(loaded);
+}
+
+bool RecordItem::childrenIsLoad() const
+{
+    std::shared_lock lock(treeLock());
+    return innerChildren_.has_value();
+}
+
+RecordItem::List &RecordItem::customChildren()
+{
+    std::unique_lock lock(treeLock());
+    innerChildren_.emplace();
+    return *innerChildren_;
+}
+
+bool RecordItem::isFolder() const
+{
+    std::string path;
+    {
+        std::shared_lock lock(treeLock());
+        if (innerFolderChecked_)
+            return innderIsFolder_;
+        path = fullPathLocked();
+    }
+    const bool folder = FileOps::isDirectory(path);
+    std::unique_lock lock(treeLock());
+    if (!innerFolderChecked_) {
+        innerFolderChecked_ = true;
+        innderIsFolder_ = folder;
+    }
+    return innderIsFolder_;
+}
+
+std::string RecordItem::fullPathLocked() const
+{
+    std::string path = innerName_;
+    for (Ptr node = parent_.lock(); node; node = node->parent_.lock())
+        path = Paths::join(node->innerName_, path);
+    return path;
+}
+
+std::string RecordItem::fullPath() const
+{
+    std::shared_lock lock(treeLock());
+    return fullPathLocked();
+}
+
+std::string RecordItem::keyLocked() const
+{
+    const auto part = [](const RecordItem &node, bool hasParent) {
+        return hasParent ? node.innerName_ : node.innerDisplayName_.value_or(std::string());
+    };
+    Ptr up = parent_.lock();
+    std::string key = part(*this, up != nullptr);
+    for (; up; up = up->parent_.lock()) {
+        const Ptr above = up->parent_.lock();
+        key = part(*up, above != nullptr) + RecordManager::componentsSeparator() + key;
+    }
+    return key;
+}
+
+std::string RecordItem::key() const
+{
+    std::shared_lock lock(treeLock());
+    return keyLocked();
+}
+
+std::string RecordItem::filename() const
+{
+    return innerName();
+}
+
+std::string RecordItem::format() const
+{
+    return lowercased(Paths::extension(innerName()));
+}
+
+std::string RecordItem::displayFormat() const
+{
+    return format();
+}
+
+std::string RecordItem::displayFilemame() const
+{
+    std::string name;
+    {
+        std::shared_lock lock(treeLock());
+        if (innerDisplayName_)
+            return *innerDisplayName_;
+        name = innerName_;
+    }
+    return isFolder() ? name : Paths::deletingExtension(name);
+}
+
+std::optional<double> RecordItem::date() const
+{
+    return FileOps::creationDate(fullPath());
+}
+
+std::string RecordItem::displayDate() const
+{
+    const auto created = date();
+    return created ? Helper::shared().displayDate(*created) : std::string();
+}
+
+uint64_t RecordItem::size() const
+{
+    if (!isFolder()) {
+        const std::string path = fullPath();
+        const auto bytes = FileOps::fileSize(path);
+        if (!bytes)
+            Log::write("Could not read the size of %@: %@", {path, FileOps::errorText(errno)});
+        return bytes.value_or(0);
+    }
+    uint64_t total = 0;
+    for (const Ptr &child : innerChildren().value_or(List()))
+        total += child->size();
+    return total;
+}
+
+std::string RecordItem::displaySize() const
+{
+    return Helper::shared().displaySize(size());
+}
+
+int64_t RecordItem::count() const
+{
+    if (!isFolder())
+        return 1;
+    int64_t total = 0;
+    for (const Ptr &child : innerChildren().value_or(List()))
+        total += child->count();
+    return total;
+}
+
+double RecordItem::duration() const
+{
+    return duration_.load();
+}
+
+void RecordItem::setDuration(double seconds)
+{
+    duration_.store(seconds);
+}
+
+bool RecordItem::hasDuration() const
+{
+    return duration() >= 0;
+}
+
+std::string RecordItem::displayDuration() const
+{
+    const double seconds = duration();
+    return seconds >= 0 ? Helper::shared().displayTime(seconds) : std::string();
+}
+
+std::string RecordItem::displayIntro() const
+{
+    const std::string &separator = RecordManager::componentsSeparator();
+    if (!isFolder()) {
+        std::string line = displayFormat() + separator + displaySize();
+        if (hasDuration())
+            line += separator + displayDuration();
+        return line;
+    }
+    const int64_t files = count();
+    const std::string counted = LocalizedStrings::format("FormatRecordsCount", {plainNumber(files)});
+    return files == 0 ? counted : counted + separator + displaySize();
+}
+
+std::string RecordItem::fullDisplayIntro() const
+{
+    return key() + RecordManager::componentsSeparator() + displayIntro();
+}
+
+bool RecordItem::isPlaying() const
+{
+    return isPlaying_.load();
+}
+
+void RecordItem::setIsPlaying(bool playing)
+{
+    isPlaying_.store(playing);
+}
+
+bool RecordItem::isRead() const
+{
+    return !RecordManager::shared().isUnread(key());
+}
+
+void RecordItem::setIsRead(bool read)
+{
+    RecordManager::shared().markNode(*this, read, true);
+}
+
+void RecordItem::setIsReadNotSave(bool read)
+{
+    RecordManager::shared().markNode(*this, read, false);
+}
+
+bool RecordItem::rename(const std::string &newName)
+{
+    if (newName.empty() || newName == "." || newName == ".." || newName.find_first_of(std::string("/\0", 2)) != std::string::npos)
+        return false;
+    const std::string source = fullPath();
+    std::string target = Paths::join(Paths::deletingLastComponent(source), newName);
+    if (!isFolder())
+        target += "." + format();
+    if (const int error = FileOps::moveNoReplace(source, target)) {
+        Log::write("Could not rename %@: %@", {source, FileOps::errorText(error)});
+        return false;
+    }
+    std::unique_lock lock(treeLock());
+    innerName_ = Paths::lastComponent(target);
+    return true;
+}
+
+void RecordItem::removeChildLocked(const RecordItem *child)
+{
+    if (!innerChildren_)
+        return;
+    const auto it = std::find_if(innerChildren_->begin(), innerChildren_->end(),
+                                 [child](const Ptr &node) { return node.get() == child; });
+    if (it != innerChildren_->end())
+        innerChildren_->erase(it);
+}
+
+bool RecordItem::deleteChild(const Ptr &child)
+{
+    const bool folder = child->isFolder();
+    if (folder) {
+        for (const Ptr &grandchild : child->children())
+            grandchild->setIsRead(true);
+    }
+    if (FileOps::removeRecursive(child->fullPath()) != 0)
+        return false;
+    RecordManager &store = RecordManager::shared();
+    if (folder) {
+        std::unique_lock lock(store.lock_);
+        store.removeFromFolderListsLocked(child.get());
+    }
+    child->setIsRead(true);
+    return true;
+}
+
+bool RecordItem::removeFromChildren(const Ptr &child)
+{
+    {
+        std::shared_lock lock(treeLock());
+        if (!innerChildren_ || std::find(innerChildren_->begin(), innerChildren_->end(), child) == innerChildren_->end())
+            return false;
+    }
+    if (!deleteChild(child))
+        return false;
+    std::unique_lock lock(treeLock());
+    removeChildLocked(child.get());
+    return true;
+}
+
+bool RecordItem::remove()
+{
+    const Ptr up = parent();
+    return up && up->removeFromChildren(shared_from_this());
+}
+
+RecordItem::List RecordItem::removeChildren(const List &children)
+{
+    List removed;
+    for (const Ptr &child : children) {
+        if (deleteChild(child))
+            removed.push_back(child);
+    }
+    if (!removed.empty()) {
+        std::unique_lock lock(treeLock());
+        for (const Ptr &child : removed)
+            removeChildLocked(child.get());
+    }
+    return removed;
+}
+
+std::optional<std::string> RecordItem::moveFileOnDisk(const std::string &destinationPath) const
+{
+    std::string source;
+    std::string name;
+    {
+        std::shared_lock lock(treeLock());
+        source = fullPathLocked();
+        name = innerName_;
+    }
+    const std::string stem = Paths::deletingExtension(name);
+    const std::string extension = Paths::extension(name);
+    std::string candidate = name;
+    // The no-replace move itself tells whether a name is taken, so no other writer can slip
+    // a file in between a test and the move.
+    for (long n = 1;; ++n) {
+        const int error = FileOps::moveNoReplace(source, Paths::join(destinationPath, candidate));
+        if (error == 0)
+            return candidate;
+        if (error != EEXIST) {
+            Log::write("Could not move %@: %@", {source, FileOps::errorText(error)});
+            return std::nullopt;
+        }
+        candidate = stem + "~" + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+    }
+}
+
+void RecordItem::relinkLocked(const Ptr &node, const Ptr &destination)
+{
+    if (const Ptr old = node->parent_.lock())
+        old->removeChildLocked(node.get());
+    if (!destination->innerChildren_)
+        destination->innerChildren_.emplace();
+    destination->innerChildren_->insert(destination->innerChildren_->begin(), node);
+    node->parent_ = destination;
+    RecordManager::shared().setReadLocked(false, node->keyLocked(), false);
+}
+
+RecordItem::List RecordItem::moveTo(const Ptr &destination)
+{
+    return moveTo(destination, false);
+}
+
+RecordItem::List RecordItem::moveTo(const Ptr &destination, bool isRecursive)
+{
+    destination->loadChildren();
+    RecordManager &store = RecordManager::shared();
+    store.loadMarks();
+    List moved;
+    if (isFolder()) {
+        // The folder itself stays; the files of every depth below it land in destination.
+        for (const Ptr &child : children()) {
+            const List part = child->moveTo(destination, true);
+            moved.insert(moved.end(), part.begin(), part.end());
+        }
+        if (!isRecursive && !moved.empty()) {
+            std::unique_lock lock(store.lock_);
+            for (const Ptr &node : moved)
+                relinkLocked(node, destination);
+        }
+        return moved;
+    }
+    const auto name = moveFileOnDisk(destination->fullPath());
+    if (!name)
+        return moved;
+    const Ptr self = shared_from_this();
+    std::unique_lock lock(store.lock_);
+    innerName_ = *name;
+    if (!isRecursive)
+        relinkLocked(self, destination);
+    moved.push_back(self);
+    return moved;
+}

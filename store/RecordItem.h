@@ -1,0 +1,136 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+// One node of the recordings tree: a root directory (named by its absolute path), a folder or
+// a recording file (named by its single path component). A node owns its children, loaded once
+// from disk on first use, and holds its parent weakly. It answers the texts the list shows and
+// carries out rename, delete and move on disk and in the tree together.
+//
+// Every node of the tree is guarded by the store's tree lock (RecordManager): readers take it
+// shared, changes take it exclusively, and disk work runs outside it. Every operation here is
+// safe to call from any thread.
+class RecordItem : public std::enable_shared_from_this<RecordItem> {
+public:
+    using Ptr = std::shared_ptr<RecordItem>;
+    using List = std::vector<Ptr>;
+
+    // A new unloaded node named name, with no parent and an unknown duration.
+    static Ptr initWithPath(const std::string &name);
+
+    RecordItem(const RecordItem &) = delete;
+    RecordItem &operator=(const RecordItem &) = delete;
+
+    // Stored fields.
+    std::string innerName() const;
+    std::optional<std::string> innerDisplayName() const;
+    // The loaded children, none before loading; never loads.
+    std::optional<List> innerChildren() const;
+    bool innerFolderChecked() const;
+    bool innderIsFolder() const;
+
+    void setCustomDisplayName(const std::string &name);
+    Ptr parent() const;
+    void setParent(const Ptr &parent);
+
+    // The children, loaded from disk on first use: recordings newest first, then folders
+    // newest first. "Inbox" is never listed; files are listed only with a recording extension.
+    List children() const;
+    void loadChildren() const;
+    bool childrenIsLoad() const;
+    // Replaces the children with a new empty list that the caller fills, for nodes the caller
+    // has not yet shared with other threads (search sections). The node counts as loaded.
+    List &customChildren();
+
+    // Whether the node's path is a directory; tested once.
+    bool isFolder() const;
+    std::string fullPath() const;
+    // The root's display name and the names down to this node, joined by the separator.
+    std::string key() const;
+    std::string filename() const;
+    // The lower-cased extension.
+    std::string format() const;
+    std::string displayFormat() const;
+    // The custom display name, else the name (without its extension for a file).
+    std::string displayFilemame() const;
+
+    // Creation date in seconds since the epoch; none when it cannot be read.
+    std::optional<double> date() const;
+    std::string displayDate() const;
+    // A file's size; a folder's is the sum over its loaded children.
+    uint64_t size() const;
+    std::string displaySize() const;
+    // Files in the loaded subtree; a file counts 1.
+    int64_t count() const;
+
+    double duration() const;
+    void setDuration(double seconds);
+    bool hasDuration() const;
+    std::string displayDuration() const;
+
+    // The detail line: format, size and duration of a file; count and size of a folder.
+    std::string displayIntro() const;
+    // The key, the separator and the detail line.
+    std::string fullDisplayIntro() const;
+
+    bool isPlaying() const;
+    void setIsPlaying(bool playing);
+
+    // NO while the store marks this node's key unread.
+    bool isRead() const;
+    // Changes the mark and writes the marks file.
+    void setIsRead(bool read);
+    // Changes the mark in memory only.
+    void setIsReadNotSave(bool read);
+
+    // Renames on disk and in the tree; a file keeps its extension, lower-cased. Never replaces
+    // an existing file; an empty name, ".", ".." or a name holding "/" or NUL answers NO.
+    bool rename(const std::string &newName);
+    // Deletes a loaded child with everything below it and marks it read.
+    bool removeFromChildren(const Ptr &child);
+    // Asks the parent to delete this node; a root answers NO.
+    bool remove();
+    // Deletes several children; answers those deleted.
+    List removeChildren(const List &children);
+    // Moves this file, or every file below this folder, into destination (files go to its top,
+    // marked unread in memory); a name already taken there gets "~1", "~2", ... before its
+    // extension. Answers the moved file nodes; folders stay where they are.
+    List moveTo(const Ptr &destination);
+    // The worker of moveTo: called recursively, the moved nodes are renamed but not relinked
+    // or marked; the caller relinks them.
+    List moveTo(const Ptr &destination, bool isRecursive);
+
+private:
+    explicit RecordItem(std::string name);
+
+    // The store's lock over the whole tree and the unread marks.
+    static std::shared_mutex &treeLock();
+
+    std::string fullPathLocked() const;
+    std::string keyLocked() const;
+    void removeChildLocked(const RecordItem *child);
+    // Relinks a moved node at the top of destination and marks it unread in memory.
+    static void relinkLocked(const Ptr &node, const Ptr &destination);
+    // Moves this file into the folder at destinationPath; answers the name it got there.
+    std::optional<std::string> moveFileOnDisk(const std::string &destinationPath) const;
+    // Deletes child on disk after marking a folder's children read; on success removes it
+    // from the store's folder lists and marks it read.
+    static bool deleteChild(const Ptr &child);
+
+    std::string innerName_;
+    std::optional<std::string> innerDisplayName_;
+    std::weak_ptr<RecordItem> parent_;
+    mutable std::optional<List> innerChildren_;
+    mutable bool innerFolderChecked_ = false;
+    mutable bool innderIsFolder_ = false;
+    std::atomic<double> duration_ {-1};
+    std::atomic<bool> isPlaying_ {false};
+
+    friend class RecordManager;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/core/PropertyList.h"
+#include "store/RecordItem.h"
+
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+// The recordings store: the Documents root ("App") and, while a cloud container exists, the
+// iCloud root ("iCloud") of the recordings tree, the folder picker's lists, and the unread marks
+// kept in "read.plist" of the Library directory (item key → true for every unread recording).
+//
+// One lock serialises every reader and writer of the tree and of the marks with their file:
+// readers take it shared, writers exclusively. Listing directories and moving files happen
+// outside it; their results are installed under it. Safe to use from any thread.
+class RecordManager {
+public:
+    static RecordManager &shared();
+
+    static std::string documentRoot();
+    static std::string readFilePath();
+    // Space, U+2192 (rightwards arrow), space: joins the parts of item keys and detail lines.
+    static const std::string &componentsSeparator();
+
+    // The Documents root, built and loaded on first use.
+    RecordItem::Ptr localRoot();
+    // The iCloud root, built and loaded on first use; none while there is no container.
+    RecordItem::Ptr cloudRoot();
+    // The roots to show: Documents, then iCloud when there is one. Never empty.
+    RecordItem::List recordList();
+    // The folder picker's sections: each a "/" placeholder for its root, then that root's
+    // top-level folders.
+    std::vector<RecordItem::List> folderList() const;
+
+    // A copy of the unread marks, read from "read.plist" on first use. The first read of an
+    // existing file starts the pruning sweep on a worker thread.
+    PropertyList::Dictionary readDict();
+    // Marks key read (removes it) or unread (sets it true); writes the file when needSave is
+    // YES and something changed.
+    void setRead(bool read, const std::string &key, bool needSave);
+
+    // Registers a new recording of the Documents root as unread.
+    void addItemWithPath(const std::string &name);
+    // Registers an edit result in a folder: marks the child of that name unread, or lists a
+    // new node first when isNew is YES and no child has that name.
+    void addItemWithPath(const std::string &name, const RecordItem::Ptr &parent, bool isNew);
+    // Creates a top-level folder in the root of that index (0 Documents, else iCloud); none when
+    // the root is missing, the name is taken or the directory cannot be made.
+    RecordItem::Ptr addFolderWithName(const std::string &name, int parent);
+
+    // Drops the marks whose recordings no longer exist and writes the file once if any went.
+    void checkDeletedKeys();
+
+private:
+    RecordManager();
+
+    void loadMarks();
+    bool isUnread(const std::string &key);
+    // Changes the mark under node's key, computed under the same lock.
+    void markNode(const RecordItem &node, bool read, bool needSave);
+    void setReadLocked(bool read, const std::string &key, bool needSave);
+    void saveMarksLocked() const;
+    void removeFromFolderListsLocked(const RecordItem *folder);
+    // Builds a root under rootsMutex_ and installs it with its top-level folders.
+    RecordItem::Ptr buildRoot(RecordItem::Ptr RecordManager::*root, const std::string &path,
+                              const std::string &displayNameKey, RecordItem::List *folders);
+    void markOrInsert(const std::string &name, const RecordItem::Ptr &parent, bool insertIfMissing);
+
+    mutable std::shared_mutex lock_;
+    // Serialises the first build of each root, whose listing runs outside lock_.
+    std::mutex rootsMutex_;
+    std::once_flag marksLoaded_;
+
+    PropertyList::Dictionary innerReadDict_;
+    RecordItem::Ptr innerLocalRoot_;
+    RecordItem::Ptr innerCloudRoot_;
+    RecordItem::List innerLocalFolderList_;
+    std::optional<RecordItem::List> innerCloudFolderList_;
+
+    friend class RecordItem;
+};
