@@ -48,7 +48,7 @@ bool AudioFileWriter::fail(const std::string &what, int averror)
     return false;
 }
 
-bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, std::string *error)
+bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, std::string *error, int bitRate)
 {
     release();
     error_.clear();
@@ -73,7 +73,7 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
         av_channel_layout_default(&codec_->ch_layout, 1);
         codec_->time_base = AVRational{1, sampleRate};
         if (std::strcmp(container.encoder, "aac") == 0)
-            codec_->bit_rate = aacBitRate;
+            codec_->bit_rate = bitRate;
         if (format_->oformat->flags & AVFMT_GLOBALHEADER)
             codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if ((status = avcodec_open2(codec_, encoder, nullptr)) < 0)

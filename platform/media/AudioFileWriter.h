@@ -33,7 +33,9 @@ public:
     AudioFileWriter &operator=(const AudioFileWriter &) = delete;
 
     // Creates the file (replacing one that is there: callers reserve their name first).
-    bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr);
+    // bitRate is the AAC encoder's (other formats ignore it).
+    bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr,
+              int bitRate = aacBitRate);
     bool write(const int16_t *samples, size_t frames);
     // Finishes the file; false with error when any write failed or the trailer could not be written.
     bool close(std::string *error = nullptr);

@@ -3,6 +3,10 @@
 #include "platform/core/FileOps.h"
 #include "platform/media/MediaInput.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -77,6 +81,37 @@ double packetScan(AVFormatContext *context, int streamIndex)
     return double(ticks) * av_q2d(stream->time_base);
 }
 
+// The decoded length of Apple Lossless in CAF: its packets hold 4096 frames each except the
+// last, and writers that do not record the remainder (FFmpeg's) state a whole last packet. The
+// last packet is decoded to learn its true length; none when anything is unexpected.
+std::optional<double> alacInCafSeconds(AVFormatContext *context, int streamIndex)
+{
+    AVStream *stream = context->streams[streamIndex];
+    const int entries = avformat_index_get_entries_count(stream);
+    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (entries <= 0 || !decoder)
+        return std::nullopt;
+    const int64_t lastStart = avformat_index_get_entry(stream, entries - 1)->timestamp;
+    if (av_seek_frame(context, streamIndex, lastStart, AVSEEK_FLAG_ANY) < 0)
+        return std::nullopt;
+    AVCodecContext *codec = avcodec_alloc_context3(decoder);
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    std::optional<double> seconds;
+    if (codec && packet && frame && avcodec_parameters_to_context(codec, stream->codecpar) >= 0 &&
+        avcodec_open2(codec, decoder, nullptr) >= 0) {
+        while (av_read_frame(context, packet) >= 0 && packet->stream_index != streamIndex)
+            av_packet_unref(packet);
+        if (packet->stream_index == streamIndex && packet->pts == lastStart && avcodec_send_packet(codec, packet) >= 0 &&
+            avcodec_receive_frame(codec, frame) >= 0)
+            seconds = double(lastStart + frame->nb_samples) * av_q2d(stream->time_base);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    return seconds;
+}
+
 } // namespace
 
 double ExactDuration::measure(const std::string &path)
@@ -93,6 +128,9 @@ double ExactDuration::measure(const std::string &path)
     if (std::strcmp(context->iformat->name, "mp3") == 0 && stream->codecpar->sample_rate > 0)
         if (const auto samples = lameTagSamples(path))
             return double(*samples) / stream->codecpar->sample_rate;
+    if (std::strcmp(context->iformat->name, "caf") == 0 && stream->codecpar->codec_id == AV_CODEC_ID_ALAC)
+        if (const auto seconds = alacInCafSeconds(context.get(), index))
+            return *seconds;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         return double(stream->duration) * av_q2d(stream->time_base);
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)

@@ -1,0 +1,546 @@
+#include "engine/Editor.h"
+
+#include "engine/AmrToMp3.h"
+#include "engine/PitchShifter.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
+#include "platform/media/AssetReader.h"
+#include "platform/media/AssetWriter.h"
+#include "store/Helper.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+bool isAmrFile(const std::string &path)
+{
+    std::string extension = Paths::extension(path);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return !path.empty() && extension == "amr";
+}
+
+double lengthOf(const std::string &path)
+{
+    return Helper::shared().realDurationWithAudioUrl(path);
+}
+
+// Removes the entries of the private temporary directory; folders too when asked. Links are
+// removed, never followed.
+void clearTemporary(const std::string &directory, bool folders)
+{
+    for (const auto &name : FileOps::listDirectory(directory)) {
+        const std::string path = Paths::join(directory, name);
+        if (!folders && FileOps::isDirectory(path))
+            continue;
+        if (const int failure = FileOps::removeRecursive(path))
+            Log::write("%@", {FileOps::errorText(failure)});
+    }
+}
+
+// The shares of the progress: AMR pre-conversion, transcoding loop.
+constexpr float kAmrShare = 0.5f;
+constexpr float kAmrPitchShare = 0.2f;
+
+} // namespace
+
+Editor::Editor() = default;
+Editor::~Editor() = default;
+
+// ---- The job ----
+
+void Editor::convertWithUrl(const std::string &path)
+{
+    // Reset here, before the thread exists, so a cancel sent right after this call is kept.
+    audioMix_.reset();
+    lastProcess_ = 0;
+    progress_ = 0;
+    cancelled_ = false;
+    started_ = false;
+    error_ = false;
+    ended_ = false;
+    finished_ = false;
+    std::thread([job = shared_from_this(), path] { job->convertThread(path); }).detach();
+}
+
+void Editor::convertThread(const std::string &path)
+{
+    onlyClearFiles();
+    const std::string source = startProcess(path) ? middleAudioURL() : path;
+    if (stopped())
+        return endJob();
+    lastProcess_ = progress_.load();
+
+    std::shared_ptr<const Asset> asset;
+    double length = 0;
+    if (!processURLs_.empty()) {
+        asset = processParams_.empty() ? unionInputs() : mergerInputs();
+        length = asset->duration().seconds();
+    } else if (!compositionURL_.empty()) {
+        asset = compositionAsset(source);
+        length = lengthOf(source);
+    } else {
+        asset = Asset::withPath(source);
+        length = lengthOf(source);
+        if (asset->audioTracks().empty())
+            setError(source + ": " + asset->openError());
+    }
+    if (stopped() || !asset)
+        return endJob();
+    asset = runStages(asset, length);
+    if (stopped())
+        return endJob();
+    if (length <= 0) {
+        setError("the edited audio has no length");
+        return endJob();
+    }
+    transcode(asset, length);
+}
+
+void Editor::endJob()
+{
+    if (ended_.exchange(true))
+        return;
+    if (cancelled_)
+        MainThread::post([] { clearFiles(); });
+    ready_ = false;
+    finished_.store(true, std::memory_order_release);
+}
+
+void Editor::completeJob()
+{
+    if (!error_ && !cancelled_)
+        progress_ = 1.0f;
+    endJob();
+}
+
+void Editor::setProgress(double value)
+{
+    const float clamped = float(std::clamp(value, 0.0, 1.0));
+    if (clamped > progress_)
+        progress_ = clamped;
+}
+
+void Editor::setError(const std::string &message)
+{
+    Log::write("%@", {message});
+    error_ = true;
+}
+
+float Editor::subProcessScale() const
+{
+    return !isAMR_ ? 0.0f : isPitch_ ? kAmrPitchShare : kAmrShare;
+}
+
+float Editor::mainProcessScale() const
+{
+    return !isAMR_ ? 1.0f : isPitch_ ? 1.0f - kAmrPitchShare : 1.0f - kAmrShare;
+}
+
+// ---- Temporary files ----
+
+void Editor::clearFiles()
+{
+    clearTemporary(Paths::temporary(), true);
+}
+
+void Editor::onlyClearFiles()
+{
+    clearTemporary(Paths::temporary(), false);
+}
+
+std::string Editor::outputAudioURL() const
+{
+    return Paths::join(Paths::temporary(), "temp." + format());
+}
+
+std::string Editor::middleAudioURL()
+{
+    return Paths::join(Paths::temporary(), "middle.mp3");
+}
+
+std::string Editor::middleCompositionURL()
+{
+    return Paths::join(Paths::temporary(), "middle1.mp3");
+}
+
+// ---- Pre-conversion of AMR sources ----
+
+bool Editor::startProcess(const std::string &path)
+{
+    if (!processURLs_.empty()) {
+        startProcessList();
+        return false;
+    }
+    const bool sourceIsAmr = isAmrFile(path);
+    const int n = int(sourceIsAmr) + int(isAmrFile(compositionURL_));
+    isAMR_ = n > 0;
+    sampleRate_ = sourceIsAmr ? 8000.0f : 44100.0f;
+    if (sourceIsAmr && !preConvert(path, 0, n, middleAudioURL()))
+        return false;
+    if (isAmrFile(compositionURL_) && !stopped() && preConvert(compositionURL_, n - 1, n, middleCompositionURL()))
+        compositionURL_ = middleCompositionURL();
+    return sourceIsAmr;
+}
+
+void Editor::startProcessList()
+{
+    std::vector<size_t> amr;
+    for (size_t i = 0; i < processURLs_.size(); ++i)
+        if (isAmrFile(processURLs_[i]))
+            amr.push_back(i);
+    const int n = int(amr.size());
+    sampleRate_ = amr.size() == processURLs_.size() ? 8000.0f : 44100.0f;
+    const std::string directory = Paths::temporary();
+    for (int k = 0; k < n; ++k) {
+        isAMR_ = true;
+        const std::string target = Paths::join(directory, "temp" + std::to_string(k + 1) + ".mp3");
+        if (!preConvert(processURLs_[amr[k]], k, n, target))
+            return;
+        processURLs_[amr[k]] = target;
+    }
+}
+
+bool Editor::preConvert(const std::string &source, int k, int n, const std::string &target)
+{
+    convert_ = std::make_shared<AmrToMp3>();
+    started_ = true;
+    convert_->convertWithUrl(source);
+    while (!convert_->finished()) {
+        started_ = convert_->started();
+        setProgress(subProcessScale() * (k + convert_->progress()) / n);
+        if (cancelled_)
+            convert_->cancel();
+        std::this_thread::yield();
+    }
+    if (convert_->error()) {
+        setError(source + ": the AMR recording could not be converted");
+        return false;
+    }
+    if (convert_->cancelled()) {
+        cancelled_ = true;
+        return false;
+    }
+    setProgress(subProcessScale() * (k + 1.0) / n);
+    if (const int failure = FileOps::moveNoReplace(convert_->audioURL(), target)) {
+        setError(FileOps::errorText(failure));
+        return false;
+    }
+    return true;
+}
+
+// ---- Assembly of the source ----
+
+bool Editor::insert(Composition &composition, int trackID, const Asset &asset, const AssetTrack &track, double from,
+                    double length, double at)
+{
+    const int32_t scale = asset.timescale();
+    const TimeRange range{MediaTime::fromSeconds(from, scale), MediaTime::fromSeconds(length, scale)};
+    std::string failure;
+    if (composition.insertTimeRange(trackID, range, track, MediaTime::fromSeconds(at, scale), &failure))
+        return true;
+    setError(failure);
+    return false;
+}
+
+AudioMixInputParameters Editor::volume(int trackID, float value, const Asset &asset)
+{
+    AudioMixInputParameters parameters(trackID);
+    parameters.setVolume(value, MediaTime::make(0, asset.timescale()));
+    return parameters;
+}
+
+std::shared_ptr<Composition> Editor::mergerInputs()
+{
+    auto composition = std::make_shared<Composition>();
+    auto mix = std::make_shared<AudioMix>();
+    for (size_t k = 0; k < processURLs_.size(); ++k) {
+        const auto asset = Asset::withPath(processURLs_[k]);
+        if (asset->audioTracks().empty())
+            setError(processURLs_[k] + ": " + asset->openError());
+        const double length = lengthOf(processURLs_[k]);
+        const float level = k < processParams_.size() ? processParams_[k] : 1.0f;
+        for (const auto &track : asset->audioTracks()) {
+            const int id = composition->addAudioTrack();
+            if (!insert(*composition, id, *asset, track, 0, length, 0))
+                break;
+            mix->inputParameters.push_back(volume(id, level, *asset));
+        }
+    }
+    audioMix_ = mix;
+    return composition;
+}
+
+std::shared_ptr<Composition> Editor::unionInputs()
+{
+    auto composition = std::make_shared<Composition>();
+    double used = 0;
+    for (const auto &path : processURLs_) {
+        const auto asset = Asset::withPath(path);
+        if (asset->audioTracks().empty())
+            setError(path + ": " + asset->openError());
+        const double length = lengthOf(path);
+        const MediaTime origin = MediaTime::make(0, asset->timescale());
+        for (const auto &track : asset->audioTracks()) {
+            const int id = composition->addAudioTrack();
+            if (!insert(*composition, id, *asset, track, 0, length, 0))
+                break;
+            std::string failure;
+            if (used > 0 && !composition->insertEmptyTimeRange(
+                                id, TimeRange::fromTimeToTime(origin, origin + MediaTime::withSeconds(used, 1000000000)),
+                                &failure)) {
+                setError(failure);
+                break;
+            }
+        }
+        used += length;
+    }
+    return composition;
+}
+
+std::shared_ptr<Composition> Editor::compositionAsset(const std::string &path)
+{
+    auto composition = std::make_shared<Composition>();
+    const auto background = Asset::withPath(compositionURL_);
+    const auto source = Asset::withPath(path);
+    const double backgroundLength = lengthOf(compositionURL_);
+    const double sourceLength = lengthOf(path);
+    // A background that cannot be measured cannot be looped: the job fails rather than
+    // mixing without it.
+    if (backgroundLength <= 0) {
+        setError(compositionURL_ + ": the outside audio has no length");
+        return nullptr;
+    }
+    auto mix = std::make_shared<AudioMix>();
+    for (const auto &track : background->audioTracks()) {
+        const int id = composition->addAudioTrack();
+        if (!loopBackground(*composition, id, *background, track, backgroundLength, sourceLength))
+            return nullptr;
+        mix->inputParameters.push_back(volume(id, 0.4f, *background));
+    }
+    for (const auto &track : source->audioTracks()) {
+        const int id = composition->addAudioTrack();
+        if (!insert(*composition, id, *source, track, 0, sourceLength, 0))
+            return nullptr;
+        mix->inputParameters.push_back(volume(id, 1.0f, *source));
+    }
+    audioMix_ = mix;
+    subAudioMix();
+    return composition;
+}
+
+bool Editor::loopBackground(Composition &composition, int trackID, const Asset &background, const AssetTrack &track,
+                            double backgroundLength, double sourceLength)
+{
+    if (backgroundLength >= sourceLength)
+        return insert(composition, trackID, background, track, 0, sourceLength, 0);
+    for (double position = 0; position < sourceLength; position += backgroundLength) {
+        const double left = sourceLength - position;
+        if (!insert(composition, trackID, background, track, 0, std::min(left, backgroundLength), position))
+            return false;
+    }
+    return true;
+}
+
+// ---- The stages ----
+
+std::shared_ptr<const Asset> Editor::runStages(std::shared_ptr<const Asset> asset, double &length)
+{
+    if (endTime() > startTime_) {
+        asset = trimAsset(*asset, length);
+        if (stopped())
+            return asset;
+        length = std::min(endTime(), length) - startTime_;
+    }
+    if (isPitch_) {
+        asset = pitchAsset(*asset, length);
+        if (stopped())
+            return asset;
+        length = asset->duration().seconds();
+        resetPitchShifter();
+    }
+    if (volumeZoom_ > 0) {
+        asset = volumeZoomAsset(*asset, length);
+        if (stopped())
+            return asset;
+        length = asset->duration().seconds();
+    }
+    if (scale_ > 0) {
+        asset = adjustSpeedAsset(*asset, length);
+        if (stopped())
+            return asset;
+        length = asset->duration().seconds();
+    }
+    return asset;
+}
+
+std::shared_ptr<Composition> Editor::trimAsset(const Asset &asset, double allTime)
+{
+    auto composition = std::make_shared<Composition>();
+    const double end = endTime() < allTime ? endTime() : allTime;
+    const bool madeMix = !audioMix_;
+    if (madeMix)
+        audioMix_ = std::make_shared<AudioMix>();
+    std::vector<AudioMixInputParameters> collected;
+    for (const auto &track : asset.audioTracks()) {
+        const int id = composition->addAudioTrack();
+        if (!insert(*composition, id, asset, track, startTime_, end - startTime_, 0))
+            break;
+        if (madeMix)
+            collected.emplace_back(id);
+    }
+    if (allTime > 10) {
+        if (madeMix && isRing_)
+            audioMix_->inputParameters = std::move(collected);
+        subAudioMix();
+    }
+    return composition;
+}
+
+namespace {
+
+// The voice change lengthens a lower voice and shortens a higher one (single-precision factors).
+double pitchFactor(float pitchShift)
+{
+    if (pitchShift < 1)
+        return double(1.05f);
+    return pitchShift < 1.5f ? double(0.95f) : double(0.9f);
+}
+
+} // namespace
+
+std::shared_ptr<Composition> Editor::pitchAsset(const Asset &asset, double allTime)
+{
+    const float level = 0.4f;
+    return scaledCopy(asset, allTime, pitchFactor(pitchShift_), &level);
+}
+
+std::shared_ptr<Composition> Editor::volumeZoomAsset(const Asset &asset, double allTime)
+{
+    const float level = volumeZoom_;
+    return scaledCopy(asset, allTime, 1.0, &level);
+}
+
+std::shared_ptr<Composition> Editor::adjustSpeedAsset(const Asset &asset, double allTime)
+{
+    return scaledCopy(asset, allTime, double(scale_), nullptr);
+}
+
+// Copies every track's range 0…allTime and scales it to factor × allTime; with a volume, every
+// new track gets it and the new parameters replace the job's audio mix.
+std::shared_ptr<Composition> Editor::scaledCopy(const Asset &asset, double allTime, double factor, const float *level)
+{
+    auto composition = std::make_shared<Composition>();
+    auto mix = std::make_shared<AudioMix>();
+    for (const auto &track : asset.audioTracks()) {
+        const int id = composition->addAudioTrack();
+        if (!insert(*composition, id, asset, track, 0, allTime, 0))
+            break;
+        if (level)
+            mix->inputParameters.push_back(volume(id, *level, asset));
+    }
+    const int32_t scale = asset.timescale();
+    const TimeRange range{{}, MediaTime::fromSeconds(allTime, scale)};
+    std::string failure;
+    if (!error_ && !composition->scaleTimeRange(range, MediaTime::fromSeconds(factor * allTime, scale), &failure))
+        setError(failure);
+    if (level)
+        audioMix_ = mix;
+    return composition;
+}
+
+// ---- The transcoding loop ----
+
+void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
+{
+    if (asset->audioTracks().empty()) {
+        setError("no audio track");
+        return endJob();
+    }
+    AssetReader reader(asset, int(sampleRate()), audioMix_.get());
+    subStart();
+    if (error_)
+        return subStop();
+    if (!reader.startReading()) {
+        setError(reader.error());
+        return subStop();
+    }
+    started_ = true;
+    const int rate = int(sampleRate());
+    auto buffer = reader.copyNextSampleBuffer();
+    while (buffer) {
+        if (cancelled_)
+            break;
+        if (!ready_) {
+            // The writer may have failed while we waited: then the wait is over.
+            if (writer_ && writer_->status() == AssetWriter::Status::Failed)
+                break;
+            std::this_thread::yield();
+            continue;
+        }
+        const double time = buffer->presentationTime().seconds();
+        if (isPitch_)
+            shiftPitch(pitchShift_, int32_t(buffer->samples.size()), 2048, 4, float(rate), buffer->samples.data(),
+                       buffer->samples.data());
+        if (writer_)
+            subWrite(*buffer);
+        else
+            subWrite(buffer->data(), buffer->byteCount());
+        buffer = reader.copyNextSampleBuffer();
+        setProgress(lastProcess_ + mainProcessScale() * (time / length));
+    }
+    if (reader.status() == AssetReader::Status::Failed)
+        setError(reader.error());
+    subStop();
+}
+
+void Editor::subStart()
+{
+    const auto settings = outputSettings();
+    auto writer = std::make_shared<AssetWriter>(outputAudioURL(), fileType());
+    if (!settings || !writer->addAudioInput(*settings)) {
+        setError("the output format " + fileType() + " cannot be written");
+        return;
+    }
+    // The writer belongs to the job and calls the observer only from the job's own calls.
+    writer->setReadinessObserver([this](bool ready) { ready_ = ready; });
+    if (!writer->startWriting()) {
+        setError(writer->error());
+        return;
+    }
+    writer->startSessionAtSourceTime(MediaTime());
+    writer_ = writer;
+    ready_ = writer_->isReadyForMoreMediaData();
+}
+
+void Editor::subWrite(SampleBuffer &buffer)
+{
+    writer_->appendSampleBuffer(buffer);
+}
+
+void Editor::subWrite(const uint8_t *, uint32_t)
+{
+}
+
+void Editor::subStop()
+{
+    if (!writer_)
+        return endJob();
+    writer_->markAsFinished();
+    writer_->finishWriting([job = shared_from_this()] { job->writerFinished(); });
+}
+
+void Editor::writerFinished()
+{
+    writer_->setReadinessObserver(nullptr);
+    ready_ = false;
+    if (writer_->status() == AssetWriter::Status::Failed)
+        setError(writer_->error());
+    if (!error_ && !cancelled_) {
+        lastProcess_ = progress_.load();
+        endProcess();
+    }
+    completeJob();
+}
