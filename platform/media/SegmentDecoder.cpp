@@ -167,10 +167,10 @@ int SegmentDecoder::read(float *out, int count, std::string *error)
     std::copy_n(pending_.begin() + pendingOffset_, taken, out);
     std::fill(out + taken, out + wanted, 0.0f); // the input ended early: silence up to the length
     pendingOffset_ += taken;
-    if (pendingOffset_ == pending_.size()) {
-        pending_.clear();
-        pendingOffset_ = 0;
-    }
+    // Drop what has been handed out, so the queue holds at most about one decoded frame more
+    // than a read asks for.
+    pending_.erase(pending_.begin(), pending_.begin() + long(pendingOffset_));
+    pendingOffset_ = 0;
     delivered_ += wanted;
     return int(wanted);
 }
