@@ -56,7 +56,7 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
     stagedFrames_ = 0;
     const bool opened = [&] {
         const Container container = containerOf(type);
-        int status = avformat_alloc_output_context2(&format_, nullptr, container.muxer, nullptr);
+        int status = avformat_alloc_output_context2(&format_, nullptr, container.muxer, path.c_str());
         if (status < 0)
             return fail("Could not create the container", status);
         const AVCodec *encoder = avcodec_find_encoder_by_name(container.encoder);
