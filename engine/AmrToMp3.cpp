@@ -1,15 +1,7 @@
 #include "engine/AmrToMp3.h"
 
 #include "engine/AmrReader.h"
-#include "engine/Mp3Encoder.h"
 #include "platform/core/Log.h"
-
-namespace {
-
-constexpr int kSampleRate = 8000;
-constexpr size_t kOutputBytes = 16000;
-
-} // namespace
 
 void AmrToMp3::convertThread(const std::string &path)
 {
@@ -23,18 +15,13 @@ void AmrToMp3::convertThread(const std::string &path)
     if (cancelled())
         return;
 
-    Mp3Encoder mp3(kOutputBytes);
-    if (!mp3.open(audioURL(), kSampleRate))
-        return fail(mp3.error());
-    setStarted();
+    // Every chunk is encoded whole: the part after a last short chunk is silence.
     AmrReader::Chunk samples;
-    while (!cancelled() && reader.readChunk(samples) > 0) {
-        if (!mp3.encode(samples.data(), samples.size()))
-            return fail(mp3.error());
+    encodeToOutput(8000, 16000, [&]() -> std::span<const int16_t> {
+        if (reader.readChunk(samples) == 0)
+            return {};
         currentTime_ = reader.currentTime();
         setProgress(currentTime_, duration_);
-    }
-    reader.close();
-    if (!mp3.finish())
-        fail(mp3.error());
+        return samples;
+    });
 }

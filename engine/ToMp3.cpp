@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "engine/Mp3Encoder.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
@@ -49,6 +50,23 @@ void ToMp3::fail(const std::string &message)
 {
     Log::write("%@", {message});
     error_ = true;
+}
+
+void ToMp3::encodeToOutput(int sampleRate, size_t outputBytes, const std::function<std::span<const int16_t>()> &nextBlock)
+{
+    Mp3Encoder mp3(outputBytes);
+    if (!mp3.open(audioURL(), sampleRate))
+        return fail(mp3.error());
+    started_ = true;
+    while (!cancelled_) {
+        const auto block = nextBlock();
+        if (block.empty())
+            break;
+        if (!mp3.encode(block.data(), block.size()))
+            return fail(mp3.error());
+    }
+    if (!mp3.finish())
+        fail(mp3.error());
 }
 
 void ToMp3::setProgress(double done, double whole)

@@ -1,7 +1,9 @@
 #include "engine/AmrToMp3.h"
 #include "engine/AmrWriter.h"
+#include "engine/AudioToMp3.h"
 #include "engine/Mp3Encoder.h"
 #include "platform/core/FileOps.h"
+#include "platform/media/ExactDuration.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
@@ -51,6 +53,28 @@ void waitUntilFinished(const ToMp3 &job)
     ASSERT_TRUE(test::runLoopUntil([&] { return job.finished(); }, std::chrono::seconds(60)));
     // Let a deletion posted to the main thread run.
     test::runLoopFor(std::chrono::milliseconds(20));
+}
+
+// A conversion that runs to its end.
+void expectConverted(ToMp3 &job, const std::string &source)
+{
+    job.convertWithUrl(source);
+    waitUntilFinished(job);
+    EXPECT_TRUE(job.started());
+    EXPECT_FALSE(job.cancelled());
+    EXPECT_FALSE(job.error());
+    EXPECT_EQ(job.progress(), 1.0f);
+}
+
+// A source the job cannot read: it ends with error() before starting and leaves no file.
+void expectRefused(const std::shared_ptr<ToMp3> &job, const std::string &source)
+{
+    job->convertWithUrl(source);
+    waitUntilFinished(*job);
+    EXPECT_TRUE(job->error());
+    EXPECT_FALSE(job->started());
+    EXPECT_FALSE(job->cancelled());
+    EXPECT_FALSE(FileOps::exists(job->audioURL()));
 }
 
 } // namespace
@@ -103,12 +127,7 @@ TEST(AmrToMp3, ConvertsARecordingWithItsLength)
         SCOPED_TRACE(c.frames);
         const std::string source = makeAmr(dir, "in.amr", c.frames);
         auto job = std::make_shared<AmrToMp3>();
-        job->convertWithUrl(source);
-        waitUntilFinished(*job);
-        EXPECT_TRUE(job->started());
-        EXPECT_FALSE(job->cancelled());
-        EXPECT_FALSE(job->error());
-        EXPECT_EQ(job->progress(), 1.0f);
+        expectConverted(*job, source);
         EXPECT_EQ(job->duration(), c.duration);
         EXPECT_DOUBLE_EQ(job->currentTime(), c.frames / 50.0);
         expectMp3(job->audioURL(), c.seconds, 8000);
@@ -123,34 +142,39 @@ TEST(AmrToMp3, ConvertsTheWholeFramesOfAFileCutInsideAFrame)
     const std::string source = makeAmr(dir, "cut.amr", 100);
     ASSERT_EQ(::truncate(source.c_str(), 6 + 13 * 60 + 5), 0);
     auto job = std::make_shared<AmrToMp3>();
-    job->convertWithUrl(source);
-    waitUntilFinished(*job);
-    EXPECT_FALSE(job->error());
+    expectConverted(*job, source);
     expectMp3(job->audioURL(), 1.2, 8000);
 }
 
-TEST(AmrToMp3, CancelAtAnyMomentLeavesNoOutput)
+TEST(ToMp3, CancelAtAnyMomentLeavesNoOutput)
 {
     test::TempDir dir;
-    const std::string source = makeAmr(dir, "long.amr", 50 * 600);
+    const std::string amr = makeAmr(dir, "long.amr", 50 * 600);
+    ASSERT_TRUE(test::makeMedia("sine=frequency=300:duration=300", {"-ar", "44100", "-ac", "1"}, dir.file("long.wav")));
+    const std::pair<std::function<std::shared_ptr<ToMp3>()>, std::string> jobs[] = {
+        {[] { return std::make_shared<AmrToMp3>(); }, amr},
+        {[] { return std::make_shared<AudioToMp3>(); }, dir.file("long.wav")},
+    };
     const std::pair<const char *, std::function<bool(const ToMp3 &)>> moments[] = {
         {"immediately", [](const ToMp3 &) { return true; }},
         {"once started", [](const ToMp3 &job) { return job.started(); }},
         {"halfway", [](const ToMp3 &job) { return job.progress() >= 0.5f; }},
     };
-    for (const auto &[moment, reached] : moments) {
-        SCOPED_TRACE(moment);
-        auto job = std::make_shared<AmrToMp3>();
-        job->convertWithUrl(source);
-        ASSERT_TRUE(test::runLoopUntil([&] { return reached(*job) || job->finished(); }));
-        const float progress = job->progress();
-        job->cancel();
-        waitUntilFinished(*job);
-        EXPECT_TRUE(job->cancelled());
-        EXPECT_FALSE(job->error());
-        EXPECT_LT(job->progress(), 1.0f);
-        EXPECT_GE(job->progress(), progress);
-        EXPECT_FALSE(FileOps::exists(job->audioURL()));
+    for (const auto &[make, source] : jobs) {
+        for (const auto &[moment, reached] : moments) {
+            SCOPED_TRACE(source + ", " + moment);
+            auto job = make();
+            job->convertWithUrl(source);
+            ASSERT_TRUE(test::runLoopUntil([&] { return reached(*job) || job->finished(); }));
+            const float progress = job->progress();
+            job->cancel();
+            waitUntilFinished(*job);
+            EXPECT_TRUE(job->cancelled());
+            EXPECT_FALSE(job->error());
+            EXPECT_LT(job->progress(), 1.0f);
+            EXPECT_GE(job->progress(), progress);
+            EXPECT_FALSE(FileOps::exists(job->audioURL()));
+        }
     }
 }
 
@@ -162,13 +186,7 @@ TEST(AmrToMp3, BadInputsEndInTheJobsError)
     test::writeFile(dir.file("text.amr"), "Just some words.\n");
     for (const char *name : {"empty.amr", "cut.amr", "text.amr", "missing.amr"}) {
         SCOPED_TRACE(name);
-        auto job = std::make_shared<AmrToMp3>();
-        job->convertWithUrl(dir.file(name));
-        waitUntilFinished(*job);
-        EXPECT_TRUE(job->error());
-        EXPECT_FALSE(job->started());
-        EXPECT_FALSE(job->cancelled());
-        EXPECT_FALSE(FileOps::exists(job->audioURL()));
+        expectRefused(std::make_shared<AmrToMp3>(), dir.file(name));
     }
 }
 
@@ -183,4 +201,69 @@ TEST(AmrToMp3, AJobDroppedByItsCallerRunsToItsEnd)
     job.reset();
     ASSERT_TRUE(test::runLoopUntil([&] { return watch.expired(); }, std::chrono::seconds(60)));
     expectMp3(output, 20, 8000);
+}
+
+// A source file of each kind a user may import: every recording format, a stereo file at
+// another rate, and a movie with sound.
+struct Source {
+    std::string name;
+    std::string lavfi;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const Source &source, std::ostream *out)
+{
+    *out << source.name;
+}
+
+class AudioToMp3Source : public testing::TestWithParam<Source> {};
+
+const std::string tone = "sine=frequency=440:duration=3";
+
+const Source sources[] = {
+    {"wav", tone, {"-ar", "44100", "-ac", "1", "-c:a", "pcm_s16le"}},
+    {"aiff", tone, {"-ar", "44100", "-ac", "1", "-c:a", "pcm_s16be"}},
+    {"caf", tone, {"-ar", "44100", "-ac", "1", "-c:a", "alac"}},
+    {"m4a", tone, {"-ar", "44100", "-ac", "1", "-c:a", "aac"}},
+    {"mp4", tone, {"-ar", "44100", "-ac", "1", "-c:a", "aac"}},
+    {"aac", tone, {"-ar", "44100", "-ac", "1", "-c:a", "aac"}},
+    {"mp3", tone, {"-ar", "44100", "-ac", "1", "-c:a", "libmp3lame"}},
+    {"amr", "", {}},
+    {"m4a", tone, {"-ar", "48000", "-ac", "2", "-c:a", "aac"}},
+    {"mov", "testsrc=size=160x120:rate=10:duration=3[out0];sine=frequency=300:duration=3[out1]", {"-c:v", "mpeg4", "-c:a", "aac"}},
+};
+
+TEST_P(AudioToMp3Source, ConvertsTheAudioWithItsLength)
+{
+    const Source &format = GetParam();
+    test::TempDir dir;
+    const std::string source = dir.file("source." + format.name);
+    if (format.lavfi.empty())
+        makeAmr(dir, "source.amr", 150);
+    else
+        ASSERT_TRUE(test::makeMedia(format.lavfi, format.options, source));
+
+    auto job = std::make_shared<AudioToMp3>();
+    expectConverted(*job, source);
+    expectMp3(job->audioURL(), ExactDuration::measure(source), 44100);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, AudioToMp3Source, testing::ValuesIn(sources), [](const testing::TestParamInfo<Source> &info) {
+    return info.param.name + std::to_string(info.index);
+});
+
+TEST(AudioToMp3, FilesWithoutReadableAudioEndInTheJobsErrorAndWriteNothing)
+{
+    test::TempDir dir;
+    std::string noise;
+    for (int i = 0; i < 50000; ++i)
+        noise += char(i * 7919 % 251);
+    test::writeFile(dir.file("noise.m4a"), noise);
+    test::writeFile(dir.file("text.mp3"), "Just some words.\n");
+    test::writeFile(dir.file("empty.wav"), "");
+    ASSERT_TRUE(test::makeMedia("testsrc=size=160x120:rate=10:duration=1", {"-c:v", "mpeg4"}, dir.file("silent.mp4")));
+    for (const char *name : {"noise.m4a", "text.mp3", "empty.wav", "silent.mp4", "missing.wav"}) {
+        SCOPED_TRACE(name);
+        expectRefused(std::make_shared<AudioToMp3>(), dir.file(name));
+    }
 }
