@@ -1,0 +1,40 @@
+#include "engine/AMRRecorder.h"
+
+#include "platform/core/Log.h"
+
+#include <unistd.h>
+
+std::string AMRRecorder::format() const
+{
+    return "amr";
+}
+
+void AMRRecorder::subDataFormat(AudioStreamDescription &description) const
+{
+    description = AudioStreamDescription::linearPCM(rate);
+}
+
+bool AMRRecorder::subStart(std::string *error)
+{
+    const std::string path = reserveOutputFile(error);
+    if (path.empty())
+        return false;
+    if (amr_.open(path))
+        return true;
+    if (error)
+        *error = amr_.error();
+    ::unlink(path.c_str());
+    return false;
+}
+
+void AMRRecorder::subWriteAudioBuffer(const AudioInputBuffer &buffer)
+{
+    if (buffer.frames > 0 && !amr_.write(buffer.samples, buffer.frames))
+        reportWriteFailure(amr_.error());
+}
+
+void AMRRecorder::subStop()
+{
+    if (!amr_.close() && !amr_.error().empty())
+        Log::write("Could not close file: %@", {amr_.error()});
+}
