@@ -31,8 +31,9 @@ void shiftPitch(float pitchShift, int32_t sampleCount, int32_t frameSize, int32_
 
 // In-place complex transform of frameSize interleaved (real, imaginary) pairs: sign −1 is the
 // forward transform, +1 the inverse. Neither direction is normalised, so a forward and an inverse
-// transform scale the signal by frameSize. frameSize must be a power of two; other sizes leave
-// the buffer unchanged. Iterative radix-2 with single-precision twiddle factors.
+// transform scale the signal by frameSize. frameSize must be a power of two up to 8192, the
+// largest frame; other sizes leave the buffer unchanged. Iterative radix-2 with single-precision
+// twiddle factors.
 void shiftPitchFFT(float *buffer, int32_t frameSize, int32_t sign);
 
 // Forgets the stream: the next shiftPitch starts from silence, whatever the previous one left.

@@ -126,6 +126,25 @@ TEST(PitchShifter, MatchesReferenceExactly)
     }
 }
 
+// A factor that changes from block to block (bins dropped by one factor come back with the next)
+// still gives exactly the step-by-step version's samples.
+TEST(PitchShifter, MatchesReferenceWhenTheFactorChanges)
+{
+    const Samples input = speech(44100);
+    const std::vector<float> factors{2.0f, 0.75f, 1.5f, 0.5f, 1.25f, 3.0f, 1.0f};
+    PitchShifterReference reference;
+    Samples expected(input.size());
+    Samples actual(input.size());
+    resetPitchShifter();
+    for (size_t done = 0, block = 0; done < input.size(); done += 3000, ++block) {
+        const auto count = int32_t(std::min<size_t>(3000, input.size() - done));
+        const float factor = factors[block % factors.size()];
+        reference.shift(factor, count, kFrameSize, kOversampling, 44100, input.data() + done, expected.data() + done);
+        shiftPitch(factor, count, kFrameSize, kOversampling, 44100, input.data() + done, actual.data() + done);
+    }
+    EXPECT_EQ(actual, expected);
+}
+
 // With the pitch kept, the output is silent for one step and then follows the input, delayed by
 // one frame and scaled by 1.5, the sum of the squared windows at four-fold overlap. It stays
 // that close however long the stream runs.
