@@ -1,10 +1,18 @@
-// Editor benchmark: a 10-minute recording through the editor's trim + volume job, against the
-// ffmpeg command line that does the same (same input, same range, same gain, same output format)
-// in the same run. Prints both wall-clock times and their ratio (editor / ffmpeg; ≤ 1.0 is the
-// target).
+// Editor benchmark: a 10-minute recording through the editor's trim + volume job into each
+// output, against the ffmpeg command line that does the same (same input, range, gain, container
+// and codec) in the same run. Prints both wall-clock times and their ratio (editor / ffmpeg;
+// ≤ 1.0 is the target). ffmpeg has no AMR encoder here: that output is timed alone.
 //
 //   build/bench/editor_bench [seconds=600]
 
+#include "engine/EditorToAAC.h"
+#include "engine/EditorToAIFF.h"
+#include "engine/EditorToAMR.h"
+#include "engine/EditorToCAF.h"
+#include "engine/EditorToM4A.h"
+#include "engine/EditorToM4R.h"
+#include "engine/EditorToMP3.h"
+#include "engine/EditorToMP4.h"
 #include "engine/EditorToWAV.h"
 
 #include <QCoreApplication>
@@ -36,9 +44,15 @@ double secondsSince(Clock::time_point start)
 struct Job {
     const char *name;
     std::function<std::shared_ptr<Editor>()> make;
-    QStringList ffmpegOutput; // codec and container options of the same output
+    QStringList ffmpegOutput; // codec and container options of the same output; none without
     const char *extension;
 };
+
+template <class T>
+std::shared_ptr<Editor> make()
+{
+    return std::make_shared<T>();
+}
 
 // Runs the editor job to its end; answers its wall-clock time, or a negative number on failure.
 double timeEditor(const std::shared_ptr<Editor> &job, const std::string &source)
@@ -73,10 +87,20 @@ int main(int argc, char **argv)
     const double from = length * 0.1, to = length * 0.9;
     const QString volume = "volume=1.5";
 
+    const QStringList aac{"-c:a", "aac", "-b:a", "44100"};
     const std::vector<Job> jobs{
-        {"trim + volume -> WAV", [] { return std::make_shared<EditorToWAV>(); }, {"-c:a", "pcm_s16le"}, "wav"},
+        {"WAV", make<EditorToWAV>, {"-c:a", "pcm_s16le"}, "wav"},
+        {"AIFF", make<EditorToAIFF>, {"-c:a", "pcm_s16be"}, "aiff"},
+        {"CAF", make<EditorToCAF>, {"-c:a", "alac"}, "caf"},
+        {"M4A", make<EditorToM4A>, aac + QStringList{"-f", "ipod"}, "m4a"},
+        {"M4R", make<EditorToM4R>, aac + QStringList{"-f", "ipod"}, "m4r"},
+        {"MP4", make<EditorToMP4>, aac, "mp4"},
+        {"AAC", make<EditorToAAC>, aac + QStringList{"-f", "adts"}, "aac"},
+        {"MP3", make<EditorToMP3>, {"-c:a", "libmp3lame", "-q:a", "4"}, "mp3"},
+        {"AMR", make<EditorToAMR>, {}, "amr"},
     };
-    std::printf("%-24s %10s %10s %8s\n", "job", "editor s", "ffmpeg s", "ratio");
+    std::printf("trim %.0f%%-%.0f%% + volume 1.5 of %.0f s of AAC in M4A\n", 10.0, 90.0, length);
+    std::printf("%-24s %10s %10s %8s\n", "output", "editor s", "ffmpeg s", "ratio");
     for (const auto &job : jobs) {
         auto editor = job.make();
         editor->setStartTime(from);
@@ -86,7 +110,7 @@ int main(int argc, char **argv)
         Editor::clearFiles();
 
         const auto start = Clock::now();
-        const bool ok = ffmpeg(QStringList{"-ss", QString::number(from), "-to", QString::number(to), "-i",
+        const bool ok = !job.ffmpegOutput.isEmpty() && ffmpeg(QStringList{"-ss", QString::number(from), "-to", QString::number(to), "-i",
                                            QString::fromStdString(source), "-af", volume, "-ac", "1", "-ar", "44100"} +
                                job.ffmpegOutput + QStringList{QString::fromStdString((home / "ffmpeg.").string()) + job.extension});
         const double ffmpegTime = ok ? secondsSince(start) : -1;

@@ -471,7 +471,8 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
     const int rate = int(sampleRate());
     auto buffer = reader.copyNextSampleBuffer();
     while (buffer) {
-        if (cancelled_)
+        // A cancel, or an output that failed to take the last buffer, ends the reading.
+        if (cancelled_ || error_)
             break;
         if (!ready_) {
             // The writer may have failed while we waited: then the wait is over.

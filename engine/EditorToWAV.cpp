@@ -2,5 +2,5 @@
 
 std::optional<AudioSettings> EditorToWAV::outputSettings() const
 {
-    return AudioSettings{AudioSettings::Format::LinearPCM, int(sampleRate()), 0, false};
+    return AudioSettings::linearPCM(int(sampleRate()), false);
 }

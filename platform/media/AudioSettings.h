@@ -12,4 +12,8 @@ struct AudioSettings {
     int bitRate = 0;
     // Linear PCM only: 16-bit samples in big-endian (AIFF) or little-endian (WAV) order.
     bool bigEndian = false;
+
+    static AudioSettings aac(int sampleRate, int bitRate) { return {Format::AAC, sampleRate, bitRate, false}; }
+    static AudioSettings appleLossless(int sampleRate) { return {Format::AppleLossless, sampleRate, 0, false}; }
+    static AudioSettings linearPCM(int sampleRate, bool bigEndian) { return {Format::LinearPCM, sampleRate, 0, bigEndian}; }
 };

@@ -1,122 +1,21 @@
-#include "engine/AmrWriter.h"
 #include "engine/EditorToWAV.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
-#include "tests/support/TestSupport.h"
+#include "tests/engine/EditorFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <numbers>
-#include <thread>
+
+using namespace editor_test;
 
 namespace {
 
-// Fixtures: PCM files of constant or simple signals, so the levels of a mix are exact.
-std::string constant(const test::TempDir &dir, const std::string &name, double level, double seconds, int rate = 44100)
+// The decoded result of a finished WAV job.
+std::vector<int16_t> result(const std::shared_ptr<Editor> &job)
 {
-    const std::string path = dir.file(name);
-    const std::string source = "aevalsrc=" + std::to_string(level) + ":s=" + std::to_string(rate) + ":d=" + std::to_string(seconds);
-    EXPECT_TRUE(test::makeMedia(source, {"-c:a", "pcm_s16le"}, path));
-    return path;
-}
-
-std::string tone(const test::TempDir &dir, const std::string &name, double seconds, double frequency = 440,
-                 double amplitude = 0.5, const std::vector<std::string> &codec = {"-c:a", "pcm_s16le"})
-{
-    const std::string path = dir.file(name);
-    const std::string source = "aevalsrc=" + std::to_string(amplitude) + "*sin(2*PI*" + std::to_string(frequency) +
-                               "*t):s=44100:d=" + std::to_string(seconds);
-    EXPECT_TRUE(test::makeMedia(source, codec, path));
-    return path;
-}
-
-std::string amr(const test::TempDir &dir, const std::string &name, double seconds)
-{
-    std::vector<int16_t> samples(size_t(seconds * 8000));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
-    AmrWriter writer;
-    const std::string path = dir.file(name);
-    EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
-    return path;
-}
-
-std::vector<int16_t> wavSamples(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-    const size_t data = bytes.find("data");
-    if (data == std::string::npos)
-        return {};
-    std::vector<int16_t> samples((bytes.size() - data - 8) / 2);
-    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
-    return samples;
-}
-
-double level(const std::vector<int16_t> &s, double from, double to, int rate = 44100)
-{
-    double sum = 0;
-    const size_t a = size_t(from * rate), b = size_t(to * rate);
-    for (size_t i = a; i < b; ++i)
-        sum += s[i];
-    return sum / double(b - a) / 32768;
-}
-
-double rms(const std::vector<int16_t> &s, double from, double to, int rate = 44100)
-{
-    double sum = 0;
-    const size_t a = size_t(from * rate), b = size_t(to * rate);
-    for (size_t i = a; i < b; ++i)
-        sum += double(s[i]) * s[i];
-    return std::sqrt(sum / double(b - a)) / 32768;
-}
-
-double frequency(const std::vector<int16_t> &s, double from, double to, int rate = 44100)
-{
-    int crossings = 0;
-    const size_t a = size_t(from * rate), b = size_t(to * rate);
-    for (size_t i = a + 1; i < b; ++i)
-        crossings += (s[i - 1] < 0) != (s[i] < 0);
-    return crossings / 2.0 / (to - from);
-}
-
-struct Outcome {
-    bool error = false;
-    bool cancelled = false;
-    std::vector<float> progress;
-    std::vector<int16_t> samples;
-};
-
-// Runs a job to its end, watching progress; then lets the main thread run what the job queued.
-Outcome run(const std::shared_ptr<Editor> &job, const std::string &source = {})
-{
-    Outcome outcome;
-    job->convertWithUrl(source);
-    EXPECT_TRUE(test::runLoopUntil([&] {
-        outcome.progress.push_back(job->progress());
-        return job->finished();
-    }, std::chrono::seconds(60)));
-    outcome.progress.push_back(job->progress());
-    test::runLoopFor(std::chrono::milliseconds(20));
-    outcome.cancelled = job->cancelled();
-    outcome.error = job->error();
-    for (size_t i = 1; i < outcome.progress.size(); ++i)
-        EXPECT_LE(outcome.progress[i - 1], outcome.progress[i]);
-    EXPECT_LE(outcome.progress.back(), 1.0f);
-    if (!outcome.error && !outcome.cancelled) {
-        EXPECT_EQ(outcome.progress.back(), 1.0f);
-        outcome.samples = wavSamples(job->outputAudioURL());
-    }
-    return outcome;
-}
-
-bool temporaryIsEmpty()
-{
-    return FileOps::listDirectory(Paths::temporary()).empty();
+    return wavSamples(job->outputAudioURL());
 }
 
 } // namespace
@@ -125,9 +24,11 @@ TEST(Editor, PlainConversionKeepsEverySample)
 {
     test::TempDir dir;
     const auto source = tone(dir, "tone.wav", 2.5);
-    const auto outcome = run(std::make_shared<EditorToWAV>(), source);
+    auto job = std::make_shared<EditorToWAV>();
+    const auto outcome = run(job, source);
     ASSERT_FALSE(outcome.error);
-    EXPECT_EQ(outcome.samples, wavSamples(source));
+    const auto samples = result(job);
+    EXPECT_EQ(samples, wavSamples(source));
 }
 
 TEST(Editor, TrimKeepsExactlyTheChosenRange)
@@ -140,9 +41,10 @@ TEST(Editor, TrimKeepsExactlyTheChosenRange)
     job->setEndTime(15);
     const auto outcome = run(job, source);
     ASSERT_FALSE(outcome.error);
+    const auto samples = result(job);
     const auto original = wavSamples(source);
-    ASSERT_EQ(outcome.samples.size(), 10u * 44100);
-    EXPECT_TRUE(std::equal(outcome.samples.begin(), outcome.samples.end(), original.begin() + 5 * 44100));
+    ASSERT_EQ(samples.size(), 10u * 44100);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), original.begin() + 5 * 44100));
 }
 
 TEST(Editor, TrimPastTheEndKeepsTheRestAndAStartPastTheEndFails)
@@ -154,7 +56,7 @@ TEST(Editor, TrimPastTheEndKeepsTheRestAndAStartPastTheEndFails)
     job->setEndTime(40);
     const auto rest = run(job, source);
     ASSERT_FALSE(rest.error);
-    EXPECT_EQ(rest.samples.size(), 3u * 44100);
+    EXPECT_EQ(result(job).size(), 3u * 44100);
 
     auto late = std::make_shared<EditorToWAV>();
     late->setStartTime(5);
@@ -172,9 +74,10 @@ TEST(Editor, MixPlaysTogetherWithEachVolume)
     job->setProcessParams({1.0f, 0.5f});
     const auto outcome = run(job);
     ASSERT_FALSE(outcome.error);
-    EXPECT_EQ(outcome.samples.size(), 8u * 44100);
-    EXPECT_NEAR(level(outcome.samples, 0.1, 4.9), 0.3 + 0.5 * 0.4, 0.001);
-    EXPECT_NEAR(level(outcome.samples, 5.1, 7.9), 0.5 * 0.4, 0.001);
+    const auto samples = result(job);
+    EXPECT_EQ(samples.size(), 8u * 44100);
+    EXPECT_NEAR(level(samples, 0.1, 4.9), 0.3 + 0.5 * 0.4, 0.001);
+    EXPECT_NEAR(level(samples, 5.1, 7.9), 0.5 * 0.4, 0.001);
 }
 
 TEST(Editor, JoinPlaysOneAfterTheOther)
@@ -184,9 +87,10 @@ TEST(Editor, JoinPlaysOneAfterTheOther)
     job->setProcessURLs({constant(dir, "five.wav", 0.3, 5), constant(dir, "eight.wav", 0.4, 8)});
     const auto outcome = run(job);
     ASSERT_FALSE(outcome.error);
-    ASSERT_EQ(outcome.samples.size(), 13u * 44100);
-    EXPECT_NEAR(level(outcome.samples, 0, 5), 0.3, 0.001);
-    EXPECT_NEAR(level(outcome.samples, 5, 13), 0.4, 0.001);
+    const auto samples = result(job);
+    ASSERT_EQ(samples.size(), 13u * 44100);
+    EXPECT_NEAR(level(samples, 0, 5), 0.3, 0.001);
+    EXPECT_NEAR(level(samples, 5, 13), 0.4, 0.001);
 }
 
 TEST(Editor, OutsideFileLoopsUnderTheRecordingAtFourTenths)
@@ -199,21 +103,23 @@ TEST(Editor, OutsideFileLoopsUnderTheRecordingAtFourTenths)
     job->setCompositionURL(ramp);
     const auto outcome = run(job, recording);
     ASSERT_FALSE(outcome.error);
-    ASSERT_EQ(outcome.samples.size(), 10u * 44100);
+    const auto samples = result(job);
+    ASSERT_EQ(samples.size(), 10u * 44100);
     // Heard four times: at 0 s, 3 s, 6 s and 9 s (the last time for 1 s).
     for (double pass : {0.0, 3.0, 6.0, 9.0}) {
         SCOPED_TRACE(pass);
-        EXPECT_NEAR(level(outcome.samples, pass + 0.4, pass + 0.6), 0.1 + 0.4 * 0.5 / 6, 0.001);
-        EXPECT_NEAR(level(outcome.samples, pass, pass + 0.01), 0.1, 0.001);
+        EXPECT_NEAR(level(samples, pass + 0.4, pass + 0.6), 0.1 + 0.4 * 0.5 / 6, 0.001);
+        EXPECT_NEAR(level(samples, pass, pass + 0.01), 0.1, 0.001);
     }
-    EXPECT_NEAR(level(outcome.samples, 8.9, 8.99), 0.1 + 0.4 * 2.95 / 6, 0.002);
+    EXPECT_NEAR(level(samples, 8.9, 8.99), 0.1 + 0.4 * 2.95 / 6, 0.002);
 
     auto longer = std::make_shared<EditorToWAV>();
     longer->setCompositionURL(constant(dir, "thirty.wav", 0.5, 30));
     const auto cut = run(longer, recording);
     ASSERT_FALSE(cut.error);
-    EXPECT_EQ(cut.samples.size(), 10u * 44100);
-    EXPECT_NEAR(level(cut.samples, 0, 10), 0.1 + 0.4 * 0.5, 0.001);
+    const auto cutSamples = result(longer);
+    EXPECT_EQ(cutSamples.size(), 10u * 44100);
+    EXPECT_NEAR(level(cutSamples, 0, 10), 0.1 + 0.4 * 0.5, 0.001);
 }
 
 TEST(Editor, VolumeMultipliesAndSaturates)
@@ -225,9 +131,10 @@ TEST(Editor, VolumeMultipliesAndSaturates)
     job->setVolumeZoom(2);
     const auto outcome = run(job, source);
     ASSERT_FALSE(outcome.error);
-    ASSERT_EQ(outcome.samples.size(), 2u * 44100);
-    EXPECT_NEAR(level(outcome.samples, 0.1, 0.9), 0.6, 0.001);
-    EXPECT_EQ(*std::min_element(outcome.samples.begin() + 44100 + 100, outcome.samples.end()), 32767);
+    const auto samples = result(job);
+    ASSERT_EQ(samples.size(), 2u * 44100);
+    EXPECT_NEAR(level(samples, 0.1, 0.9), 0.6, 0.001);
+    EXPECT_EQ(*std::min_element(samples.begin() + 44100 + 100, samples.end()), 32767);
 }
 
 TEST(Editor, SpeedScalesTheLengthAndKeepsThePitch)
@@ -240,9 +147,10 @@ TEST(Editor, SpeedScalesTheLengthAndKeepsThePitch)
         job->setScale(scale);
         const auto outcome = run(job, source);
         ASSERT_FALSE(outcome.error);
-        EXPECT_EQ(outcome.samples.size(), size_t(10 * scale * 44100));
-        EXPECT_NEAR(frequency(outcome.samples, 1, 4), 440, 3);
-        EXPECT_NEAR(rms(outcome.samples, 1, 4), 0.5 / std::sqrt(2.0), 0.05);
+        const auto samples = result(job);
+        EXPECT_EQ(samples.size(), size_t(10 * scale * 44100));
+        EXPECT_NEAR(frequency(samples, 1, 4), 440, 3);
+        EXPECT_NEAR(rms(samples, 1, 4), 0.5 / std::sqrt(2.0), 0.05);
     }
 }
 
@@ -261,8 +169,9 @@ TEST(Editor, VoiceChangeLengthensOrShortensAndShiftsThePitch)
         job->setPitchShift(c.pitch);
         const auto outcome = run(job, source);
         ASSERT_FALSE(outcome.error);
-        EXPECT_NEAR(double(outcome.samples.size()) / 44100, c.seconds, 0.001);
-        EXPECT_NEAR(frequency(outcome.samples, 2, 6), 440 * c.pitch, 440 * c.pitch * 0.03);
+        const auto samples = result(job);
+        EXPECT_NEAR(double(samples.size()) / 44100, c.seconds, 0.001);
+        EXPECT_NEAR(frequency(samples, 2, 6), 440 * c.pitch, 440 * c.pitch * 0.03);
     }
 }
 
@@ -293,6 +202,7 @@ TEST(Editor, AmrSourcesArePreConvertedWithTheirShareOfProgress)
     job->setProcessURLs({amr(dir, "one.amr", 6), amr(dir, "two.amr", 4)});
     const auto outcome = run(job);
     ASSERT_FALSE(outcome.error);
+    const auto samples = result(job);
     EXPECT_TRUE(job->isAMR());
     EXPECT_EQ(job->sampleRateChosen(), 8000);
     auto seen = [](const std::vector<float> &values, float low, float high) {
@@ -304,7 +214,6 @@ TEST(Editor, AmrSourcesArePreConvertedWithTheirShareOfProgress)
     ASSERT_FALSE(job->loop.empty());
     EXPECT_EQ(job->loop.front(), 0.5f);
     EXPECT_TRUE(seen(job->loop, 0.5f, 1.0f));
-    const auto &samples = outcome.samples;
     EXPECT_NEAR(double(samples.size()) / 8000, 10.0, 0.45); // each part rounded up to 200 ms
     EXPECT_TRUE(FileOps::exists(Paths::join(Paths::temporary(), "temp1.mp3")));
     EXPECT_TRUE(FileOps::exists(Paths::join(Paths::temporary(), "temp2.mp3")));
@@ -317,8 +226,9 @@ TEST(Editor, AmrRecordingOverAnMp3RunsAt8000)
     job->setCompositionURL(tone(dir, "music.mp3", 1, 1000, 0.5, {"-c:a", "libmp3lame"}));
     const auto outcome = run(job, amr(dir, "voice.amr", 2));
     ASSERT_FALSE(outcome.error);
+    const auto samples = result(job);
     EXPECT_EQ(job->sampleRateChosen(), 8000);
-    EXPECT_NEAR(double(outcome.samples.size()) / 8000, 2.0, 0.01);
+    EXPECT_NEAR(double(samples.size()) / 8000, 2.0, 0.01);
     EXPECT_TRUE(FileOps::exists(Editor::middleAudioURL()));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetWriter.h"
 #include "platform/media/MediaInput.h"
+#include "tests/media/DecodeAll.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,6 @@ bool writeAll(AssetWriter &writer, const AudioSettings &settings, const std::vec
     return writer.status() == AssetWriter::Status::Completed;
 }
 
-std::vector<int16_t> readBack(const std::string &path, int rate)
-{
-    AssetReader reader(Asset::withPath(path), rate);
-    std::vector<int16_t> out;
-    if (reader.startReading())
-        while (auto buffer = reader.copyNextSampleBuffer())
-            out.insert(out.end(), buffer->samples.begin(), buffer->samples.end());
-    return out;
-}
-
 } // namespace
 
 TEST(AssetWriter, WritesEachContainerWithItsFormat)
@@ -87,7 +78,7 @@ TEST(AssetWriter, WritesEachContainerWithItsFormat)
         EXPECT_STREQ(avcodec_get_name(codec->codec_id), c.codec);
         EXPECT_EQ(codec->sample_rate, rate);
         EXPECT_EQ(codec->ch_layout.nb_channels, 1);
-        const auto back = readBack(dir.file(c.file), rate);
+        const auto back = test::decodeAll(dir.file(c.file), rate);
         if (c.lossless) {
             EXPECT_EQ(back, samples);
         } else {

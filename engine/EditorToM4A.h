@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/Editor.h"
+
+// The editor's M4A output: AAC in "temp.m4a" at the job's rate, with a bit rate of as many
+// bits per second (44100 or 8000).
+class EditorToM4A : public Editor {
+public:
+    EditorToM4A() = default;
+
+protected:
+    std::string format() const override { return "m4a"; }
+    std::string fileType() const override { return "ipod"; }
+    std::optional<AudioSettings> outputSettings() const override;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/Editor.h"
+
+// The editor's MPEG-4 output: AAC in "temp.mp4" at the job's rate, with a bit rate of as many
+// bits per second.
+class EditorToMP4 : public Editor {
+public:
+    EditorToMP4() = default;
+
+protected:
+    std::string format() const override { return "mp4"; }
+    std::string fileType() const override { return "mp4"; }
+    std::optional<AudioSettings> outputSettings() const override;
+};
