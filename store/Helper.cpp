@@ -9,6 +9,7 @@
 
 #include <QUuid>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -39,13 +40,22 @@ std::string formatDateTime(icu::DateFormat::EStyle timeStyle, double secondsSinc
 
 std::string formatDecimal(double value, int fractionDigits)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status))
-        return std::to_string(value);
-    formatter->setMaximumFractionDigits(fractionDigits);
-    formatter->setMinimumFractionDigits(0);
-    formatter->setRoundingMode(icu::NumberFormat::kRoundHalfUp);
+    // Making an ICU number formatter costs tens of microseconds, too much for a list of
+    // thousands of sizes, and one formatter must not serve two threads at once: each thread
+    // keeps one per number of fraction digits.
+    thread_local std::map<int, std::unique_ptr<icu::NumberFormat>> formatters;
+    std::unique_ptr<icu::NumberFormat> &formatter = formatters[fractionDigits];
+    if (!formatter) {
+        UErrorCode status = U_ZERO_ERROR;
+        formatter.reset(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status)) {
+            formatter.reset();
+            return std::to_string(value);
+        }
+        formatter->setMaximumFractionDigits(fractionDigits);
+        formatter->setMinimumFractionDigits(0);
+        formatter->setRoundingMode(icu::NumberFormat::kRoundHalfUp);
+    }
     icu::UnicodeString text;
     formatter->format(value, text);
     return utf8(text);
