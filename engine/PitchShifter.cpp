@@ -275,19 +275,17 @@ int16_t toSample(float value)
     return static_cast<int16_t>(value);
 }
 
-// Brings a phase into ±π by removing whole turns. A phase too large to count its turns (only
-// absurd pitch factors make one) becomes 0.
-double wrapPhase(double delta)
+// Brings a phase into ±π by removing whole turns: the half turns it holds, truncated, rounded
+// away from zero to an even count. A phase too large to count its half turns in 32 bits (only
+// absurd pitch factors make one) becomes 0. Branch-free, so that loops of it vectorise.
+inline double wrapPhase(double delta)
 {
     const double halfTurns = delta / kPi;
-    if (!(std::abs(halfTurns) < 0x1p62))
-        return 0.0;
-    auto turns = static_cast<int64_t>(halfTurns);
-    if (turns >= 0)
-        turns += turns & 1;
-    else
-        turns -= turns & 1;
-    return delta - kPi * double(turns);
+    const bool countable = std::abs(halfTurns) < 0x1p31;
+    auto turns = static_cast<int32_t>(countable ? halfTurns : 0.0);
+    const int32_t odd = turns & 1;
+    turns += turns >= 0 ? odd : -odd;
+    return countable ? delta - kPi * double(turns) : 0.0;
 }
 
 // Whether a bin moved to `target` by the pitch factor lies in the spectrum (0 to half).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -271,7 +272,7 @@ TEST(PitchShifter, DropsBinsOutsideTheSpectrum)
 {
     const Samples input = tones({440}, 8000, 12000);
     EXPECT_EQ(shifted(input, NAN), Samples(input.size()));
-    for (float factor : {-1.0f, 1e30f}) {
+    for (float factor : {-1.0f, 1e30f, FLT_MAX}) {
         SCOPED_TRACE(factor);
         const Samples output = shifted(input, factor);
         const auto [low, high] = std::minmax_element(output.begin(), output.end());
