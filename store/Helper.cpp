@@ -4,6 +4,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/media/AudioPlayer.h"
 #include "platform/media/ExactDuration.h"
 #include "store/TimeFormatter.h"
 
@@ -256,6 +257,13 @@ std::string Helper::urlEncoding(const std::string &text) const
 double Helper::realDurationWithAudioUrl(const std::string &path) const
 {
     return ExactDuration::of(path);
+}
+
+double Helper::realDurationWithAudioPlay(AudioPlayer &player) const
+{
+    player.setCurrentTime(player.duration() * 10);
+    player.setCurrentTime(0);
+    return player.duration();
 }
 
 void Helper::clearTempFiles() const

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class AudioPlayer;
 class TimeFormatter;
 
 // The app's shared utility: display texts of times, sizes and dates, file-name cleaning, the
@@ -43,6 +44,9 @@ public:
     std::string urlEncoding(const std::string &text) const;
     // The exact length of a media file in seconds, 0 when it cannot be opened.
     double realDurationWithAudioUrl(const std::string &path) const;
+    // The length of an opened audio player: its position is put to ten times its length and
+    // back to 0, then the length is read again.
+    double realDurationWithAudioPlay(AudioPlayer &player) const;
     // Empties the app's private temporary directory; each failure is logged.
     void clearTempFiles() const;
 

@@ -1,0 +1,101 @@
+#include "engine/ApplePlayer.h"
+
+#include "platform/core/Log.h"
+#include "store/Helper.h"
+
+void ApplePlayer::initWithPath(const std::string &path)
+{
+    Player::initWithPath(path);
+    std::string error;
+    soundPlay_ = AudioPlayer::open(path, &error);
+    if (!soundPlay_) {
+        Log::write("%@", {error});
+        return;
+    }
+    soundPlay_->setEnableRate(true);
+    // The audio player reports to this object for as long as both live.
+    if (const auto self = weak_from_this().lock())
+        soundPlay_->setDelegate(std::shared_ptr<AudioPlayerDelegate>(self, this));
+    soundPlay_->prepareToPlay();
+    Helper::shared().realDurationWithAudioPlay(*soundPlay_);
+    soundPlay_->setCurrentTime(0);
+}
+
+void ApplePlayer::play()
+{
+    if (playing())
+        return;
+    setPlaying(true);
+    if (soundPlay_)
+        soundPlay_->play();
+}
+
+void ApplePlayer::pause()
+{
+    if (!playing())
+        return;
+    setPlaying(false);
+    if (soundPlay_)
+        soundPlay_->pause();
+}
+
+void ApplePlayer::stop()
+{
+    if (!playing())
+        return;
+    setPlaying(false);
+    if (soundPlay_)
+        soundPlay_->stop();
+}
+
+double ApplePlayer::currentTime()
+{
+    return soundPlay_ ? soundPlay_->currentTime() : 0;
+}
+
+void ApplePlayer::setCurrentTime(double seconds)
+{
+    if (soundPlay_)
+        soundPlay_->setCurrentTime(seconds);
+}
+
+double ApplePlayer::duration()
+{
+    return soundPlay_ ? soundPlay_->duration() : 0;
+}
+
+float ApplePlayer::rate()
+{
+    return soundPlay_ ? soundPlay_->rate() : 1.0f;
+}
+
+void ApplePlayer::setRate(float rate)
+{
+    if (soundPlay_)
+        soundPlay_->setRate(rate);
+}
+
+void ApplePlayer::audioPlayerDidFinishPlaying(AudioPlayer &, bool successfully)
+{
+    if (const auto delegate = this->delegate().lock())
+        delegate->playerDidFinishPlaying(this, successfully);
+}
+
+void ApplePlayer::audioPlayerDecodeErrorDidOccur(AudioPlayer &, const std::string &error)
+{
+    if (const auto delegate = this->delegate().lock())
+        delegate->playerDidFinishPlaying(this, false);
+    Log::write("%@", {error});
+}
+
+void ApplePlayer::audioPlayerBeginInterruption(AudioPlayer &)
+{
+    if (const auto delegate = this->delegate().lock())
+        delegate->playerBeginInterruption(this);
+}
+
+void ApplePlayer::audioPlayerEndInterruption(AudioPlayer &, unsigned flags)
+{
+    if (const auto delegate = this->delegate().lock())
+        delegate->playerEndInterruption(this, flags == 1 ? 1 : 0);
+}

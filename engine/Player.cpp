@@ -1,0 +1,18 @@
+#include "engine/Player.h"
+
+void Player::initWithPath(const std::string &path)
+{
+    setAudioPath(path);
+}
+
+std::weak_ptr<PlayerDelegate> Player::delegate() const
+{
+    std::lock_guard lock(delegateMutex_);
+    return delegate_;
+}
+
+void Player::setDelegate(std::weak_ptr<PlayerDelegate> delegate)
+{
+    std::lock_guard lock(delegateMutex_);
+    delegate_ = std::move(delegate);
+}
