@@ -199,7 +199,7 @@ TEST(Editor, AmrSourcesArePreConvertedWithTheirShareOfProgress)
 {
     test::TempDir dir;
     auto job = std::make_shared<ProgressLog>();
-    job->setProcessURLs({amr(dir, "one.amr", 6), amr(dir, "two.amr", 4)});
+    job->setProcessURLs({amr(dir, "one.amr", 20), amr(dir, "two.amr", 10)});
     const auto outcome = run(job);
     ASSERT_FALSE(outcome.error);
     const auto samples = result(job);
@@ -214,7 +214,7 @@ TEST(Editor, AmrSourcesArePreConvertedWithTheirShareOfProgress)
     ASSERT_FALSE(job->loop.empty());
     EXPECT_EQ(job->loop.front(), 0.5f);
     EXPECT_TRUE(seen(job->loop, 0.5f, 1.0f));
-    EXPECT_NEAR(double(samples.size()) / 8000, 10.0, 0.45); // each part rounded up to 200 ms
+    EXPECT_NEAR(double(samples.size()) / 8000, 30.0, 0.45); // each part rounded up to 200 ms
     EXPECT_TRUE(FileOps::exists(Paths::join(Paths::temporary(), "temp1.mp3")));
     EXPECT_TRUE(FileOps::exists(Paths::join(Paths::temporary(), "temp2.mp3")));
 }
