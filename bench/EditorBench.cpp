@@ -101,21 +101,34 @@ int main(int argc, char **argv)
     };
     std::printf("trim %.0f%%-%.0f%% + volume 1.5 of %.0f s of AAC in M4A\n", 10.0, 90.0, length);
     std::printf("%-24s %10s %10s %8s\n", "output", "editor s", "ffmpeg s", "ratio");
+    // The best of a few runs of each side, so a busy machine disturbs the ratio less.
+    constexpr int kRuns = 3;
     for (const auto &job : jobs) {
-        auto editor = job.make();
-        editor->setStartTime(from);
-        editor->setEndTime(to);
-        editor->setVolumeZoom(1.5f);
-        const double editorTime = timeEditor(editor, source);
-        Editor::clearFiles();
+        double editorTime = -1, ffmpegTime = -1;
+        for (int run = 0; run < kRuns; ++run) {
+            auto editor = job.make();
+            editor->setStartTime(from);
+            editor->setEndTime(to);
+            editor->setVolumeZoom(1.5f);
+            const double took = timeEditor(editor, source);
+            Editor::clearFiles();
+            if (took > 0 && (editorTime < 0 || took < editorTime))
+                editorTime = took;
 
-        const auto start = Clock::now();
-        const bool ok = !job.ffmpegOutput.isEmpty() && ffmpeg(QStringList{"-ss", QString::number(from), "-to", QString::number(to), "-i",
-                                           QString::fromStdString(source), "-af", volume, "-ac", "1", "-ar", "44100"} +
-                               job.ffmpegOutput + QStringList{QString::fromStdString((home / "ffmpeg.").string()) + job.extension});
-        const double ffmpegTime = ok ? secondsSince(start) : -1;
-        std::printf("%-24s %10.3f %10.3f %8.2f\n", job.name, editorTime, ffmpegTime,
-                    editorTime > 0 && ffmpegTime > 0 ? editorTime / ffmpegTime : 0.0);
+            const auto start = Clock::now();
+            const bool ok = !job.ffmpegOutput.isEmpty() &&
+                            ffmpeg(QStringList{"-ss", QString::number(from), "-to", QString::number(to), "-i",
+                                               QString::fromStdString(source), "-af", volume, "-ac", "1", "-ar", "44100"} +
+                                   job.ffmpegOutput +
+                                   QStringList{QString::fromStdString((home / "ffmpeg.").string()) + job.extension});
+            const double reference = ok ? secondsSince(start) : -1;
+            if (reference > 0 && (ffmpegTime < 0 || reference < ffmpegTime))
+                ffmpegTime = reference;
+        }
+        if (ffmpegTime > 0)
+            std::printf("%-24s %10.3f %10.3f %8.2f\n", job.name, editorTime, ffmpegTime, editorTime / ffmpegTime);
+        else
+            std::printf("%-24s %10.3f %10s %8s\n", job.name, editorTime, "-", "-");
     }
     std::filesystem::remove_all(home);
     return 0;
