@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
+#include <QWidget>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -36,6 +38,8 @@ bool runLoopUntil(const std::function<bool()> &done, std::chrono::milliseconds t
         if (timer.elapsed() > timeout.count())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Objects deleted later from outside any event loop (test code) go here too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
     return true;
@@ -47,6 +51,8 @@ void runLoopFor(std::chrono::milliseconds duration)
     timer.start();
     while (timer.elapsed() < duration.count()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Objects deleted later from outside any event loop (test code) go here too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
 }
@@ -107,6 +113,22 @@ double measuredFrequency(const std::vector<int16_t> &samples, int sampleRate, in
         }
     }
     return crossings < 2 ? 0 : (crossings - 1) * double(sampleRate) / (last - first);
+}
+
+QWidget *tap(QWidget *window, QPoint point)
+{
+    QWidget *target = window->childAt(point);
+    if (!target)
+        target = window;
+    const QPoint local = target->mapFrom(window, point);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+    return target;
+}
+
+QWidget *tapCenter(QWidget *view)
+{
+    QWidget *window = view->window();
+    return tap(window, view->mapTo(window, view->rect().center()));
 }
 
 } // namespace test

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QPoint>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace test {
 
@@ -42,5 +45,12 @@ std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t
 // The frequency of a tone in interleaved 16-bit samples, from the spacing of its rising zero
 // crossings on the first channel; 0 when there are fewer than two.
 double measuredFrequency(const std::vector<int16_t> &samples, int sampleRate, int channels);
+
+// A tap as a user makes it: hit-tested from the top-level window at a point in window
+// coordinates (views whose touches are off, hidden views and views covered by others are not
+// hit), then pressed and released on the view found. Answers that view.
+QWidget *tap(QWidget *window, QPoint point);
+// A tap at the centre of a view, hit-tested from its window like any other.
+QWidget *tapCenter(QWidget *view);
 
 } // namespace test

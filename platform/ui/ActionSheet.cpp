@@ -1,0 +1,116 @@
+#include "platform/ui/ActionSheet.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+
+#include <QMouseEvent>
+
+namespace {
+constexpr double rowHeight = 44;
+constexpr double margin = 8;
+constexpr double popoverWidth = 300;
+} // namespace
+
+ActionSheet::ActionSheet(const QString &cancelTitle, const QString &destructiveTitle, const QStringList &otherTitles)
+{
+    if (!destructiveTitle.isEmpty()) {
+        destructiveIndex_ = 0;
+        titles_.push_back(destructiveTitle);
+    }
+    for (const auto &title : otherTitles)
+        titles_.push_back(title);
+    if (!cancelTitle.isEmpty()) {
+        cancelIndex_ = int(titles_.size());
+        titles_.push_back(cancelTitle);
+    }
+}
+
+QString ActionSheet::buttonTitleAtIndex(int index) const
+{
+    return index >= 0 && index < numberOfButtons() ? titles_[size_t(index)] : QString();
+}
+
+Button *ActionSheet::buttonAtIndex(int index) const
+{
+    return index >= 0 && size_t(index) < buttons_.size() ? buttons_[size_t(index)].data() : nullptr;
+}
+
+void ActionSheet::build(QWidget *view, bool withCancel)
+{
+    panel_ = ui::makeView(this, QColor(247, 247, 247));
+    buttons_.assign(titles_.size(), nullptr);
+    for (int index = 0; index < numberOfButtons(); ++index) {
+        if (index == cancelIndex_ && !withCancel)
+            continue;
+        auto *button = new Button(panel_);
+        button->setTitle(titles_[size_t(index)]);
+        button->setTitleColor(index == destructiveIndex_ ? QColor(255, 59, 48) : QColor(0, 122, 255));
+        QFont font;
+        font.setPixelSize(20);
+        font.setBold(index == cancelIndex_);
+        button->setTitleFont(font);
+        button->setAdjustsTitleToFitWidth(true);
+        button->setTitleInsets(8, 8);
+        button->setBorder(QColor(210, 210, 210), 0.5);
+        button->setBackgroundColor(Qt::white);
+        button->addTarget([this, index] { dismissWithClickedButtonIndex(index, true); });
+        buttons_[size_t(index)] = button;
+    }
+    cover(view);
+}
+
+void ActionSheet::showInView(QWidget *view)
+{
+    anchor_ = QRectF();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 100));
+    setPalette(palette);
+    build(view, true);
+}
+
+void ActionSheet::showFromRect(const QRectF &rect, QWidget *inView, bool)
+{
+    anchor_ = rect.isEmpty() ? QRectF(rect.topLeft(), QSizeF(1, 1)) : rect;
+    build(inView, false);
+}
+
+void ActionSheet::layOut()
+{
+    const QRectF &anchor = anchor_;
+    const double width = anchor.isNull() ? std::min<double>(this->width(), 414) - 2 * margin : popoverWidth;
+    double y = 0;
+    for (int index = 0; index < numberOfButtons(); ++index) {
+        Button *button = buttonAtIndex(index);
+        if (!button)
+            continue;
+        if (index == cancelIndex_)
+            y += margin;
+        ui::setFrame(button, 0, y, width, rowHeight);
+        y += rowHeight;
+    }
+    const double height = y;
+    if (anchor.isNull()) {
+        // Bottom of the view, centred.
+        ui::setFrame(panel_, (this->width() - width) / 2, this->height() - height - margin, width, height);
+        return;
+    }
+    // Below the anchor when it fits, else above it; kept inside the view.
+    double x = std::clamp(anchor.center().x() - width / 2, margin, std::max(margin, this->width() - width - margin));
+    double top = anchor.bottom() + margin;
+    if (top + height > this->height() - margin)
+        top = std::max(margin, anchor.top() - margin - height);
+    ui::setFrame(panel_, x, top, width, height);
+}
+
+void ActionSheet::dismissWithClickedButtonIndex(int index, bool)
+{
+    dismissWith(index);
+}
+
+void ActionSheet::mousePressEvent(QMouseEvent *event)
+{
+    // A tap on the cover, outside the choices.
+    if (!panel_->geometry().contains(event->position().toPoint()))
+        dismissWithClickedButtonIndex(cancelIndex_, true);
+}

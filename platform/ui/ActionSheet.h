@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/ui/TransientView.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Button;
+
+// A menu of choices told apart by its tag. Button indexes: the destructive (red) button is
+// index 0 when there is one, the other choices follow in order, the cancel button is last.
+//
+// On a phone it slides up from the bottom of the view it is shown in, over a dimmed cover; on
+// the pad it is shown next to a rect, without its cancel button. A tap outside the choices
+// answers the cancel index. Every way it goes, by a tap or by dismissWithClickedButtonIndex()
+// (the app uses 100000, which matches no button, to close a sheet without a choice), it first
+// leaves the screen and then reports didDismiss(index), from the event loop, exactly once;
+// then it deletes itself (TransientView), so holders keep a QPointer. Main thread.
+class ActionSheet : public TransientView {
+    Q_OBJECT
+public:
+    ActionSheet(const QString &cancelTitle, const QString &destructiveTitle, const QStringList &otherTitles);
+
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    int numberOfButtons() const { return int(titles_.size()); }
+    QString buttonTitleAtIndex(int index) const;
+    int cancelButtonIndex() const { return cancelIndex_; }
+    int destructiveButtonIndex() const { return destructiveIndex_; }
+    // The button of an index while the sheet is shown (the pad form has no cancel button).
+    Button *buttonAtIndex(int index) const;
+
+    void showInView(QWidget *view);
+    // Shown next to rect (in inView's coordinates), as the pad does.
+    void showFromRect(const QRectF &rect, QWidget *inView, bool animated);
+    void dismissWithClickedButtonIndex(int index, bool animated);
+    bool isShown() const { return isVisible() && !isDismissed(); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void layOut() override;
+
+private:
+    void build(QWidget *view, bool withCancel);
+
+    std::vector<QString> titles_;
+    int cancelIndex_ = -1;
+    int destructiveIndex_ = -1;
+    int tag_ = 0;
+    QRectF anchor_;
+    QWidget *panel_ = nullptr;
+    std::vector<QPointer<Button>> buttons_;
+};

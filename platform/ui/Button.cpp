@@ -1,0 +1,143 @@
+#include "platform/ui/Button.h"
+
+#include "platform/ui/Images.h"
+#include "platform/ui/Label.h"
+
+#include <QPainter>
+
+Button::Button(QWidget *parent) : QAbstractButton(parent)
+{
+    titleFont_.setPixelSize(15);
+    titleColors_[State::Normal] = Qt::white;
+}
+
+void Button::addTarget(std::function<void()> action)
+{
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+}
+
+void Button::setImage(const std::string &name, State state)
+{
+    setImage(Images::named(name), state);
+    if (state == State::Normal)
+        imageName_ = name;
+}
+
+void Button::setImage(const QPixmap &image, State state)
+{
+    images_[state] = image;
+    if (state == State::Normal)
+        imageName_.clear();
+    update();
+}
+
+QPixmap Button::image(State state) const
+{
+    if (const auto it = images_.find(state); it != images_.end() && !it->second.isNull())
+        return it->second;
+    const auto normal = images_.find(State::Normal);
+    return normal == images_.end() ? QPixmap() : normal->second;
+}
+
+void Button::setImageContentMode(ImageView::ContentMode mode)
+{
+    imageMode_ = mode;
+    update();
+}
+
+void Button::setTitle(const QString &title)
+{
+    setText(title);
+}
+
+void Button::setTitleColor(const QColor &color, State state)
+{
+    titleColors_[state] = color;
+    update();
+}
+
+void Button::setTitleFont(const QFont &font)
+{
+    titleFont_ = font;
+    update();
+}
+
+void Button::setTitleInsets(double left, double right)
+{
+    insetLeft_ = left;
+    insetRight_ = right;
+    update();
+}
+
+void Button::setAdjustsTitleToFitWidth(bool adjusts)
+{
+    titleShrinks_ = adjusts;
+    update();
+}
+
+void Button::setBackgroundColor(const QColor &color)
+{
+    background_ = color;
+    update();
+}
+
+void Button::setBorder(const QColor &color, double width)
+{
+    border_ = color;
+    borderWidth_ = width;
+    update();
+}
+
+void Button::setSelected(bool selected)
+{
+    selected_ = selected;
+    update();
+}
+
+Button::State Button::state() const
+{
+    if (!isEnabled())
+        return State::Disabled;
+    if (isDown())
+        return State::Highlighted;
+    return selected_ ? State::Selected : State::Normal;
+}
+
+void Button::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const State current = state();
+    if (background_.alpha() > 0)
+        painter.fillRect(rect(), background_);
+
+    const QPixmap pixmap = image(current);
+    const bool ownImage = images_.count(current) && !images_.at(current).isNull();
+    if (!pixmap.isNull()) {
+        // Without an image of its own a state dims the normal one, as pressed and disabled
+        // buttons do.
+        painter.setOpacity(!ownImage && current != State::Normal && current != State::Selected ? 0.5 : 1.0);
+        painter.drawPixmap(ImageView::placement(pixmap.deviceIndependentSize(), rect(), imageMode_), pixmap,
+                           pixmap.rect());
+        painter.setOpacity(1.0);
+    }
+
+    if (!text().isEmpty()) {
+        const QRectF area = QRectF(rect()).adjusted(insetLeft_, 0, -insetRight_, 0);
+        const auto color = titleColors_.count(current) ? titleColors_.at(current) : titleColors_.at(State::Normal);
+        painter.setPen(current == State::Highlighted && !titleColors_.count(current) ? color.darker(150) : color);
+        painter.setFont(titleShrinks_ ? Label::fitted(titleFont_, text(), area.width(), 0.25) : titleFont_);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+
+    if (borderWidth_ > 0 && border_.alpha() > 0) {
+        QPen pen(border_, borderWidth_);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const double half = borderWidth_ / 2;
+        painter.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
+    }
+}

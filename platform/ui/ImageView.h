@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+#include <string>
+
+// Shows one image, scaled by its content mode and clipped to the view; alpha fades it.
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    enum class ContentMode { ScaleToFill, AspectFit, AspectFill, Center };
+
+    explicit ImageView(QWidget *parent = nullptr);
+    // A bundle image by file name ("Background.png").
+    ImageView(const std::string &imageName, QWidget *parent);
+
+    void setImage(const QPixmap &image);
+    void setImageNamed(const std::string &name);
+    const QPixmap &image() const { return image_; }
+    void setContentMode(ContentMode mode);
+    ContentMode contentMode() const { return mode_; }
+    void setAlpha(double alpha);
+    double alpha() const { return alpha_; }
+
+    // Where an image of the given size lands in rect under a content mode; shared with buttons.
+    static QRectF placement(QSizeF image, const QRectF &rect, ContentMode mode);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap image_;
+    ContentMode mode_ = ContentMode::ScaleToFill;
+    double alpha_ = 1.0;
+};

@@ -1,0 +1,230 @@
+#include "platform/ui/ProgressOverlay.h"
+
+#include "platform/core/MainThread.h"
+#include "platform/core/Timer.h"
+#include "platform/ui/Images.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+constexpr double indicatorSize = 37;
+constexpr double margin = 20;
+constexpr double minimumBoxSide = 100;
+
+QFont labelFont()
+{
+    QFont font;
+    font.setPixelSize(16);
+    font.setBold(true);
+    return font;
+}
+} // namespace
+
+ProgressOverlay::ProgressOverlay(QWidget *coveredView) : QWidget(coveredView)
+{
+    setGeometry(coveredView->rect());
+    coveredView->installEventFilter(this);
+    spinner_.setInterval(80);
+    connect(&spinner_, &QTimer::timeout, this, [this] {
+        spinnerStep_ = (spinnerStep_ + 1) % 12;
+        update();
+    });
+    QWidget::hide();
+}
+
+ProgressOverlay::~ProgressOverlay()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void ProgressOverlay::setMode(Mode mode)
+{
+    {
+        std::lock_guard lock(mutex_);
+        mode_ = mode;
+    }
+    refresh();
+}
+
+ProgressOverlay::Mode ProgressOverlay::mode() const
+{
+    std::lock_guard lock(mutex_);
+    return mode_;
+}
+
+void ProgressOverlay::setLabelText(const QString &text)
+{
+    {
+        std::lock_guard lock(mutex_);
+        label_ = text;
+    }
+    refresh();
+}
+
+QString ProgressOverlay::labelText() const
+{
+    std::lock_guard lock(mutex_);
+    return label_;
+}
+
+void ProgressOverlay::setProgress(float progress)
+{
+    {
+        std::lock_guard lock(mutex_);
+        progress_ = std::clamp(progress, 0.0f, 1.0f);
+    }
+    refresh();
+}
+
+float ProgressOverlay::progress() const
+{
+    std::lock_guard lock(mutex_);
+    return progress_;
+}
+
+void ProgressOverlay::setCustomImage(const std::string &name)
+{
+    {
+        std::lock_guard lock(mutex_);
+        imageName_ = name;
+    }
+    refresh();
+}
+
+void ProgressOverlay::refresh()
+{
+    // The widget itself is touched on the main thread only.
+    MainThread::post(this, [this] {
+        std::string name;
+        {
+            std::lock_guard lock(mutex_);
+            name = imageName_;
+        }
+        image_ = name.empty() ? QPixmap() : Images::named(name);
+        if (mode() == Mode::Indeterminate && isVisible())
+            spinner_.start();
+        else
+            spinner_.stop();
+        update();
+    });
+}
+
+QRectF ProgressOverlay::boxRect() const
+{
+    const QString text = labelText();
+    const double textWidth = text.isEmpty() ? 0 : QFontMetricsF(labelFont()).horizontalAdvance(text);
+    const double textHeight = text.isEmpty() ? 0 : QFontMetricsF(labelFont()).height() + 8;
+    const double side = std::max({minimumBoxSide, textWidth + 2 * margin, indicatorSize + textHeight + 2 * margin});
+    const double width = std::min(side, std::max(minimumBoxSide, this->width() - 2 * margin));
+    const double height = std::max(minimumBoxSide, indicatorSize + textHeight + 2 * margin);
+    return {(this->width() - width) / 2, (this->height() - height) / 2, width, height};
+}
+
+void ProgressOverlay::show()
+{
+    setGeometry(parentWidget()->rect());
+    QWidget::show();
+    raise();
+    refresh();
+}
+
+void ProgressOverlay::showWhileExecuting(std::function<void()> task)
+{
+    show();
+    worker_ = std::thread([this, task = std::move(task)] {
+        task();
+        MainThread::post(this, [this] { taskFinished(); });
+    });
+}
+
+void ProgressOverlay::taskFinished()
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (hidden_)
+        deleteLater();
+    else
+        hide();
+}
+
+void ProgressOverlay::hide()
+{
+    if (hidden_)
+        return;
+    hidden_ = true;
+    spinner_.stop();
+    QWidget::hide();
+    parentWidget()->removeEventFilter(this);
+    emit wasHidden();
+    if (worker_.joinable())
+        return; // deleted once the task has returned
+    deleteLater();
+}
+
+void ProgressOverlay::hideAfterDelay(double seconds)
+{
+    Timer::after(seconds, this, [this] { hide(); });
+}
+
+void ProgressOverlay::mousePressEvent(QMouseEvent *event)
+{
+    emit tapped(event->position());
+}
+
+bool ProgressOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProgressOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = boxRect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 204));
+    painter.drawRoundedRect(box, 10, 10);
+
+    const QString text = labelText();
+    const double textHeight = text.isEmpty() ? 0 : QFontMetricsF(labelFont()).height() + 8;
+    const double top = box.top() + (box.height() - indicatorSize - textHeight) / 2;
+    const QRectF indicator(box.center().x() - indicatorSize / 2, top, indicatorSize, indicatorSize);
+    switch (mode()) {
+    case Mode::Indeterminate:
+        for (int spoke = 0; spoke < 12; ++spoke) {
+            painter.save();
+            painter.translate(indicator.center());
+            painter.rotate(spoke * 30.0);
+            const int age = (spinnerStep_ - spoke + 12) % 12;
+            painter.setBrush(QColor(255, 255, 255, 255 - age * 18));
+            painter.drawRoundedRect(QRectF(-1.5, -indicatorSize / 2, 3, indicatorSize / 4), 1.5, 1.5);
+            painter.restore();
+        }
+        break;
+    case Mode::Determinate: {
+        painter.setPen(QPen(QColor(255, 255, 255, 60), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(indicator.adjusted(2, 2, -2, -2));
+        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
+        painter.drawArc(indicator.adjusted(2, 2, -2, -2), 90 * 16, -int(std::lround(progress() * 360 * 16)));
+        break;
+    }
+    case Mode::CustomView:
+        if (!image_.isNull())
+            painter.drawPixmap(indicator, image_, image_.rect());
+        break;
+    }
+    if (!text.isEmpty()) {
+        painter.setPen(Qt::white);
+        painter.setFont(labelFont());
+        painter.drawText(QRectF(box.left() + 4, indicator.bottom() + 8, box.width() - 8, textHeight - 8),
+                         Qt::AlignCenter | Qt::TextSingleLine, text);
+    }
+}

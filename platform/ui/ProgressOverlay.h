@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Covers a view while one task runs: a dark box in the middle with a spinner, a round
+// progress ring or a custom image (modes), and a label under it. The cover takes every tap
+// on the view; tapped() reports each with its point, so the app can ask about cancelling only
+// for taps inside boxRect().
+//
+// showWhileExecuting() shows the overlay, runs the task on a worker thread of the overlay's
+// own and hides the overlay when the task returns. The setters of mode, label, progress and
+// image may be called from any thread (the task's own included); the screen follows on the
+// main thread. After hiding, the overlay reports wasHidden() and deletes itself, so holders
+// keep a QPointer. Destroying it while its task runs waits for the task.
+class ProgressOverlay : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Indeterminate, Determinate, CustomView };
+
+    explicit ProgressOverlay(QWidget *coveredView);
+    ~ProgressOverlay() override;
+
+    void setMode(Mode mode);
+    Mode mode() const;
+    void setLabelText(const QString &text);
+    QString labelText() const;
+    // 0 to 1; shown in Determinate mode.
+    void setProgress(float progress);
+    float progress() const;
+    // A bundle image, shown in CustomView mode ("Checkmark.png", "Cross.png").
+    void setCustomImage(const std::string &name);
+
+    // The box in the overlay's (and the covered view's) coordinates.
+    QRectF boxRect() const;
+
+    void show();
+    void showWhileExecuting(std::function<void()> task);
+    void hide();
+    void hideAfterDelay(double seconds);
+    bool isRunning() const { return worker_.joinable(); }
+
+signals:
+    void tapped(QPointF point);
+    void wasHidden();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void taskFinished();
+
+    mutable std::mutex mutex_;
+    Mode mode_ = Mode::Indeterminate;
+    QString label_;
+    float progress_ = 0;
+    std::string imageName_;
+
+    QPixmap image_;
+    QTimer spinner_;
+    int spinnerStep_ = 0;
+    std::thread worker_;
+    bool hidden_ = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSizeF>
+
+// The device screen the app lays itself out for (the device profile), in points. The app's
+// share of it is its window: the bounds are the key window's size (the profile's portrait size
+// before a window exists), so a narrowed window is laid out as a split view would be. The
+// application frame is those bounds less the 20-point status bar strip at the top.
+class Screen {
+public:
+    static double longerSide();
+    static double shorterSide();
+    static QSizeF bounds();
+    static QSizeF applicationFrameSize();
+    // The size of one page of the root controller for an interface orientation: portrait (1, 2)
+    // the application frame's shorter side wide and its longer side high; landscape (3, 4) half
+    // the longer side wide (the pages side by side) and the shorter side high.
+    static QSizeF pageSize(int orientation);
+    static constexpr double statusBarHeight = 20;
+};

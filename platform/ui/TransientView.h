@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+// The common life of the views that come and go over a screen (action sheets, alerts): laid
+// over a host view, covering it and following its size; dismissed once, after which it leaves
+// the screen, reports didDismiss(index) from the event loop and deletes itself. Holders keep a
+// QPointer. Main thread.
+class TransientView : public QWidget {
+    Q_OBJECT
+public:
+    bool isDismissed() const { return dismissed_; }
+
+signals:
+    void didDismiss(int buttonIndex);
+
+protected:
+    // Covers host (over its other subviews) and lays out.
+    void cover(QWidget *host);
+    // The first call hides the view and reports index; later calls do nothing.
+    void dismissWith(int index);
+    // Places the contents for the covered size; run at cover() and on every resize of the host.
+    virtual void layOut() {}
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool dismissed_ = false;
+};

@@ -1,0 +1,28 @@
+// The system output volume on the private PulseAudio server's default sink.
+#include "platform/services/PulseSystemVolume.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+TEST(PulseSystemVolume, SetsAndReadsTheDefaultSinkVolumeClampedToOne)
+{
+    PulseSystemVolume volume;
+    struct Case {
+        float set;
+        float read;
+    };
+    for (const Case c : {Case{0.3f, 0.3f}, Case{1.0f, 1.0f}, Case{1.7f, 1.0f}, Case{-0.5f, 0.0f}, Case{0.75f, 0.75f}}) {
+        ASSERT_TRUE(volume.setVolume(c.set)) << c.set;
+        const auto read = volume.volume();
+        ASSERT_TRUE(read.has_value()) << c.set;
+        EXPECT_NEAR(*read, c.read, 0.001) << c.set;
+    }
+}
+
+TEST(PulseSystemVolume, WithoutAServerItAnswersNothingAndChangesNothing)
+{
+    setenv("PULSE_SERVER", "unix:/nonexistent/voicerec-no-server", 1);
+    PulseSystemVolume volume;
+    EXPECT_FALSE(volume.volume().has_value());
+    EXPECT_FALSE(volume.setVolume(0.5f));
+}

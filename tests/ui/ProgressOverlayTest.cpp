@@ -1,0 +1,85 @@
+#include "platform/ui/BarGauge.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "tests/support/TestSupport.h"
+
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+TEST(ProgressOverlay, RunsItsTaskOnAThreadOfItsOwnAndHidesWhenItReturns)
+{
+    QWidget view;
+    view.resize(375, 667);
+    view.show();
+    QPointer<ProgressOverlay> overlay = new ProgressOverlay(&view);
+    overlay->setMode(ProgressOverlay::Mode::Determinate);
+    overlay->setLabelText("Saving");
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> ranElsewhere{false};
+    bool hiddenReported = false;
+    QObject::connect(overlay, &ProgressOverlay::wasHidden, [&] { hiddenReported = true; });
+    overlay->showWhileExecuting([&] {
+        ranElsewhere = QThread::currentThread() != view.thread();
+        // The setters are safe from the task's own thread.
+        overlay->setProgress(0.5f);
+        overlay->setLabelText("Completed");
+        while (!release)
+            QThread::yieldCurrentThread();
+    });
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), view.rect());
+    ASSERT_TRUE(test::runLoopUntil([&] { return overlay->progress() == 0.5f; }));
+    EXPECT_EQ(overlay->labelText(), "Completed");
+    EXPECT_TRUE(overlay->isVisible()) << "stays while the task runs";
+
+    release = true;
+    ASSERT_TRUE(test::runLoopUntil([&] { return overlay.isNull(); }));
+    EXPECT_TRUE(ranElsewhere);
+    EXPECT_TRUE(hiddenReported);
+}
+
+TEST(ProgressOverlay, CoversTheViewAndReportsTapsWithTheirPointSoTheBoxCanBeToldApart)
+{
+    QWidget view;
+    view.resize(375, 667);
+    view.show();
+    auto *overlay = new ProgressOverlay(&view);
+    overlay->setCustomImage("Checkmark.png");
+    overlay->setMode(ProgressOverlay::Mode::CustomView);
+    overlay->setLabelText("TapToCancel");
+    overlay->show();
+    std::vector<bool> insideBox;
+    QObject::connect(overlay, &ProgressOverlay::tapped,
+                     [&](QPointF point) { insideBox.push_back(overlay->boxRect().contains(point)); });
+
+    const QRectF box = overlay->boxRect();
+    EXPECT_TRUE(QRectF(view.rect()).contains(box));
+    EXPECT_NEAR(box.center().x(), 187.5, 1);
+    EXPECT_NEAR(box.center().y(), 333.5, 1);
+    test::tap(&view, box.center().toPoint());
+    test::tap(&view, {5, 5});
+    EXPECT_EQ(insideBox, (std::vector<bool>{true, false}));
+
+    overlay->hideAfterDelay(0);
+    ASSERT_TRUE(test::runLoopUntil([&] { return view.findChildren<ProgressOverlay *>().isEmpty(); }));
+}
+
+TEST(BarGauge, LightsBarsUpToItsValueWithinItsRange)
+{
+    BarGauge gauge;
+    gauge.setNumberOfBars(50);
+    struct Case {
+        float value;
+        int lit;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.5f, 25}, Case{1, 50}, Case{1.4f, 50}, Case{-0.2f, 0},
+                         Case{std::numeric_limits<float>::quiet_NaN(), 0}}) {
+        gauge.setValue(c.value);
+        EXPECT_EQ(gauge.litBars(), c.lit) << c.value;
+    }
+    gauge.setNumberOfBars(0);
+    gauge.setValue(1);
+    EXPECT_EQ(gauge.litBars(), 0);
+}
