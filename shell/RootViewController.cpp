@@ -1,0 +1,421 @@
+#include "shell/RootViewController.h"
+
+#include "platform/core/DeviceProfile.h"
+#include "platform/core/Timer.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/AnalyticsTracker.h"
+#include "platform/services/SystemVolume.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/PagingView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "record/RecordViewController.h"
+#include "shell/FileListViewController.h"
+#include "shell/LoginViewController.h"
+#include "store/Helper.h"
+#include "store/RecordManager.h"
+
+namespace {
+
+// Whether any root controller has appeared yet in this process: only the first one locks at
+// its appearance; a root made later by the rotate button does not.
+bool anyRootHasAppeared = false;
+
+bool isPad()
+{
+    return Helper::shared().deviceType() == 2;
+}
+
+bool systemIsAtLeast9()
+{
+    return Helper::shared().osVersion() >= 9;
+}
+
+} // namespace
+
+RootViewController::RootViewController() : canRotate_(isPad()) {}
+
+RootViewController::~RootViewController()
+{
+    NotificationCenter::shared().removeObserver(foregroundObserver_);
+}
+
+RootViewController *RootViewController::current()
+{
+    const ApplicationDelegate *delegate = Application::shared().delegate();
+    const Window *window = delegate ? delegate->window() : nullptr;
+    return window ? qobject_cast<RootViewController *>(window->rootViewController()) : nullptr;
+}
+
+void RootViewController::loadView()
+{
+    currentInterfaceOrientation_ = 0;
+    QWidget *view = ui::makeView(nullptr);
+    setView(view);
+
+    scrollView_ = new PagingView(view);
+    connect(scrollView_, &PagingView::didScroll, this, &RootViewController::scrollViewDidScroll);
+
+    loginViewController_ = std::make_unique<LoginViewController>();
+    recordViewController_ = std::make_unique<RecordViewController>();
+    fileListViewController_ = std::make_unique<FileListViewController>();
+    // The record page ends up in front.
+    for (ViewController *page : {static_cast<ViewController *>(fileListViewController_.get()),
+                                 static_cast<ViewController *>(recordViewController_.get())}) {
+        page->view()->setParent(scrollView_->contentView());
+        page->view()->show();
+    }
+
+    foregroundObserver_ = NotificationCenter::shared().addObserver(NotificationCenter::WillEnterForeground, this,
+                                                                   [this] { didEnterBackground(); });
+
+    const auto orientation = UserDefaults::shared().stringForKey("SupportOrientation");
+    if (orientation == "Landscape" || (!orientation && isPad())) {
+        // Both pages are visible at once.
+        loadData();
+        recordViewController_->list();
+    }
+}
+
+void RootViewController::viewDidLoad()
+{
+    reportScreenView("Record Screen");
+}
+
+void RootViewController::viewDidAppear()
+{
+    if (std::exchange(anyRootHasAppeared, true))
+        return;
+    didEnterBackground();
+}
+
+int RootViewController::supportedInterfaceOrientations()
+{
+    canRotate_ = true;
+    constexpr int portrait = 1 << 1;
+    constexpr int landscapes = (1 << 3) | (1 << 4);
+    if (!isPad())
+        return portrait;
+    return UserDefaults::shared().stringForKey("SupportOrientation") == "Portrait" ? portrait : landscapes;
+}
+
+int RootViewController::interfaceOrientation() const
+{
+    const QWidget *window = viewIfLoaded() ? viewIfLoaded()->window() : nullptr;
+    return window && window->width() > window->height() ? 3 : 1;
+}
+
+bool RootViewController::isPortrait()
+{
+    if (!isPad())
+        return true;
+    if (systemIsAtLeast9() && view()->width() < Screen::longerSide())
+        return true;
+    const int orientation = interfaceOrientation();
+    return orientation == 1 || orientation == 2;
+}
+
+void RootViewController::viewWillLayoutSubviews()
+{
+    scrollView_->setGeometry(view()->rect());
+    if (systemIsAtLeast9() && view()->width() < Screen::longerSide())
+        currentInterfaceOrientation_ = 1;
+    isOrientation_ = false;
+    processOrientation(currentInterfaceOrientation_ ? currentInterfaceOrientation_ : interfaceOrientation());
+}
+
+void RootViewController::viewWillTransitionToSize(QSize size, double duration)
+{
+    isOrientation_ = true;
+    recordViewController_->hiddenTimingPiker();
+    currentInterfaceOrientation_ = size.width() > size.height() ? 3 : 1;
+    if (systemIsAtLeast9() && size.width() < Screen::longerSide())
+        currentInterfaceOrientation_ = 1;
+    processOrientation(currentInterfaceOrientation_);
+    Timer::after(duration, this, [this] { didRotateFromInterfaceOrientation(); });
+}
+
+void RootViewController::processOrientation(int orientation)
+{
+    if (hasProcess_)
+        return;
+    hasProcess_ = true;
+    layingOut_ = true;
+    currentInterfaceOrientation_ = orientation;
+    if (isOrientation_)
+        hiddenActionSheet();
+    const bool portrait = orientation == 1 || orientation == 2;
+    const QSize size = scrollView_->size();
+    scrollView_->setContentSize({portrait ? 2 * size.width() : size.width(), size.height()});
+    loginViewController_->layoutToOrientation(orientation, isOrientation_);
+    recordViewController_->layoutToOrientation(orientation, isOrientation_);
+    fileListViewController_->layoutToOrientation(orientation, isOrientation_);
+    recordViewController_->layoutLevelMeterView();
+    layingOut_ = false;
+    hasProcess_ = false;
+}
+
+void RootViewController::didRotateFromInterfaceOrientation()
+{
+    loginViewController_->lock();
+    // Scroll events from here on are ordinary page changes: showing the record page stops
+    // the list's playback, keeping the file list in front does not.
+    const int orientation = customOrientation();
+    const bool keepFiles = (orientation == 1 || orientation == 2) && fileListViewController_->isPlaying() &&
+                           !recordViewController_->isRecording();
+    scrollView_->setContentOffset(keepFiles ? QPoint(fileListViewController_->view()->width(), 0) : QPoint(0, 0));
+    currentInterfaceOrientation_ = 0;
+}
+
+void RootViewController::navViewWithIndex(int index)
+{
+    if (!isPortrait())
+        return;
+    currentIndex_ = index;
+    scrollView_->setContentOffset({scrollView_->width() * index, 0}, true);
+}
+
+void RootViewController::scrollViewDidScroll(QPoint offset)
+{
+    const int x = offset.x();
+    if (x == 0) {
+        currentIndex_ = 0;
+        reportScreenView("Record Screen");
+        if (!layingOut_)
+            stopPlay();
+        isStoped_ = false;
+    } else if (x == scrollView_->width()) {
+        currentIndex_ = 1;
+        reportScreenView("Files Screen");
+        Timer::after(0.1, this, [this] { loadData(); });
+        isStoped_ = false;
+    } else {
+        recordViewController_->hiddenTimingPiker();
+        if (!isStoped_) {
+            isStoped_ = true;
+            if (!layingOut_)
+                stopPlay();
+        }
+    }
+}
+
+void RootViewController::reportScreenView(const std::string &name)
+{
+    auto &tracker = AnalyticsTracker::shared();
+    tracker.setScreenName(name);
+    tracker.sendScreenView();
+}
+
+void RootViewController::didEnterBackground()
+{
+    const auto password = UserDefaults::shared().stringForKey("SavedPassword");
+    if (!password || password->empty())
+        return;
+    QWidget *cover = loginViewController_->view();
+    cover->setParent(nullptr);
+    loginViewController_->layoutToOrientation(customOrientation(), false);
+    cover->setParent(view());
+    cover->show();
+    cover->raise();
+    loginViewController_->lock();
+}
+
+void RootViewController::login()
+{
+    if (loginViewController_->isViewLoaded())
+        loginViewController_->view()->hide();
+}
+
+// Facade.
+
+void RootViewController::loadData()
+{
+    fileListViewController_->reloadFiles();
+}
+
+void RootViewController::reloadData()
+{
+    fileListViewController_->newReloadFiles();
+}
+
+void RootViewController::stopPlay()
+{
+    fileListViewController_->stopPlay();
+}
+
+void RootViewController::hiddenActionSheet()
+{
+    recordViewController_->hiddenActionSheet();
+    fileListViewController_->hiddenActionSheet();
+}
+
+bool RootViewController::isLoading() const
+{
+    return fileListViewController_->isLocading();
+}
+
+bool RootViewController::isWatch() const
+{
+    return fileListViewController_->isWatch();
+}
+
+void RootViewController::setIsWatch(bool isWatch)
+{
+    fileListViewController_->setIsWatch(isWatch);
+}
+
+bool RootViewController::needSelectFirst() const
+{
+    return fileListViewController_->needSelectFirst();
+}
+
+void RootViewController::setNeedSelectFirst(bool needSelectFirst)
+{
+    fileListViewController_->setNeedSelectFirst(needSelectFirst);
+}
+
+bool RootViewController::selectFirst()
+{
+    return fileListViewController_->selectFirst();
+}
+
+bool RootViewController::recording() const
+{
+    return recordViewController_->isRecording();
+}
+
+bool RootViewController::paused() const
+{
+    switch (currentIndex_) {
+    case 0:
+        return recordViewController_->pasued();
+    case 1:
+        return fileListViewController_->paused();
+    default:
+        return true;
+    }
+}
+
+double RootViewController::duration() const
+{
+    return currentIndex_ == 1 ? fileListViewController_->currentPlayerDuration() : 0;
+}
+
+double RootViewController::currentTime() const
+{
+    switch (currentIndex_) {
+    case 0:
+        return recordViewController_->currentTime();
+    case 1:
+        return fileListViewController_->currentPlayerTime();
+    default:
+        return 0;
+    }
+}
+
+int RootViewController::step() const
+{
+    return fileListViewController_->stepSeconds();
+}
+
+std::string RootViewController::recordName() const
+{
+    return fileListViewController_->currentItemName();
+}
+
+float RootViewController::volume() const
+{
+    return SystemVolume::shared().volume().value_or(0.0f);
+}
+
+void RootViewController::setVolume(float volume)
+{
+    SystemVolume::shared().setVolume(volume);
+}
+
+bool RootViewController::previous()
+{
+    return currentIndex_ == 1 && fileListViewController_->previous();
+}
+
+bool RootViewController::next()
+{
+    return currentIndex_ == 1 && fileListViewController_->next();
+}
+
+void RootViewController::plus()
+{
+    if (currentIndex_ == 1)
+        fileListViewController_->plus();
+}
+
+void RootViewController::minus()
+{
+    if (currentIndex_ == 1)
+        fileListViewController_->minus();
+}
+
+void RootViewController::play()
+{
+    if (currentIndex_ == 1)
+        fileListViewController_->play();
+}
+
+void RootViewController::record()
+{
+    if (currentIndex_ == 0)
+        recordViewController_->recordW();
+}
+
+void RootViewController::pause()
+{
+    if (currentIndex_ == 0)
+        recordViewController_->pauseW();
+    else if (currentIndex_ == 1)
+        fileListViewController_->pause();
+}
+
+void RootViewController::stop()
+{
+    if (currentIndex_ == 0)
+        recordViewController_->stopW();
+}
+
+void RootViewController::back()
+{
+    if (currentIndex_ == 0)
+        return;
+    fileListViewController_->back();
+    navViewWithIndex(0);
+}
+
+bool RootViewController::toplay()
+{
+    if (currentIndex_ != 1)
+        navViewWithIndex(1);
+    if (RecordManager::shared().recordList().empty())
+        return false;
+    fileListViewController_->selectFirst();
+    return true;
+}
+
+void RootViewController::recordWithNowPlaying()
+{
+    recordViewController_->recordWithNowPlaying();
+}
+
+void RootViewController::recordOnlyWhenSpeaking()
+{
+    recordViewController_->recordOnlyWhenSpeaking();
+}
+
+void RootViewController::recordWithIncreaseVolume()
+{
+    recordViewController_->recordWithIncreaseVolume();
+}
+
+void RootViewController::recordAtScheduledTime()
+{
+    recordViewController_->recordAtScheduledTime();
+}

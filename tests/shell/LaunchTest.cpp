@@ -1,0 +1,103 @@
+// Launch steps, the window and the quick actions.
+#include "ShellFixture.h"
+
+#include "platform/core/FileOps.h"
+#include "platform/core/LocalizedStrings.h"
+#include "platform/core/Paths.h"
+#include "platform/services/AnalyticsSession.h"
+#include "platform/services/AnalyticsTracker.h"
+#include "shell/SingleInstance.h"
+
+#include <QProcess>
+
+TEST_F(ShellTest, LaunchClearsTheTemporaryFilesRegistersTheQuickActionsAndConfiguresAnalytics)
+{
+    test::writeFile(Paths::join(Paths::temporary(), "temp.mp3"), "left over");
+    FileOps::createDirectories(Paths::join(Paths::temporary(), "middle"), 0700);
+    launch();
+
+    EXPECT_TRUE(FileOps::listDirectory(Paths::temporary()).empty());
+    const auto &items = Application::shared().shortcutItems();
+    const std::vector<std::tuple<std::string, std::string, std::string>> expected{
+        {"one", "RecordWithNowPlaying", "ShortApp.png"},
+        {"two", "RecordOnlyWhenSpeaking", "ShortSmart.png"},
+        {"three", "IncreaseVolumeForRecording", "ShortGain.png"},
+        {"four", "RecordAtScheduledTime", "ShortTiming.png"},
+    };
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto &[type, key, icon] = expected[i];
+        EXPECT_EQ(items[i].type, type);
+        EXPECT_EQ(items[i].localizedTitle, localized(key));
+        EXPECT_NE(items[i].localizedTitle, key) << "every title has an English text";
+        EXPECT_EQ(items[i].iconName, icon);
+    }
+    EXPECT_EQ(Application::shared().statusBarStyle(), 1);
+
+    const auto settings = AnalyticsTracker::shared().settings();
+    EXPECT_TRUE(settings.trackUncaughtExceptions);
+    EXPECT_EQ(settings.dispatchIntervalSeconds, 20);
+    EXPECT_EQ(settings.logLevel, 4);
+    EXPECT_TRUE(AnalyticsSession::shared().isStarted());
+    // The first screen view is reported when the root's view is built, and kept on disk.
+    EXPECT_EQ(AnalyticsTracker::shared().screenViews(), std::vector<std::string>{"Record Screen"});
+    EXPECT_NE(FileOps::readFile(AnalyticsTracker::logPath()).value_or("").find("\tRecord Screen\n"),
+              std::string::npos);
+
+    ASSERT_NE(root(), nullptr);
+    EXPECT_EQ(window()->rootViewController(), root());
+    EXPECT_EQ(window()->size(), QSize(375, 667));
+    EXPECT_EQ(root()->view()->geometry(), window()->rect());
+}
+
+TEST_F(ShellTest, AQuickActionBeforeTheWindowExistsRunsOnceItIsBuiltAndEachTypeReachesItsEntry)
+{
+    Application::shared().performShortcutItem("one");
+    launch();
+    EXPECT_EQ(record()->calls(), std::vector<std::string>{"recordWithNowPlaying"});
+
+    // Each action first leaves the file list and shows the record page.
+    root()->navViewWithIndex(1);
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
+    for (const char *type : {"two", "three", "four", "five"})
+        Application::shared().performShortcutItem(type);
+    EXPECT_EQ(root()->currentIndex(), 0);
+    EXPECT_EQ(record()->calls(), (std::vector<std::string>{"recordWithNowPlaying", "recordOnlyWhenSpeaking",
+                                                           "recordWithIncreaseVolume", "recordAtScheduledTime"}));
+    EXPECT_EQ(std::count(files()->calls().begin(), files()->calls().end(), "back"), 1)
+        << "back goes to the file list only from its page";
+}
+
+TEST_F(ShellTest, AQuickActionFromASecondInvocationReachesTheRunningApp)
+{
+    launch();
+    SingleInstance instance;
+    ASSERT_TRUE(instance.listen([this](const std::string &message) { delegate.receive(message); }));
+
+    QProcess second;
+    second.start(VOICEREC_APP, {"--quick-action", "three"});
+    ASSERT_TRUE(test::runLoopUntil([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(test::runLoopUntil([&] { return !record()->calls().empty(); }));
+    EXPECT_EQ(record()->calls(), std::vector<std::string>{"recordWithIncreaseVolume"});
+
+    // A plain second start only brings the running app forward.
+    QProcess plain;
+    plain.start(VOICEREC_APP, {});
+    ASSERT_TRUE(test::runLoopUntil([&] { return plain.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(plain.exitCode(), 0);
+    EXPECT_EQ(record()->calls().size(), 1u);
+}
+
+TEST(SingleInstance, WithoutARunningAppNothingTakesTheRequestAndOverlongOnesAreRefused)
+{
+    EXPECT_FALSE(SingleInstance::forward("quick-action one"));
+    SingleInstance instance;
+    std::vector<std::string> received;
+    ASSERT_TRUE(instance.listen([&](const std::string &message) { received.push_back(message); }));
+    EXPECT_FALSE(SingleInstance::forward(std::string(SingleInstance::maximumMessage, 'x')));
+    EXPECT_TRUE(SingleInstance::forward("quick-action two"));
+    ASSERT_TRUE(test::runLoopUntil([&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<std::string>{"quick-action two"});
+}
