@@ -219,17 +219,40 @@ TEST(Editor, AmrSourcesArePreConvertedWithTheirShareOfProgress)
     EXPECT_TRUE(FileOps::exists(Paths::join(Paths::temporary(), "temp2.mp3")));
 }
 
-TEST(Editor, AmrRecordingOverAnMp3RunsAt8000)
+TEST(Editor, SampleRateFollowsTheAmrSources)
 {
     test::TempDir dir;
-    auto job = std::make_shared<EditorToWAV>();
-    job->setCompositionURL(tone(dir, "music.mp3", 1, 1000, 0.5, {"-c:a", "libmp3lame"}));
-    const auto outcome = run(job, amr(dir, "voice.amr", 2));
-    ASSERT_FALSE(outcome.error);
-    const auto samples = result(job);
-    EXPECT_EQ(job->sampleRateChosen(), 8000);
-    EXPECT_NEAR(double(samples.size()) / 8000, 2.0, 0.01);
-    EXPECT_TRUE(FileOps::exists(Editor::middleAudioURL()));
+    const auto voice = amr(dir, "voice.amr", 1);
+    const auto other = amr(dir, "other.amr", 1);
+    const auto music = tone(dir, "music.mp3", 1, 1000, 0.5, {"-c:a", "libmp3lame"});
+    struct Case {
+        const char *name;
+        std::string source, background;
+        std::vector<std::string> list;
+        int rate;
+        bool isAMR;
+    };
+    const std::vector<Case> cases{
+        {"join of AMR recordings", {}, {}, {voice, other, voice}, 8000, true},
+        {"join of AMR and MP3", {}, {}, {voice, other, music}, 44100, true},
+        {"AMR recording over an MP3", voice, music, {}, 8000, true},
+        {"MP3 recording over an AMR", music, voice, {}, 44100, true},
+        {"MP3 alone", music, {}, {}, 44100, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto job = std::make_shared<EditorToWAV>();
+        job->setCompositionURL(c.background);
+        job->setProcessURLs(c.list);
+        const auto outcome = run(job, c.source);
+        ASSERT_FALSE(outcome.error);
+        EXPECT_EQ(job->sampleRateChosen(), c.rate);
+        EXPECT_EQ(job->isAMR(), c.isAMR);
+        const double seconds = c.list.empty() ? 1.0 : double(c.list.size());
+        EXPECT_NEAR(double(result(job).size()) / c.rate, seconds, 0.25);
+        EXPECT_EQ(FileOps::exists(Editor::middleAudioURL()), c.source == voice);
+        EXPECT_EQ(FileOps::exists(Editor::middleCompositionURL()), c.background == voice);
+    }
 }
 
 // A job that cancels itself at a chosen point, to reach every stage.
