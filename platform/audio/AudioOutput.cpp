@@ -1,5 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
+#include "platform/audio/PulseOutput.h"
+
 #include <mutex>
 
 namespace {
@@ -18,9 +20,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const PcmFormat &format, std::str
     }
     if (factory)
         return factory(format, error);
-    if (error)
-        *error = "no output device";
-    return nullptr;
+    return PulseOutput::open(format, error);
 }
 
 void AudioOutput::setFactory(Factory factory)

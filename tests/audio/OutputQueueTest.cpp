@@ -1,3 +1,4 @@
+#include "platform/audio/AudioOutput.h"
 #include "platform/audio/NullSink.h"
 #include "platform/audio/OutputQueue.h"
 #include "tests/support/TestSupport.h"
@@ -208,7 +209,12 @@ TEST(OutputQueue, RefusesBuffersItCannotPlay)
 
 TEST(OutputQueue, WithoutADeviceItCannotBeCreated)
 {
+    AudioOutput::setFactory([](const PcmFormat &, std::string *error) {
+        *error = "no output device";
+        return nullptr;
+    });
     std::string error;
     EXPECT_FALSE(OutputQueue::create({rate, 1}, [](OutputQueue::Buffer *) {}, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "no output device");
+    AudioOutput::setFactory({});
 }

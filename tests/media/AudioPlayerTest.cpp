@@ -1,3 +1,4 @@
+#include "platform/audio/AudioOutput.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/NullSink.h"
 #include "platform/core/MainThread.h"
@@ -192,7 +193,12 @@ TEST_F(AudioPlayerTest, WithoutAnOutputDevicePlayFails)
 {
     auto player = openCounter();
     ASSERT_TRUE(player);
-    sink_.reset(); // no device at all now
+    sink_.reset();
+    AudioOutput::setFactory([](const PcmFormat &, std::string *error) {
+        *error = "no output device";
+        return nullptr;
+    });
     EXPECT_FALSE(player->play());
     EXPECT_FALSE(player->isPlaying());
+    AudioOutput::setFactory({});
 }
