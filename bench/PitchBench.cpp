@@ -4,12 +4,14 @@
 //
 // Without a file it speaks ten minutes of English with espeak-ng (mono, 16 bits, 44100 Hz).
 // Each tool shifts the whole file up an octave (factor 2.0) and by a fifth (1.5, the "child"
-// voice), WAV file in and WAV file out; the figure is the best wall time of the runs (Rubber
-// Band, a minute a run, runs once). A ratio below 1.0 means the shifter is faster than the tool.
+// voice), WAV file in and WAV file out; the figures are the best wall and processor times of the
+// runs (Rubber Band, a minute a run, runs once). A ratio below 1.0 means the shifter is faster
+// than the tool.
 #include "engine/PitchShifter.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -49,59 +51,73 @@ bool run(const std::vector<std::string> &argv)
     return error == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double bestSeconds(int runs, const std::function<bool()> &work)
+// Processor time of this process and its finished children, user and system.
+double processorSeconds()
 {
-    double best = INFINITY;
-    for (int i = 0; i < runs; ++i) {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        for (const timeval &t : {usage.ru_utime, usage.ru_stime})
+            total += double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// The best wall time and the best processor time of the runs. On a busy machine the processor
+// time is the steadier figure.
+struct Timing {
+    double wall = INFINITY;
+    double processor = INFINITY;
+
+    void measure(const std::function<bool()> &work)
+    {
         const auto start = Clock::now();
+        const double startProcessor = processorSeconds();
         if (!work()) {
             std::fprintf(stderr, "a run failed\n");
             std::exit(1);
         }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        processor = std::min(processor, processorSeconds() - startProcessor);
+        wall = std::min(wall, std::chrono::duration<double>(Clock::now() - start).count());
     }
-    return best;
-}
-
-// The WAV files here are the canonical 44-byte-header mono 16-bit ones sox writes.
-struct Wave {
-    std::string header;
-    std::vector<int16_t> samples;
 };
 
-bool readWave(const std::string &path, Wave &wave)
+void report(const char *name, const Timing &reference, const Timing &ours)
+{
+    std::printf("  %-22s wall %6.2f s, ratio %.2f; processor %6.2f s, ratio %.2f\n", name, reference.wall,
+                ours.wall / reference.wall, reference.processor, ours.processor / reference.processor);
+}
+
+// The WAV files here are the canonical 44-byte-header mono 16-bit ones sox writes; the header is
+// copied as it is. Answers the number of samples, or 0 when the file is not one of them.
+size_t waveSamples(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
-    wave.header.resize(44);
-    if (!in.read(wave.header.data(), 44) || wave.header.compare(0, 4, "RIFF") != 0)
-        return false;
-    const auto bytes = fs::file_size(path) - 44;
-    wave.samples.resize(bytes / 2);
-    return bool(in.read(reinterpret_cast<char *>(wave.samples.data()), std::streamsize(wave.samples.size() * 2)));
+    char header[44];
+    if (!in.read(header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0)
+        return 0;
+    return (fs::file_size(path) - sizeof header) / 2;
 }
 
-bool writeWave(const std::string &path, const Wave &wave)
+// Streams the file through the shifter as the editor does (blocks of 8192 samples, in place),
+// as sox streams it through its effect.
+bool shiftFile(const std::string &inPath, const std::string &outPath, float factor)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(wave.header.data(), std::streamsize(wave.header.size()));
-    out.write(reinterpret_cast<const char *>(wave.samples.data()), std::streamsize(wave.samples.size() * 2));
-    return bool(out);
-}
-
-// Reads, shifts in the editor's way (blocks of 8192 samples, in place) and writes.
-bool shiftFile(const std::string &in, const std::string &out, float factor)
-{
-    Wave wave;
-    if (!readWave(in, wave))
+    std::ifstream in(inPath, std::ios::binary);
+    std::ofstream out(outPath, std::ios::binary);
+    char header[44];
+    if (!in.read(header, sizeof header) || !out.write(header, sizeof header))
         return false;
     resetPitchShifter();
-    constexpr size_t kBlock = 8192;
-    for (size_t done = 0; done < wave.samples.size(); done += kBlock) {
-        const auto count = int32_t(std::min(kBlock, wave.samples.size() - done));
-        int16_t *block = wave.samples.data() + done;
-        shiftPitch(factor, count, 2048, 4, 44100, block, block);
+    std::vector<int16_t> block(8192);
+    while (in) {
+        in.read(reinterpret_cast<char *>(block.data()), std::streamsize(block.size() * 2));
+        const auto count = int32_t(in.gcount() / 2);
+        shiftPitch(factor, count, 2048, 4, 44100, block.data(), block.data());
+        out.write(reinterpret_cast<const char *>(block.data()), std::streamsize(count) * 2);
     }
-    return writeWave(out, wave);
+    return bool(out);
 }
 
 std::string makeSpeech(const fs::path &dir)
@@ -141,13 +157,13 @@ int main(int argc, char **argv)
     const fs::path dir = dirTemplate;
     if (input.empty())
         input = makeSpeech(dir);
-    Wave probe;
-    if (!readWave(input, probe)) {
+    const size_t samples = waveSamples(input);
+    if (samples == 0) {
         std::fprintf(stderr, "%s is not a mono 16-bit WAV file\n", input.c_str());
         return 1;
     }
     const std::string output = dir / "out.wav";
-    std::printf("input: %s, %.1f s of audio, best of %d runs\n", input.c_str(), probe.samples.size() / 44100.0, runs);
+    std::printf("input: %s, %.1f s of audio, best of %d runs\n", input.c_str(), double(samples) / 44100, runs);
 
     struct Case {
         float factor;
@@ -156,17 +172,21 @@ int main(int argc, char **argv)
     };
     const std::vector<Case> cases{{2.0f, "1200", {"-p", "12"}}, {1.5f, "702", {"-f", "1.5"}}};
     for (const Case &c : cases) {
-        const double ours = bestSeconds(runs, [&] { return shiftFile(input, output, c.factor); });
-        const double sox = bestSeconds(runs, [&] { return run({"sox", input, output, "pitch", c.cents}); });
-        std::printf("factor %.1f: shiftPitch %.2f s, sox pitch %s %.2f s, ratio %.2f", c.factor, ours, c.cents, sox, ours / sox);
+        // The shifter and sox take turns, so that both see the same load on a busy machine.
+        Timing ours, sox, band;
+        for (int i = 0; i < runs; ++i) {
+            ours.measure([&] { return shiftFile(input, output, c.factor); });
+            sox.measure([&] { return run({"sox", input, output, "pitch", c.cents}); });
+        }
+        std::printf("factor %.1f: shiftPitch wall %.2f s, processor %.2f s\n", c.factor, ours.wall, ours.processor);
+        report((std::string("sox pitch ") + c.cents).c_str(), sox, ours);
         if (rubberband) {
             std::vector<std::string> command{"rubberband"};
             command.insert(command.end(), c.rubberband.begin(), c.rubberband.end());
             command.insert(command.end(), {input, output});
-            const double band = bestSeconds(1, [&] { return run(command); });
-            std::printf(", rubberband %s %s %.2f s, ratio %.2f", c.rubberband[0].c_str(), c.rubberband[1].c_str(), band, ours / band);
+            band.measure([&] { return run(command); });
+            report(("rubberband " + c.rubberband[0] + " " + c.rubberband[1]).c_str(), band, ours);
         }
-        std::printf("\n");
         std::fflush(stdout);
     }
     fs::remove_all(dir);

@@ -13,7 +13,8 @@
 //     shiftPitch(pitchShift, sampleCount, 2048, 4, sampleRate, samples, samples);
 
 // Shifts the pitch of sampleCount samples by pitchShift (2.0 is an octave up, 0.5 an octave down)
-// while keeping their length.
+// while keeping their length. What a factor moves above half the sample rate is dropped: 1.5
+// loses the top third of the spectrum.
 //
 // frameSize is the transform length N, a power of two from 2 to 8192; oversampling O (1 to N) is
 // the number of frames overlapping each sample, so a frame is processed for every N / O input
@@ -22,7 +23,7 @@
 // from its start; the last N samples of a stream stay inside the shifter. Output samples are
 // truncated toward zero and saturate at the 16-bit range.
 //
-// input and output may be the same buffer (each sample is read before its place is written).
+// input and output are either the same buffer or do not overlap.
 // The state belongs to one frame size and oversampling: a call with other values starts a new
 // stream from silence. A call whose frameSize, oversampling or sampleRate is out of range copies
 // the input unchanged and leaves the state alone.
