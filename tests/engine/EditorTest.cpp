@@ -18,6 +18,15 @@ std::vector<int16_t> result(const std::shared_ptr<Editor> &job)
     return wavSamples(job->outputAudioURL());
 }
 
+// A WAV job of a single source over an outside file ("" for none), or of a list of sources.
+std::shared_ptr<EditorToWAV> sourcesJob(const std::string &background, const std::vector<std::string> &list)
+{
+    auto job = std::make_shared<EditorToWAV>();
+    job->setCompositionURL(background);
+    job->setProcessURLs(list);
+    return job;
+}
+
 } // namespace
 
 TEST(Editor, PlainConversionKeepsEverySample)
@@ -241,9 +250,7 @@ TEST(Editor, SampleRateFollowsTheAmrSources)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto job = std::make_shared<EditorToWAV>();
-        job->setCompositionURL(c.background);
-        job->setProcessURLs(c.list);
+        const auto job = sourcesJob(c.background, c.list);
         const auto outcome = run(job, c.source);
         ASSERT_FALSE(outcome.error);
         EXPECT_EQ(job->sampleRateChosen(), c.rate);
@@ -329,9 +336,7 @@ TEST(Editor, MissingOrDamagedSourcesFail)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto job = std::make_shared<EditorToWAV>();
-        job->setCompositionURL(c.background);
-        job->setProcessURLs(c.list);
+        const auto job = sourcesJob(c.background, c.list);
         const auto outcome = run(job, c.source);
         EXPECT_TRUE(outcome.error);
         EXPECT_FALSE(outcome.cancelled);
