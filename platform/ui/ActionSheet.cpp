@@ -62,10 +62,7 @@ void ActionSheet::build(QWidget *view, bool withCancel)
 void ActionSheet::showInView(QWidget *view)
 {
     anchor_ = QRectF();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 0, 100));
-    setPalette(palette);
+    setDimmed(true);
     build(view, true);
 }
 

@@ -17,10 +17,7 @@ AlertView::AlertView(const QString &title, const QString &message, const QString
                      const QStringList &otherTitles)
     : box_(ui::makeView(this, QColor(242, 242, 242))), titleLabel_(new Label(box_)), messageLabel_(new Label(box_))
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 0, 100));
-    setPalette(palette);
+    setDimmed(true);
 
     QFont bold;
     bold.setPixelSize(17);

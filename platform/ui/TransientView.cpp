@@ -3,6 +3,7 @@
 #include "platform/core/MainThread.h"
 
 #include <QEvent>
+#include <QPainter>
 
 void TransientView::cover(QWidget *host)
 {
@@ -35,4 +36,10 @@ bool TransientView::eventFilter(QObject *watched, QEvent *event)
         layOut();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TransientView::paintEvent(QPaintEvent *)
+{
+    if (dimmed_)
+        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 100));
 }

@@ -21,8 +21,12 @@ protected:
     void dismissWith(int index);
     // Places the contents for the covered size; run at cover() and on every resize of the host.
     virtual void layOut() {}
+    // Whether the covered view shows dimmed behind the contents.
+    void setDimmed(bool dimmed) { dimmed_ = dimmed; }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool dismissed_ = false;
+    bool dimmed_ = false;
 };

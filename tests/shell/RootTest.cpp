@@ -124,6 +124,13 @@ TEST_F(ShellTest, WithAPasscodeTheCoverTakesEveryTapAtLaunchAndAfterEachReturn)
 
     root()->login();
     EXPECT_FALSE(cover->isVisible());
+    // Minimising the window sends the app to the background, restoring it brings it back.
+    window()->showMinimized();
+    test::runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(cover->isVisible());
+    window()->showNormal();
+    ASSERT_TRUE(test::runLoopUntil([&] { return cover->isVisible(); }));
+    root()->login();
     NotificationCenter::shared().post(NotificationCenter::WillEnterForeground);
     EXPECT_TRUE(cover->isVisible());
     root()->login();
