@@ -1,6 +1,5 @@
 #include "shell/FileListViewController.h"
 
-#include "platform/core/LocalizedStrings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -24,7 +23,7 @@ void FileListViewController::loadView()
     titleLabel_->setFont(font);
     titleLabel_->setTextColor(Qt::white);
     titleLabel_->setAlignment(Qt::AlignCenter);
-    titleLabel_->setText(QString::fromStdString(localized("Files")));
+    titleLabel_->setText(ui::text("Files"));
     bottomView_ = new ImageView("BottomBackground.png", view);
 }
 

@@ -1,6 +1,5 @@
 #include "shell/LoginViewController.h"
 
-#include "platform/core/LocalizedStrings.h"
 #include "platform/core/MainThread.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,7 +20,7 @@ void LoginViewController::loadView()
     messageLabel_->setFont(font);
     messageLabel_->setTextColor(Qt::white);
     messageLabel_->setAlignment(Qt::AlignCenter);
-    messageLabel_->setText(QString::fromStdString(localized("Password")));
+    messageLabel_->setText(ui::text("Password"));
 }
 
 void LoginViewController::lock()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/core/LocalizedStrings.h"
+
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 // The app's views are plain widgets placed by absolute frames in their parent's coordinates,
@@ -50,6 +53,12 @@ inline QWidget *makeView(QWidget *parent, const QColor &background = Qt::transpa
         view->setPalette(palette);
     }
     return view;
+}
+
+// The localized text of a key, for the widgets.
+inline QString text(const std::string &key)
+{
+    return QString::fromStdString(localized(key));
 }
 
 } // namespace ui
