@@ -34,6 +34,8 @@ void AMRPlayer::start()
         for (auto &buffer : buffers_)
             buffer = queue_->allocateBuffer(kBufferBytes);
         queue_->setTimePitch(true);
+        // Nothing queued will be heard: play ends as unsuccessful.
+        queue_->setDeviceLostHandler([this] { reportEnd(false); });
     } else {
         Log::write("Cannot play audio: %@", {error});
         Log::write("Could not enable time pitch");
@@ -85,15 +87,15 @@ void AMRPlayer::audioQueueOutput(OutputQueue::Buffer *buffer)
         lastHeard = outstanding_ == 0;
     }
     if (lastHeard)
-        reportEnd();
+        reportEnd(true);
 }
 
-void AMRPlayer::reportEnd()
+void AMRPlayer::reportEnd(bool successfully)
 {
     if (isStoped_.exchange(true))
         return;
     if (const auto delegate = this->delegate().lock())
-        delegate->playerDidFinishPlaying(this, true);
+        delegate->playerDidFinishPlaying(this, successfully);
 }
 
 void AMRPlayer::play()
@@ -109,7 +111,7 @@ void AMRPlayer::play()
         queue_->start();
     // Nothing to play (no frames, or the read position at the end): that is the end already.
     if (queued == 0)
-        reportEnd();
+        reportEnd(true);
 }
 
 void AMRPlayer::pause()
@@ -173,7 +175,7 @@ void AMRPlayer::setCurrentTime(double seconds)
     }
     // The reset dropped the queued buffers: a playing player queues them again from here.
     if (playing() && fillBuffers() == 0)
-        reportEnd();
+        reportEnd(true);
 }
 
 void AMRPlayer::setRate(float rate)

@@ -18,7 +18,8 @@
 // The position is the read position, up to three buffers (0.6 s) ahead of what is heard; pause
 // drops the audio queued but not yet heard and keeps the read position. The end is reported on
 // the queue's thread once the last queued buffer has been heard (at once for a file with no
-// frames); interruptions pause the player and are reported on the main thread. A stopped player
+// frames), or as unsuccessful when the output device goes away; interruptions pause the player
+// and are reported on the main thread. A stopped player
 // is final: the owner makes a new one.
 //
 // The reader is shared by the queue's thread and the control operations under one lock, which
@@ -51,7 +52,7 @@ private:
     // Fills the buffers in turn, stopping at the first that gets no frame; the number queued.
     int fillBuffers();
     void audioQueueOutput(OutputQueue::Buffer *buffer);
-    void reportEnd();
+    void reportEnd(bool successfully);
     void pauseQueue();
     void release();
     void handleInterruption(AudioSession::Interruption type, bool shouldResume);

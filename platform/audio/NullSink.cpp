@@ -18,6 +18,7 @@ struct NullSink::Stream {
     bool paused = true;
     bool idle = false;
     bool closed = false;
+    bool lost = false;
 
     // Plays up to frames of buffered audio; waits for a busy writer when the buffer runs dry.
     void play(int64_t frames)
@@ -32,10 +33,10 @@ struct NullSink::Stream {
             played += take;
             frames -= take;
             changed.notify_all();
-            if (frames == 0 || idle || closed)
+            if (frames == 0 || idle || closed || lost)
                 break;
             const bool supplied = changed.wait_for(lock, std::chrono::seconds(5), [this] {
-                return !buffered.empty() || idle || closed || paused;
+                return !buffered.empty() || idle || closed || paused || lost;
             });
             if (!supplied)
                 break;
@@ -62,6 +63,8 @@ public:
     size_t write(const int16_t *samples, size_t frames) override
     {
         std::lock_guard lock(stream_->mutex);
+        if (stream_->lost)
+            return 0;
         const size_t channels = size_t(stream_->format.channels);
         const size_t room = stream_->capacityFrames - std::min(stream_->capacityFrames, stream_->buffered.size() / channels);
         const size_t taken = std::min(room, frames);
@@ -86,7 +89,11 @@ public:
             stream_->played = 0;
         });
     }
-    bool good() override { return true; }
+    bool good() override
+    {
+        std::lock_guard lock(stream_->mutex);
+        return !stream_->lost;
+    }
 
 private:
     template <class Change>
@@ -139,6 +146,17 @@ void NullSink::advance(double seconds)
     }
     for (const auto &stream : streams)
         stream->play(std::llround(seconds * stream->format.sampleRate));
+}
+
+void NullSink::disconnect()
+{
+    std::lock_guard lock(mutex_);
+    for (const auto &stream : streams_) {
+        std::lock_guard streamLock(stream->mutex);
+        stream->lost = true;
+        stream->buffered.clear();
+        stream->changed.notify_all();
+    }
 }
 
 std::vector<int16_t> NullSink::heard() const

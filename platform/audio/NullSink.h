@@ -20,6 +20,8 @@ public:
     // that runs dry waits for its writer, unless the writer has said it is idle (the rest of the
     // time is then silence that no position counts).
     void advance(double seconds);
+    // The device goes away: its open streams fail (later opens still succeed).
+    void disconnect();
     // Everything the streams have played, in the order the streams were opened.
     std::vector<int16_t> heard() const;
     int streamsOpened() const;

@@ -32,6 +32,8 @@ struct OutputQueue::State {
 
     PcmFormat format;
     Callback callback;
+    std::function<void()> deviceLost;
+    bool lostReported = false;
     std::unique_ptr<AudioOutput> output;
     TimeStretch stretch;
 
@@ -74,6 +76,11 @@ struct OutputQueue::State {
                 wake.wait(lock);
                 continue;
             }
+            if (!output->good()) {
+                reportLost(lock);
+                continue;
+            }
+            lostReported = false;
             bool progressed = deliverHeard(lock);
             progressed |= writeBacklog();
             if (backlogOffset == backlog.size()) {
@@ -95,6 +102,28 @@ struct OutputQueue::State {
         }
     }
 
+    // Calls the client outside the lock; reset() and stop() wait for it to return.
+    void callClient(std::unique_lock<std::mutex> &lock, const std::function<void()> &call)
+    {
+        inCallback = true;
+        lock.unlock();
+        call();
+        lock.lock();
+        inCallback = false;
+        callbackDone.notify_all();
+    }
+
+    // Tells the client once that its audio will not be heard, then waits for it to act.
+    void reportLost(std::unique_lock<std::mutex> &lock)
+    {
+        if (!lostReported && deviceLost) {
+            lostReported = true;
+            const auto handler = deviceLost; // a copy: the handler may be replaced meanwhile
+            callClient(lock, handler);
+        }
+        wake.wait_for(lock, pollInterval * 20);
+    }
+
     // Hands back every buffer that has been heard, one callback at a time, outside the lock.
     bool deliverHeard(std::unique_lock<std::mutex> &lock)
     {
@@ -102,12 +131,7 @@ struct OutputQueue::State {
         while (!pending.empty() && callbackHolds == 0 && !quit && pending.front().sourceEnd <= heardSource()) {
             Buffer *buffer = pending.front().buffer;
             pending.pop_front();
-            inCallback = true;
-            lock.unlock();
-            callback(buffer);
-            lock.lock();
-            inCallback = false;
-            callbackDone.notify_all();
+            callClient(lock, [this, buffer] { callback(buffer); });
             delivered = true;
         }
         return delivered;
@@ -330,6 +354,12 @@ void OutputQueue::stop()
     state_->running = false;
     state_->output->setPaused(true);
     state_->dropAll(lock);
+}
+
+void OutputQueue::setDeviceLostHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->deviceLost = std::move(handler);
 }
 
 void OutputQueue::setTimePitch(bool enabled)

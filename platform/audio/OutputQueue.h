@@ -56,6 +56,10 @@ public:
     // False (and no change) outside 0.5 to 2.
     bool setPlayRate(double rate);
     double playRate() const;
+    // Called once on the queue's thread when the output device fails while the queue plays
+    // (the sound server went away): nothing queued will be heard.
+    void setDeviceLostHandler(std::function<void()> handler);
+
     // The position since start() or the last reset(), in frames of the enqueued audio that
     // have been heard.
     double heardFrames() const;

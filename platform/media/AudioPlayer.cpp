@@ -76,6 +76,7 @@ bool AudioPlayer::prepareToPlay()
         Log::write("Cannot play audio: %@", {error});
         return false;
     }
+    queue->setDeviceLostHandler([this] { deviceLost(); });
     queue->setTimePitch(rateEnabled_);
     queue->setPlayRate(rate_);
     const auto bytes = uint32_t(std::lround(kBufferSeconds * decoder_.format().sampleRate)) * uint32_t(decoder_.format().bytesPerFrame());
@@ -185,6 +186,16 @@ void AudioPlayer::refill(OutputQueue::Buffer *buffer)
         fill(buffer);
     if (exhausted_ && outstanding_ == 0)
         reachedEnd(decodeError_);
+}
+
+// On the queue's thread: the output device failed, so nothing queued will be heard; play ends
+// with an error.
+void AudioPlayer::deviceLost()
+{
+    std::lock_guard lock(mutex_);
+    exhausted_ = true;
+    decodeError_ = "The audio output device has gone";
+    reachedEnd(decodeError_);
 }
 
 // With the lock held, from any thread: the last buffer has been heard (or nothing was left to

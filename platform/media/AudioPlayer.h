@@ -19,7 +19,8 @@ public:
     virtual ~AudioPlayerDelegate() = default;
     // Play reached the end (true) after the last frame had been heard.
     virtual void audioPlayerDidFinishPlaying(AudioPlayer &player, bool successfully);
-    // Decoding failed while playing; play has stopped after the audio decoded before it.
+    // Decoding failed while playing (play has stopped after the audio decoded before it), or
+    // the output device went away.
     virtual void audioPlayerDecodeErrorDidOccur(AudioPlayer &player, const std::string &error);
     // An interruption of the audio session paused the player.
     virtual void audioPlayerBeginInterruption(AudioPlayer &player);
@@ -66,6 +67,7 @@ private:
     void primeBuffers();
     void releaseQueue();
     void reachedEnd(const std::string &error);
+    void deviceLost();
     void interrupted(AudioSession::Interruption type, bool shouldResume);
 
     QObject lifetime_; // posted work and session observers die with the player

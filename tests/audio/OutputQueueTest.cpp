@@ -218,3 +218,21 @@ TEST(OutputQueue, WithoutADeviceItCannotBeCreated)
     EXPECT_EQ(error, "no output device");
     AudioOutput::setFactory({});
 }
+
+TEST(OutputQueue, ALostDeviceIsReportedOnce)
+{
+    auto sink = NullSink::install();
+    ToneClient client(10 * rate);
+    ASSERT_TRUE(client.valid());
+    std::atomic<int> lost = 0;
+    client.queue().setDeviceLostHandler([&] { ++lost; });
+    client.prime();
+    client.queue().start();
+    sink->advance(0.3);
+    sink->disconnect();
+    ASSERT_TRUE(waitFor([&] { return lost == 1; }));
+    sink->advance(0.3);
+    test::runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(lost, 1);
+    EXPECT_DOUBLE_EQ(client.queue().heardFrames(), 0.3 * rate);
+}

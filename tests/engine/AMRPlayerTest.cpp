@@ -172,3 +172,13 @@ TEST_F(AMRPlayerTest, PlayersLetGoWhilePlayingReleaseEverything)
     sink_->advance(0.3);
     SUCCEED();
 }
+
+TEST_F(AMRPlayerTest, ALostDeviceEndsPlayAsUnsuccessful)
+{
+    const auto player = make(makeAmr(100));
+    player->play();
+    sink_->advance(0.3);
+    sink_->disconnect();
+    ASSERT_TRUE(test::runLoopUntil([&] { return events_->count() > 0; }));
+    EXPECT_EQ(events_->list(), std::vector<std::string>{"finished NO"});
+}

@@ -165,3 +165,15 @@ TEST_F(ApplePlayerTest, ADelegateThatOffersNothingReceivesNothing)
     player->play();
     EXPECT_TRUE(test::playUntil(*sink_, [&] { return sink_->heard().size() == 16800; }, 1.0));
 }
+
+TEST_F(ApplePlayerTest, AnErrorWhilePlayingEndsPlayAsUnsuccessful)
+{
+    auto player = makeTone();
+    ASSERT_TRUE(player);
+    player->play();
+    sink_->advance(0.3);
+    sink_->disconnect(); // the sound server went away
+    ASSERT_TRUE(test::runLoopUntil([&] { return events_->count() > 0; }));
+    EXPECT_EQ(events_->list(), std::vector<std::string>{"finished NO"});
+    EXPECT_TRUE(player->playing());
+}

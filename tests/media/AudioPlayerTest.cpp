@@ -202,3 +202,15 @@ TEST_F(AudioPlayerTest, WithoutAnOutputDevicePlayFails)
     EXPECT_FALSE(player->isPlaying());
     AudioOutput::setFactory({});
 }
+
+TEST_F(AudioPlayerTest, ALostDeviceEndsPlayWithAnError)
+{
+    auto player = openCounter();
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->play());
+    sink_->advance(0.3);
+    sink_->disconnect();
+    ASSERT_TRUE(test::runLoopUntil([&] { return !recorder_->events.empty(); }));
+    EXPECT_EQ(recorder_->events, std::vector<std::string>{"decode error"});
+    EXPECT_FALSE(player->isPlaying());
+}
