@@ -23,16 +23,15 @@ void PagingView::setContentOffset(QPoint offset, bool animated)
     }
     const QPoint from = offset_;
     animating_ = true;
-    Animation::run(
-        this, animationDuration,
-        [this, move, from, offset](double t) {
-            if (move == animation_)
-                applyOffset(from + (offset - from) * t);
-        },
-        [this, move] {
-            if (move == animation_)
-                animating_ = false;
-        });
+    Animation::run(this, animationDuration, [this, move, from, offset](double t) {
+        if (move != animation_)
+            return;
+        const QPoint step = t >= 1.0 ? offset : from + (offset - from) * t;
+        // Observers of the report that arrives at the target already see the move as over.
+        if (step == offset)
+            animating_ = false;
+        applyOffset(step);
+    });
 }
 
 void PagingView::applyOffset(QPoint offset)
