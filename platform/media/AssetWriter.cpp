@@ -2,6 +2,7 @@
 
 #include "platform/core/WorkerThreads.h"
 #include "platform/media/AudioFileWriter.h"
+#include "platform/media/VideoStreamWriter.h"
 
 #include <optional>
 
@@ -16,6 +17,8 @@ std::optional<AudioFileWriter::Type> typeOf(const std::string &fileType, const A
         return Type::M4A;
     if (fileType == "mp4" && settings.format == Format::AAC)
         return Type::MPEG4;
+    if (fileType == "mov" && settings.format == Format::AAC)
+        return Type::QuickTime;
     if (fileType == "caf" && settings.format == Format::AppleLossless)
         return Type::CAF;
     if (fileType == "aiff" && settings.format == Format::LinearPCM && settings.bigEndian)
@@ -42,6 +45,15 @@ bool AssetWriter::addAudioInput(const AudioSettings &settings)
     return hasInput_ = true;
 }
 
+bool AssetWriter::addVideoInput(const VideoSettings &settings)
+{
+    if (video_ || status_ != Status::Unknown || (fileType_ != "mp4" && fileType_ != "mov") ||
+        !VideoStreamWriter::isAvailable())
+        return false;
+    video_ = std::make_unique<VideoStreamWriter>(settings);
+    return true;
+}
+
 void AssetWriter::setReadinessObserver(std::function<void(bool)> observer)
 {
     observer_ = std::move(observer);
@@ -57,7 +69,8 @@ bool AssetWriter::startWriting()
     }
     file_ = std::make_unique<AudioFileWriter>();
     std::string reason;
-    if (!file_->open(path_, *typeOf(fileType_, settings_), settings_.sampleRate, &reason, settings_.bitRate)) {
+    if (!file_->open(path_, *typeOf(fileType_, settings_), settings_.sampleRate, &reason, settings_.bitRate,
+                     video_.get())) {
         file_.reset();
         fail(reason);
         return false;
@@ -73,6 +86,18 @@ bool AssetWriter::appendSampleBuffer(const SampleBuffer &buffer)
         return false;
     if (!file_->write(buffer.samples.data(), buffer.samples.size())) {
         fail(file_->error());
+        return false;
+    }
+    return true;
+}
+
+bool AssetWriter::appendPixelBuffer(const PixelBuffer &picture, MediaTime time)
+{
+    if (status_ != Status::Writing || !ready_ || !video_)
+        return false;
+    std::string reason;
+    if (!video_->append(picture, time, &reason)) {
+        fail(reason);
         return false;
     }
     return true;

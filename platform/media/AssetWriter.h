@@ -3,6 +3,7 @@
 #include "platform/media/AudioSettings.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/SampleBuffer.h"
+#include "platform/media/VideoSettings.h"
 
 #include <atomic>
 #include <functional>
@@ -11,15 +12,20 @@
 #include <string>
 
 class AudioFileWriter;
+class PixelBuffer;
+class VideoStreamWriter;
 
-// Writes one audio file from mono 16-bit sample buffers handed over in real time.
+// Writes one audio file, or a movie, from mono 16-bit sample buffers handed over in real time.
 //
 // The container is chosen by its muxer name and must suit the input's format:
 //   "ipod" (M4A, M4R) and "mp4" take AAC; "caf" takes Apple Lossless; "aiff" takes big-endian
-//   and "wav" little-endian 16-bit PCM.
-// Use: addAudioInput, startWriting, startSessionAtSourceTime(0), then appendSampleBuffer while
-// isReadyForMoreMediaData(), markAsFinished, finishWriting(completion). Buffers are timed by
-// the count of samples appended, so the file is one continuous stream from time 0.
+//   and "wav" little-endian 16-bit PCM. A movie ("mp4" or "mov") takes AAC audio and an H.264
+//   video input.
+// Use: addAudioInput (and addVideoInput), startWriting, startSessionAtSourceTime(0), then
+// appendSampleBuffer and appendPixelBuffer while isReadyForMoreMediaData(), markAsFinished,
+// finishWriting(completion). Buffers are timed by the count of samples appended, so the file
+// is one continuous stream from time 0. A picture is shown from its time until the next one,
+// the last until the end of the audio.
 //
 // Readiness is YES from startWriting until markAsFinished or a failure; the observer hears
 // every change at once, on the thread that caused it. finishWriting flushes the encoder and
@@ -37,6 +43,9 @@ public:
 
     // Fails (false) for a container and format that do not go together, or a second input.
     bool addAudioInput(const AudioSettings &settings);
+    // Adds the H.264 video input of a movie; fails for a container other than "mp4" and "mov",
+    // a second video input or when no H.264 encoder is there.
+    bool addVideoInput(const VideoSettings &settings);
     void setReadinessObserver(std::function<void(bool ready)> observer);
     // Creates the file and writes its header; false (status Failed, error set) when it cannot.
     bool startWriting();
@@ -44,6 +53,9 @@ public:
     void startSessionAtSourceTime(MediaTime) {}
     bool isReadyForMoreMediaData() const { return ready_; }
     bool appendSampleBuffer(const SampleBuffer &buffer);
+    // Appends a picture through the video input (what a pixel-buffer adaptor does), shown from
+    // time on.
+    bool appendPixelBuffer(const PixelBuffer &picture, MediaTime time);
     void markAsFinished();
     void finishWriting(std::function<void()> completion);
 
@@ -58,6 +70,7 @@ private:
     std::string fileType_;
     AudioSettings settings_;
     bool hasInput_ = false;
+    std::unique_ptr<VideoStreamWriter> video_;
     std::unique_ptr<AudioFileWriter> file_;
     std::function<void(bool)> observer_;
     std::atomic<bool> ready_ = false;

@@ -24,6 +24,7 @@ Container containerOf(AudioFileWriter::Type type)
     case AudioFileWriter::Type::ADTS: return {"adts", "aac", AV_SAMPLE_FMT_FLTP};
     case AudioFileWriter::Type::M4A: return {"ipod", "aac", AV_SAMPLE_FMT_FLTP};
     case AudioFileWriter::Type::MPEG4: return {"mp4", "aac", AV_SAMPLE_FMT_FLTP};
+    case AudioFileWriter::Type::QuickTime: return {"mov", "aac", AV_SAMPLE_FMT_FLTP};
     case AudioFileWriter::Type::CAF: return {"caf", "alac", AV_SAMPLE_FMT_S16P};
     case AudioFileWriter::Type::AIFF: return {"aiff", "pcm_s16be", AV_SAMPLE_FMT_S16};
     case AudioFileWriter::Type::WAVE: return {"wav", "pcm_s16le", AV_SAMPLE_FMT_S16};
@@ -48,9 +49,12 @@ bool AudioFileWriter::fail(const std::string &what, int averror)
     return false;
 }
 
-bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, std::string *error, int bitRate)
+bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, std::string *error, int bitRate,
+                           CompanionStream *companion)
 {
     release();
+    companion_ = companion;
+    sampleRate_ = sampleRate;
     error_.clear();
     samplesWritten_ = samplesEncoded_ = 0;
     stagedFrames_ = 0;
@@ -91,6 +95,9 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
             (status = av_frame_get_buffer(frame_, 0)) < 0)
             return fail("Out of memory", status);
         staged_.assign(size_t(frameSize), 0);
+        std::string reason;
+        if (companion_ && !companion_->addStream(format_, &reason))
+            return fail(reason, 0);
 
         // "file:" keeps a name that looks like another protocol a plain file.
         if ((status = avio_open(&format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE)) < 0)
@@ -167,7 +174,10 @@ bool AudioFileWriter::close(std::string *error)
     if (!isOpen())
         return false;
     if (error_.empty()) {
-        if (stagedFrames_ > 0)
+        std::string reason;
+        if (companion_ && !companion_->finish(MediaTime::make(samplesWritten_, sampleRate_), &reason))
+            fail(reason, 0);
+        if (error_.empty() && stagedFrames_ > 0)
             encodeStaged();
         if (error_.empty())
             send(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/MediaTime.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@ struct AVFrame;
 struct AVPacket;
 
 // Writes mono signed 16-bit samples into an audio file through FFmpeg: AAC in ADTS, in M4A
-// ("ipod" muxer) or in MP4; Apple Lossless in CAF with its magic cookie; big-endian PCM in AIFF;
+// ("ipod" muxer), in MP4 or in a QuickTime movie; Apple Lossless in CAF with its magic cookie; big-endian PCM in AIFF;
 // little-endian PCM in WAV. The encoder's configuration (the magic cookie) is stored in the file
 // before its header. Packets are timed by the count of samples written, so however the writes
 // are spread in time (pauses, gated silence) the file is one continuous stream. close() encodes
@@ -22,7 +24,17 @@ struct AVPacket;
 // at the same time).
 class AudioFileWriter {
 public:
-    enum class Type { ADTS, M4A, MPEG4, CAF, AIFF, WAVE };
+    enum class Type { ADTS, M4A, MPEG4, QuickTime, CAF, AIFF, WAVE };
+
+    // Another stream of the same file, such as a movie's video. It adds its stream before the
+    // header is written and writes its own packets; when the file closes it is finished first,
+    // with the length of the audio written.
+    class CompanionStream {
+    public:
+        virtual ~CompanionStream() = default;
+        virtual bool addStream(AVFormatContext *format, std::string *error) = 0;
+        virtual bool finish(MediaTime audioLength, std::string *error) = 0;
+    };
 
     // The AAC bit rate of recordings: 64 kbit/s suits mono speech and music at 44100 Hz.
     static constexpr int aacBitRate = 64000;
@@ -33,9 +45,10 @@ public:
     AudioFileWriter &operator=(const AudioFileWriter &) = delete;
 
     // Creates the file (replacing one that is there: callers reserve their name first).
-    // bitRate is the AAC encoder's (other formats ignore it).
+    // bitRate is the AAC encoder's (other formats ignore it). A companion, when given, must
+    // outlive the writer's close().
     bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr,
-              int bitRate = aacBitRate);
+              int bitRate = aacBitRate, CompanionStream *companion = nullptr);
     bool write(const int16_t *samples, size_t frames);
     // Finishes the file; false with error when any write failed or the trailer could not be written.
     bool close(std::string *error = nullptr);
@@ -56,6 +69,8 @@ private:
     AVCodecContext *codec_ = nullptr;
     AVFrame *frame_ = nullptr;
     AVPacket *packet_ = nullptr;
+    CompanionStream *companion_ = nullptr;
+    int sampleRate_ = 0;
     std::vector<int16_t> staged_;
     size_t stagedFrames_ = 0;
     int64_t samplesWritten_ = 0;
