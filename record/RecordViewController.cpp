@@ -1,29 +1,197 @@
 #include "record/RecordViewController.h"
 
+#include "engine/AACRecorder.h"
+#include "engine/AIFFRecorder.h"
+#include "engine/AMRRecorder.h"
+#include "engine/CAFRecorder.h"
+#include "engine/M4ARecorder.h"
+#include "engine/MP3Recorder.h"
+#include "engine/MP4Recorder.h"
+#include "engine/WAVRecorder.h"
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/LocalizedStrings.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/services/MicrophonePermission.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/BarGauge.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/View.h"
+#include "shell/FileListViewController.h"
 #include "shell/RootViewController.h"
 #include "store/Helper.h"
+#include "store/RecordManager.h"
 
-RecordViewController::RecordViewController() = default;
+#include <cmath>
+
+namespace {
+
+constexpr double buttonDelay = 0.1;
+constexpr double levelInterval = 0.01;
+constexpr double blinkDuration = 0.8;
+constexpr int blinkTicks = 100;
+constexpr double bottomHeight = 109;
+
+// The format names in the order the recorder classes are tried; anything else records MP3.
+template <class T>
+Recorder::Pointer<Recorder> make()
+{
+    return Recorder::create<T>();
+}
+
+struct FormatChoice {
+    const char *key;
+    Recorder::Pointer<Recorder> (*create)();
+};
+
+const FormatChoice formatChoices[] = {
+    {"AAC", make<AACRecorder>}, {"M4A", make<M4ARecorder>}, {"MP4", make<MP4Recorder>},
+    {"CAF", make<CAFRecorder>}, {"AIFF", make<AIFFRecorder>}, {"WAV", make<WAVRecorder>},
+    {"AMR", make<AMRRecorder>},
+};
+
+QString qs(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+RootViewController *root()
+{
+    return RootViewController::current();
+}
+
+FileListViewController *fileList()
+{
+    RootViewController *r = root();
+    return r ? r->fileListViewController() : nullptr;
+}
+
+bool isPortraitLayout()
+{
+    RootViewController *r = root();
+    return !r || r->isPortrait();
+}
+
+void setGauge(BarGauge *gauge, double value)
+{
+    gauge->setValue(float(value));
+}
+
+} // namespace
+
+// Forwards the recorder's reports to the screen; the screen owns it, so a recorder never
+// reaches a screen that has gone.
+class RecordViewController::RecorderEvents : public RecorderDelegate {
+public:
+    explicit RecorderEvents(RecordViewController *screen) : screen_(screen) {}
+    void recorderNeedFinishRecording(Recorder *recorder) override { screen_->recorderNeedFinishRecording(recorder); }
+    void recorderDidFailToStart(Recorder *recorder, const std::string &error) override
+    {
+        screen_->recorderDidFailToStart(recorder, error);
+    }
+
+private:
+    RecordViewController *screen_;
+};
+
+RecordViewController::RecordViewController() : recorderEvents_(std::make_shared<RecorderEvents>(this))
+{
+    // A new screen starts with its gain button off, so the gain it applies is 1.0 as well.
+    Recorder::setInputGain(1.0f);
+}
+
+RecordViewController::~RecordViewController()
+{
+    levelTimer_.invalidate();
+    delay_.invalidate();
+    recorder_.reset();
+    // The parts placed outside the screen's own view go with it.
+    delete backgroundView_.data();
+    delete recordingView_.data();
+}
+
+// Views.
 
 void RecordViewController::loadView()
 {
     QWidget *view = ui::makeView(nullptr);
     setView(view);
+    createBackgroundView();
+    createMicroView();
+    createBottomView();
+    createRecordingView();
+    view->setAttribute(Qt::WA_AcceptTouchEvents);
+    new SwipeGestureRecognizer(view, [this](QPointF location) { listAction(location); });
+}
 
-    backgroundView_ = new ImageView("Background.png", view);
+void RecordViewController::createBackgroundView()
+{
+    backgroundView_ = new ImageView("Background.png", view());
     backgroundView_->setContentMode(ImageView::ContentMode::AspectFill);
-    microView_ = new ImageView("Micro.png", view);
+}
 
-    bottomView_ = ui::makeView(view);
+Button *RecordViewController::makeSettingsButton(QWidget *row, const std::string &image)
+{
+    auto *button = new Button(row);
+    button->setBackgroundColor(Qt::transparent);
+    button->setBorder(Qt::darkGray, 1);
+    button->setImageContentMode(ImageView::ContentMode::AspectFit);
+    if (!image.empty())
+        button->setImage(image);
+    return button;
+}
+
+void RecordViewController::createMicroView()
+{
+    microView_ = new ImageView("Micro.png", view());
+
+    settingsBar_ = ui::makeView(view());
+    settingsBar_->hide();
+    topSettingsBar_ = ui::makeView(settingsBar_);
+    QFont titleFont;
+    titleFont.setBold(true);
+    titleFont.setPixelSize(14);
+    auto titled = [&](Button *button, const QColor &color) {
+        button->setTitleFont(titleFont);
+        button->setAdjustsTitleToFitWidth(true);
+        button->setTitleInsets(6, 5);
+        button->setTitleColor(color);
+        button->setTitleColor(color, Button::State::Highlighted);
+    };
+    freeSpaceButton_ = makeSettingsButton(topSettingsBar_, "");
+    titled(freeSpaceButton_, Qt::cyan);
+    RootViewController *r = root();
+    if (Helper::shared().deviceType() == 2 && r && r->isCanRotate())
+        roateButton_ = makeSettingsButton(topSettingsBar_, "ScreenRotate.png");
+    formatButton_ = makeSettingsButton(topSettingsBar_, "");
+    titled(formatButton_, Qt::white);
+    formatButton_->setTitle(qs(format()));
+    lockButton_ = makeSettingsButton(topSettingsBar_, "Unlocked.png");
+    importButton_ = makeSettingsButton(topSettingsBar_, "Import.png");
+
+    bottomSettingsBar_ = ui::makeView(settingsBar_);
+    mixButton_ = makeSettingsButton(bottomSettingsBar_, "MixOff.png");
+    appButton_ = makeSettingsButton(bottomSettingsBar_, "AppOff.png");
+    timingButton_ = makeSettingsButton(bottomSettingsBar_, "Timed.png");
+    smartButton_ = makeSettingsButton(bottomSettingsBar_, "SmartOff.png");
+    inputGainButton_ = makeSettingsButton(bottomSettingsBar_, "GainOff.png");
+}
+
+void RecordViewController::createBottomView()
+{
+    bottomView_ = ui::makeView(view());
     bottomBackgroundView_ = new ImageView("BottomBackground.png", bottomView_);
     recordOrPauseButton_ = new Button(bottomView_);
     recordOrPauseButton_->setImage("Record.png");
+    recordOrPauseButton_->addTarget([this] { recordOrPause(); });
     listOrStopButton_ = new Button(bottomView_);
     listOrStopButton_->setImage("List.png");
     listOrStopButton_->addTarget([this] { listOrStop(); });
@@ -36,40 +204,656 @@ void RecordViewController::loadView()
     timeLable_->setTextColor(Qt::cyan);
     timeLable_->setAlignment(Qt::AlignCenter);
     timeLable_->setAdjustsFontSizeToFitWidth(true);
-    timeLable_->setText(QString::fromStdString(Helper::shared().displayTime(0)));
+    timeLable_->setText(qs(Helper::shared().displayTime(0)));
+    timeButton_ = new Button(bottomView_);
+    timeButton_->addTarget([this] { settingsAction(); });
+    // The settings button reaches 5 points above the bottom bar, so it lives in the screen view.
+    settingsButton_ = new Button(view());
+    settingsButton_->setImage("SettingsOff.png");
+    settingsButton_->addTarget([this] { settingsAction(); });
 }
 
-void RecordViewController::layoutToOrientation(int orientation, bool)
+void RecordViewController::createRecordingView()
 {
-    // Portrait: the whole application frame; landscape: its left half. The view rests on the
-    // bottom edge, its background reaching up under the status bar strip.
+    recordingView_ = ui::makeView(view(), Qt::black);
+    recordingView_->hide();
+    levelMeterView_ = ui::makeView(view(), Qt::black);
+    levelMeterView_->hide();
+    for (BarGauge **gauge : {&levelMeterPeakPower_, &levelMeterAveragePower_}) {
+        *gauge = new BarGauge(levelMeterView_);
+        (*gauge)->setMinimumValue(0);
+        (*gauge)->setMaximumValue(1);
+        (*gauge)->setWarningThreshold(0.6f);
+        (*gauge)->setDangerThreshold(0.8f);
+        (*gauge)->setLitEffect(true);
+        (*gauge)->setReverse(false);
+        (*gauge)->setOuterBorderColor(Qt::transparent);
+        (*gauge)->setInnerBorderColor(Qt::transparent);
+        (*gauge)->setBackgroundColor(Qt::black);
+    }
+}
+
+void RecordViewController::placeOutside(QWidget *part, const QRectF &frame)
+{
+    // The nearest ancestor that holds the frame whole: the page's own parent when the frame
+    // leaves the screen view, the screen view otherwise.
+    QWidget *page = view();
+    QWidget *holder = page->parentWidget() ? page->parentWidget() : page;
+    if (part->parentWidget() != holder) {
+        const bool visible = !part->isHidden();
+        part->setParent(holder);
+        part->setVisible(visible);
+    }
+    ui::setFrame(part, holder == page ? frame : frame.translated(page->pos()));
+}
+
+void RecordViewController::layoutSettingsRow(const std::vector<Button *> &cells, double width)
+{
+    // Equal cells overlapping by one point, so that neighbouring borders coincide.
+    const double c = width / double(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const bool last = k + 1 == cells.size();
+        ui::setFrame(cells[k], double(k) * c - 1, 0, last ? c + 2 : c + 1, 44);
+    }
+}
+
+void RecordViewController::layoutToOrientation(int orientation, bool isOrientation)
+{
+    if (isOrientation)
+        listButtonStatus(orientation);
+
     const QSizeF page = Screen::pageSize(orientation);
     const double w = page.width();
     const double h = page.height();
     QWidget *view = this->view();
     const double y0 = view->parentWidget() ? view->parentWidget()->height() - h : 0;
     ui::setFrame(view, 0, y0, w, h);
-    ui::setFrame(backgroundView_, 0, -y0, w, h + y0);
+    layoutHeight_ = h;
 
-    if (DeviceProfile::current().isPad() && h >= 500)
-        ui::setFrame(microView_, w / 2 - 89, h - 477, 178, 314);
-    else if (h >= 500)
-        ui::setFrame(microView_, w / 2 - 67, h - 401, 135, 238);
-    else
+    placeOutside(backgroundView_, QRectF(0, -y0, w, h + y0));
+    backgroundView_->lower();
+
+    if (h < 500)
         ui::setFrame(microView_, w / 2 - 48, h - 333, 96, 170);
+    else if (DeviceProfile::current().isPad())
+        ui::setFrame(microView_, w / 2 - 89, h - 477, 178, 314);
+    else
+        ui::setFrame(microView_, w / 2 - 67, h - 401, 135, 238);
 
-    ui::setFrame(bottomView_, 0, h - 109, w, 109);
+    ui::setFrame(bottomView_, 0, h - bottomHeight, w, bottomHeight);
     const double bw = w;
-    const double bh = 109;
+    const double bh = bottomHeight;
     ui::setFrame(bottomBackgroundView_, 0, 0, bw, bh);
     ui::setFrame(recordOrPauseButton_, 20, bh / 2 - 32, 64, 64);
     ui::setFrame(listOrStopButton_, bw - 84, bh / 2 - 32, 64, 64);
     ui::setFrame(timeBackground_, bw / 2 - 52, bh / 2 - 24, 105, 48);
+    ui::setFrame(timeButton_, timeBackground_->geometry());
     ui::setFrame(timeLable_, QRectF(timeBackground_->geometry()).adjusted(10, 0, -10, 0));
+    ui::setFrame(settingsButton_, w / 2 - 22, h - bottomHeight - 5, 44, 44);
+    settingsButton_->raise();
+
+    ui::setFrame(settingsBar_, 0, 0, w, h - bottomHeight);
+    ui::setFrame(topSettingsBar_, 0, 0, w, 44);
+    ui::setFrame(bottomSettingsBar_, 0, settingsBar_->height() - 43, w, 44);
+    if (roateButton_)
+        layoutSettingsRow({freeSpaceButton_, roateButton_, formatButton_, lockButton_, importButton_}, w);
+    else
+        layoutSettingsRow({freeSpaceButton_, formatButton_, lockButton_, importButton_}, w);
+    layoutSettingsRow({mixButton_, appButton_, timingButton_, smartButton_, inputGainButton_}, w);
+
+    placeOutside(recordingView_, QRectF(0, -20, 2 * w, 20));
+    recordingView_->raise();
+    ui::setFrame(levelMeterView_, 0, 0, w, 34);
+    ui::setFrame(levelMeterPeakPower_, 0, 0, w, 18);
+    ui::setFrame(levelMeterAveragePower_, 0, 16, w, 18);
+    for (BarGauge *gauge : {levelMeterPeakPower_, levelMeterAveragePower_})
+        gauge->setNumberOfBars(gauge->width() / 4);
+}
+
+void RecordViewController::layoutLevelMeterView() {}
+
+void RecordViewController::settingsAction()
+{
+    const uint64_t space = Helper::shared().freeSpace().value_or(~uint64_t(0));
+    const QColor color = space > (uint64_t(1) << 30) ? Qt::green : space > (uint64_t(1) << 29) ? Qt::yellow : Qt::red;
+    freeSpaceButton_->setTitleColor(color);
+    freeSpaceButton_->setTitleColor(color, Button::State::Highlighted);
+    freeSpaceButton_->setTitle(qs(Helper::shared().displaySize(space)));
+    settingsBar_->setVisible(settingsBar_->isHidden());
+    settingsButton_->setImage(settingsBar_->isHidden() ? "SettingsOff.png" : "SettingsOn.png");
+}
+
+std::string RecordViewController::format() const
+{
+    const auto stored = UserDefaults::shared().stringForKey("RecordingFormat");
+    if (stored) {
+        for (const char *key : {"MP3", "AAC", "M4A", "MP4", "CAF", "AIFF", "WAV", "AMR"})
+            if (*stored == localized(key))
+                return *stored;
+    }
+    return localized("MP3");
+}
+
+void RecordViewController::setTimeString()
+{
+    const double t = currentTime();
+    const bool yellow = t < 0;
+    if (yellow != timeIsYellow_) {
+        timeIsYellow_ = yellow;
+        timeLable_->setTextColor(yellow ? Qt::yellow : Qt::cyan);
+    }
+    timeLable_->setText(qs(Helper::shared().displayTime(t)));
+}
+
+void RecordViewController::levelTimerCallback()
+{
+    if (recordOrPauseButton_->tag() == 0 || !recorder_)
+        return;
+    const double peak = std::pow(10.0, 0.05 * recorder_->peakPower());
+    lowPassResults_ = 0.05 * peak + 0.95 * lowPassResults_;
+    const double average = std::pow(10.0, 0.05 * recorder_->averagePower());
+    avgLowPassResult_ = 0.05 * average + 0.95 * avgLowPassResult_;
+    setGauge(levelMeterAveragePower_, avgLowPassResult_ * 1.5);
+    setGauge(levelMeterPeakPower_, lowPassResults_ * 1.5);
+    setTimeString();
+    if (count_ != -1 && ++count_ < blinkTicks)
+        return;
+    blinkMicrophone();
+}
+
+void RecordViewController::blinkMicrophone()
+{
+    count_ = 0;
+    if (Helper::shared().deviceType() == 0)
+        return;
+    setMicroAlpha(microAlpha_ == 1 ? 0.5 : 1, true);
+}
+
+void RecordViewController::setMicroAlpha(double alpha, bool animated)
+{
+    const unsigned animation = ++microAnimation_;
+    const double from = microView_->alpha();
+    microAlpha_ = alpha;
+    if (!animated) {
+        microView_->setAlpha(alpha);
+        return;
+    }
+    Animation::run(this, blinkDuration, [this, animation, from, alpha](double progress) {
+        // A later change of the alpha takes over from this animation.
+        if (animation == microAnimation_)
+            microView_->setAlpha(from + (alpha - from) * progress);
+    });
+}
+
+void RecordViewController::resetLevels()
+{
+    lowPassResults_ = 0;
+    avgLowPassResult_ = 0;
+}
+
+// Recording flow.
+
+bool RecordViewController::pasued() const
+{
+    return !recorder_ || !recorder_->recording();
+}
+
+double RecordViewController::currentTime() const
+{
+    return recorder_ ? recorder_->currentTime() : 0;
+}
+
+void RecordViewController::list()
+{
+    resetLevels();
+    disabledList();
+}
+
+void RecordViewController::recordOrPause()
+{
+    setGauge(levelMeterAveragePower_, 0);
+    setGauge(levelMeterPeakPower_, 0);
+    resetLevels();
+    // A start or a stop under way finishes first; the request is dropped.
+    if (startPending_ || stopping_)
+        return;
+    if (recordOrPauseButton_->tag() == 1) {
+        recorder_->pause();
+        pauseUI();
+    } else if (recorder_) {
+        startRecord();
+    } else {
+        startPending_ = true;
+        MicrophonePermission::request(this, [this](bool granted) {
+            if (granted)
+                startAfter();
+            else
+                cannotStart();
+        });
+    }
+}
+
+void RecordViewController::startAfter()
+{
+    if (RootViewController *r = root()) {
+        r->stopPlay();
+        r->loadData();
+        if (!ui::touchesEnabled(r->view()))
+            ui::setTouchesEnabled(r->view(), true);
+    }
+    okStart();
+}
+
+void RecordViewController::cannotStart()
+{
+    startPending_ = false;
+    isWatchRecord_ = false;
+    showAlert("EnableMicrophoneAccess");
+}
+
+void RecordViewController::showAlert(const std::string &messageKey)
+{
+    if (alert_)
+        alert_->dismissWithClickedButtonIndex(0);
+    alert_ = new AlertView({}, qs(localized(messageKey)), qs(localized("OK")));
+    alert_->show();
+}
+
+void RecordViewController::okStart()
+{
+    if (recorder_)
+        return;
+    startPending_ = true;
+    recordUI();
+    settingsButton_->hide();
+    settingsBar_->hide();
+    timeButton_->hide();
+    settingsButton_->setImage("SettingsOff.png");
+    if (isWatchRecord_)
+        afterStart();
+    else
+        delay_.schedule(buttonDelay, false, [this] { afterStart(); });
+}
+
+void RecordViewController::recordUI()
+{
+    if (RootViewController *r = root())
+        r->stopPlay();
+    if (FileListViewController *files = fileList())
+        files->setUserInteractionEnabled(false);
+    count_ = -1;
+    recordOrPauseButton_->setImage("Pause.png");
+    recordOrPauseButton_->setTag(1);
+    ui::setTouchesEnabled(recordOrPauseButton_, false);
+    listOrStopButton_->setEnabled(true);
+    listOrStopButton_->setImage("Stop.png");
+    listOrStopButton_->setTag(1);
+    ui::setTouchesEnabled(listOrStopButton_, false);
+    recordingView_->show();
+    levelMeterView_->show();
+    levelMeterView_->raise();
+}
+
+Recorder::Pointer<Recorder> RecordViewController::makeRecorder() const
+{
+    const std::string name = format();
+    for (const FormatChoice &choice : formatChoices)
+        if (name == localized(choice.key))
+            return choice.create();
+    return make<MP3Recorder>();
+}
+
+void RecordViewController::afterStart()
+{
+    if (recorder_)
+        return;
+    recorder_ = makeRecorder();
+    recorder_->setDelegate(recorderEvents_);
+    recorder_->setIsApp(isApp() && !isWatchRecord_);
+    recorder_->setIsMix(isMix() && !isWatchRecord_);
+    recorder_->setIsSmart(isSmart_ && !isWatchRecord_);
+    recorder_->setSmartPeakPower(noiseValue_);
+    recorder_->start();
+    enableButton();
+    setTimeString();
+    levelTimer_.schedule(levelInterval, true, [this] { levelTimerCallback(); });
+    isWatchRecord_ = false;
+    startPending_ = false;
+}
+
+void RecordViewController::enableButton()
+{
+    ui::setTouchesEnabled(recordOrPauseButton_, true);
+    ui::setTouchesEnabled(listOrStopButton_, true);
+}
+
+void RecordViewController::startRecord()
+{
+    recordUI();
+    startPending_ = true;
+    delay_.schedule(buttonDelay, false, [this] { record(); });
+}
+
+void RecordViewController::record()
+{
+    startPending_ = false;
+    if (!recorder_)
+        return;
+    if (recorder_->interruptioned())
+        recorder_->interruptionRecord();
+    else
+        recorder_->record();
+    enableButton();
+}
+
+void RecordViewController::pauseUI()
+{
+    recordOrPauseButton_->setTag(0);
+    recordOrPauseButton_->setImage("Record.png");
+    backgroundView_->setAlpha(1);
+    setMicroAlpha(1, false);
+    setGauge(levelMeterAveragePower_, 0);
+    setGauge(levelMeterPeakPower_, 0);
 }
 
 void RecordViewController::listOrStop()
 {
-    if (auto *root = RootViewController::current(); root && root->isPortrait())
-        root->navViewWithIndex(1);
+    resetLevels();
+    if (listOrStopButton_->tag() == 1) {
+        stopRecord();
+        return;
+    }
+    RootViewController *r = root();
+    if (!r)
+        return;
+    if (r->isPortrait()) {
+        r->navViewWithIndex(1);
+        return;
+    }
+    r->stopPlay();
+    if (DeviceProfile::current().isPad())
+        r->loadData();
+    disabledList();
+}
+
+void RecordViewController::stopRecord()
+{
+    // Without a recorder (a start still under way) or with a stop already running, there is
+    // nothing to stop.
+    if (!recorder_ || stopping_)
+        return;
+    stopping_ = true;
+    realStop();
+}
+
+void RecordViewController::realStop()
+{
+    ui::setTouchesEnabled(recordOrPauseButton_, false);
+    ui::setTouchesEnabled(listOrStopButton_, false);
+    recordOrPauseButton_->setImage(idleRecordImage());
+    listButtonForLayout();
+    if (isWatchRecord_)
+        afterStop();
+    else
+        delay_.schedule(buttonDelay, false, [this] { afterStop(); });
+}
+
+std::string RecordViewController::idleRecordImage() const
+{
+    if (isMix())
+        return "MixRecord.png";
+    if (timing())
+        return "Timing.png";
+    if (isApp())
+        return "AppRecord.png";
+    return "Record.png";
+}
+
+void RecordViewController::afterStop()
+{
+    if (!recorder_)
+        return;
+    recorder_->stop();
+    const std::string path = recorder_->audioURL();
+    recorder_->setDelegate({});
+    recorder_.reset();
+    levelTimer_.invalidate();
+    // Only a file that holds a recording goes to the store.
+    if (FileOps::fileSize(path).value_or(0) > 0)
+        RecordManager::shared().addItemWithPath(Paths::lastComponent(path));
+    recorderDidFinish();
+}
+
+void RecordViewController::idleUI()
+{
+    for (Button *button : {recordOrPauseButton_, listOrStopButton_}) {
+        button->setTag(0);
+        ui::setTouchesEnabled(button, true);
+    }
+    recordOrPauseButton_->setImage(idleRecordImage());
+    backgroundView_->setAlpha(1);
+    setMicroAlpha(1, false);
+    recordingView_->hide();
+    levelMeterView_->hide();
+    timeIsYellow_ = false;
+    timeLable_->setTextColor(Qt::cyan);
+    timeLable_->setText(qs(Helper::shared().displayTime(0)));
+    settingsButton_->show();
+    timeButton_->show();
+    if (FileListViewController *files = fileList())
+        files->setUserInteractionEnabled(true);
+    stopping_ = false;
+    startPending_ = false;
+}
+
+void RecordViewController::recorderDidFinish()
+{
+    Helper::shared().clearTempFiles();
+    idleUI();
+    if (RootViewController *r = root()) {
+        r->setIsWatch(isWatchRecord_);
+        r->setNeedSelectFirst(true);
+        r->reloadData();
+    }
+    navViewToList();
+    isWatchRecord_ = false;
+}
+
+void RecordViewController::navViewToList()
+{
+    if (RootViewController *r = root())
+        r->navViewWithIndex(1);
+}
+
+void RecordViewController::recorderNeedFinishRecording(Recorder *recorder)
+{
+    if (recorder != recorder_.get())
+        return;
+    MainThread::post(this, [this] { stopRecord(); });
+}
+
+void RecordViewController::recorderDidFailToStart(Recorder *recorder, const std::string &error)
+{
+    if (recorder != recorder_.get())
+        return;
+    Log::write("%@", {error});
+    delay_.invalidate();
+    levelTimer_.invalidate();
+    recorder_->setDelegate({});
+    recorder_.reset();
+    isWatchRecord_ = false;
+    idleUI();
+    listButtonForLayout();
+    showAlert("CouldNotStartRecording");
+}
+
+void RecordViewController::enabledList()
+{
+    listOrStopButton_->setImage("List.png");
+    listOrStopButton_->setEnabled(true);
+}
+
+void RecordViewController::disabledList()
+{
+    listOrStopButton_->setImage("Stop.png");
+    listOrStopButton_->setEnabled(false);
+}
+
+void RecordViewController::listButtonForLayout()
+{
+    if (isPortraitLayout())
+        enabledList();
+    else
+        disabledList();
+}
+
+void RecordViewController::listButtonStatus(int orientation)
+{
+    if (recorder_)
+        return;
+    if (orientation != 3 && orientation != 4) {
+        enabledList();
+        return;
+    }
+    const FileListViewController *files = fileList();
+    if (files && files->isLocading())
+        disabledList();
+    else
+        enabledList();
+}
+
+void RecordViewController::listAction(QPointF location)
+{
+    RootViewController *r = root();
+    if (!r || !r->isPortrait() || recorder_ || startPending_)
+        return;
+    if (QRectF(settingsBar_->geometry()).contains(location))
+        r->navViewWithIndex(1);
+}
+
+// Watch requests. The flag belongs to the one request that set it.
+
+void RecordViewController::recordW()
+{
+    if (startPending_ || stopping_)
+        return;
+    isWatchRecord_ = true;
+    recordOrPause();
+    if (!startPending_ || recorder_)
+        isWatchRecord_ = false;
+}
+
+void RecordViewController::pauseW()
+{
+    recordOrPause();
+}
+
+void RecordViewController::stopW()
+{
+    if (startPending_ || stopping_)
+        return;
+    isWatchRecord_ = true;
+    listOrStop();
+    if (!stopping_)
+        isWatchRecord_ = false;
+}
+
+// Modes.
+
+namespace {
+
+struct ModeImages {
+    const char *on;
+    const char *off;
+};
+
+} // namespace
+
+bool RecordViewController::isApp() const
+{
+    return appButton_->tag() == 1;
+}
+
+bool RecordViewController::isMix() const
+{
+    return mixButton_->tag() == 1;
+}
+
+bool RecordViewController::timing() const
+{
+    return timingButton_->tag() == 1;
+}
+
+void RecordViewController::setMode(Button *button, bool on)
+{
+    ModeImages images{"", ""};
+    if (button == appButton_)
+        images = {"AppOn.png", "AppOff.png"};
+    else if (button == mixButton_)
+        images = {"MixOn.png", "MixOff.png"};
+    else if (button == timingButton_)
+        images = {"Untimed.png", "Timed.png"};
+    else if (button == smartButton_)
+        images = {"SmartOn.png", "SmartOff.png"};
+    else
+        images = {"GainOn.png", "GainOff.png"};
+    button->setTag(on ? 1 : 0);
+    button->setImage(on ? images.on : images.off);
+}
+
+void RecordViewController::resetRecordParams()
+{
+    setMode(mixButton_, false);
+    setMode(appButton_, false);
+    setMode(timingButton_, false);
+    isSmart_ = false;
+    setMode(smartButton_, false);
+    setMode(inputGainButton_, false);
+    Recorder::setInputGain(1.0f);
+    recordOrPauseButton_->setImage("Record.png");
+}
+
+bool RecordViewController::quickActionAllowed()
+{
+    if (recorder_ || startPending_ || stopping_)
+        return false;
+    resetRecordParams();
+    return true;
+}
+
+void RecordViewController::recordWithNowPlaying()
+{
+    if (!quickActionAllowed())
+        return;
+    setMode(appButton_, true);
+    recordOrPauseButton_->setImage("AppRecord.png");
+    recordOrPause();
+}
+
+void RecordViewController::recordOnlyWhenSpeaking()
+{
+    if (!quickActionAllowed())
+        return;
+    noiseValue_ = 0.6f;
+    isSmart_ = true;
+    setMode(smartButton_, true);
+    recordOrPause();
+}
+
+void RecordViewController::recordWithIncreaseVolume()
+{
+    if (!quickActionAllowed())
+        return;
+    Recorder::setInputGain(2.0f);
+    setMode(inputGainButton_, true);
+    recordOrPause();
+}
+
+void RecordViewController::recordAtScheduledTime()
+{
+    if (!quickActionAllowed())
+        return;
+    setMode(timingButton_, true);
+    recordOrPauseButton_->setImage("Timing.png");
+    recordOrPause();
 }

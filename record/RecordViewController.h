@@ -1,59 +1,215 @@
 #pragma once
 
+#include "engine/Recorder.h"
+#include "platform/core/Timer.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
+#include <QPointer>
+#include <memory>
 #include <string>
-#include <vector>
 
+class BarGauge;
 class Button;
-class ImageView;
 class Label;
+class RootViewController;
 
-// Page 0 of the root controller: the record screen. This is its stand-in until the recording
-// flow arrives: it shows the screen's background, microphone and bottom bar, pages to the file
-// list from its List button, and answers the root controller's calls as an idle screen with
-// no recorder. The entries that would act only note that they were asked for (calls()).
+// Page 0 of the root controller: the record screen. From here every recording is started,
+// paused, resumed and stopped; while it runs, two level meters and the elapsed time follow the
+// recorder 100 times a second and the microphone blinks. A finished recording is handed to the
+// recordings store and the app pages to the file list with the new recording selected.
+//
+// Its visible state lives in the two bottom buttons' tags: the Record/Pause button has tag 1
+// while recording, the List/Stop button tag 1 while a recording exists. Besides those, a start
+// or a stop that is under way (waiting for the microphone permission, a 0.1 s delay, a picker)
+// is kept explicitly, so that a second request meanwhile never makes a second recorder nor
+// finishes one twice.
+//
+// The root controller owns the screen; the screen owns its views, its timer and the recorder.
+// Main thread only.
 class RecordViewController : public ViewController {
     Q_OBJECT
 public:
     RecordViewController();
+    ~RecordViewController() override;
 
-    bool isRecording() const { return false; }
-    bool pasued() const { return true; }
-    double currentTime() const { return 0; }
+    // The Record/Pause button: start, pause or resume.
+    void recordOrPause();
+    // The List/Stop button: stop the recording, or page to the file list.
+    void listOrStop();
+    // The watch's "record", "pause" and "stop" (through the root controller).
+    void recordW();
+    void pauseW();
+    void stopW();
 
-    void recordW() { calls_.push_back("recordW"); }
-    void pauseW() { calls_.push_back("pauseW"); }
-    void stopW() { calls_.push_back("stopW"); }
-    void list() { calls_.push_back("list"); }
-    void hiddenActionSheet() {}
-    void hiddenTimingPiker() {}
-    void layoutLevelMeterView() {}
+    // A recorder exists, recording or paused.
+    bool isRecording() const { return recorder_ != nullptr; }
+    // The recorder is not recording (also when there is none).
+    bool pasued() const;
+    // Elapsed recording time in seconds; 0 without a recorder.
+    double currentTime() const;
+    // The root controller built its pages side by side: reset the meters and disable List.
+    void list();
 
-    void recordWithNowPlaying() { calls_.push_back("recordWithNowPlaying"); }
-    void recordOnlyWhenSpeaking() { calls_.push_back("recordOnlyWhenSpeaking"); }
-    void recordWithIncreaseVolume() { calls_.push_back("recordWithIncreaseVolume"); }
-    void recordAtScheduledTime() { calls_.push_back("recordAtScheduledTime"); }
-    // The acting entries asked for so far, oldest first.
-    const std::vector<std::string> &calls() const { return calls_; }
+    // The stored format's shown name ("RecordingFormat"), MP3 when unset or unknown.
+    std::string format() const;
 
     void layoutToOrientation(int orientation, bool isOrientation) override;
+    // Places the mix-source player's view between the meters and the bottom bar.
+    void layoutLevelMeterView();
+    void hiddenActionSheet() {}
+    void hiddenTimingPiker() {}
+    // Shows or hides the settings bar, refreshing the free-space text.
+    void settingsAction();
 
+    // Modes, kept in the mode buttons' tags (1 on): with another app's audio, mixed with a chosen
+    // file, inside a scheduled window; the first three exclude each other. Smart (only while
+    // speaking, with its level threshold) and the gain boost combine with any.
+    bool isApp() const;
+    bool isMix() const;
+    bool timing() const;
+    bool isSmart() const { return isSmart_; }
+    float noiseValue() const { return noiseValue_; }
+    // Every mode off, the gain back to 1.0.
+    void resetRecordParams();
+
+    // The quick actions "one" to "four": each sets up its mode and starts, unless a recording
+    // exists or a start is under way.
+    void recordWithNowPlaying();
+    void recordOnlyWhenSpeaking();
+    void recordWithIncreaseVolume();
+    void recordAtScheduledTime();
+
+    // Views, for the root controller's layout and for tests.
+    Button *recordOrPauseButton() const { return recordOrPauseButton_; }
     Button *listOrStopButton() const { return listOrStopButton_; }
+    Button *settingsButton() const { return settingsButton_; }
+    Button *timeButton() const { return timeButton_; }
+    Button *freeSpaceButton() const { return freeSpaceButton_; }
+    Button *roateButton() const { return roateButton_; }
+    Button *formatButton() const { return formatButton_; }
+    Button *lockButton() const { return lockButton_; }
+    Button *importButton() const { return importButton_; }
+    Button *mixButton() const { return mixButton_; }
+    Button *appButton() const { return appButton_; }
+    Button *timingButton() const { return timingButton_; }
+    Button *smartButton() const { return smartButton_; }
+    Button *inputGainButton() const { return inputGainButton_; }
+    QWidget *settingsBar() const { return settingsBar_; }
+    QWidget *topSettingsBar() const { return topSettingsBar_; }
+    QWidget *bottomSettingsBar() const { return bottomSettingsBar_; }
+    QWidget *bottomView() const { return bottomView_; }
+    ImageView *backgroundView() const { return backgroundView_; }
+    ImageView *microView() const { return microView_; }
+    Label *timeLable() const { return timeLable_; }
+    QWidget *recordingView() const { return recordingView_; }
+    QWidget *levelMeterView() const { return levelMeterView_; }
+    BarGauge *levelMeterPeakPower() const { return levelMeterPeakPower_; }
+    BarGauge *levelMeterAveragePower() const { return levelMeterAveragePower_; }
+    // The alert on screen (start refused or failed), if any.
+    AlertView *alert() const { return alert_; }
+    // Whether the microphone's alpha is heading for 1 or 0.5 (the blink's target).
+    double microAlpha() const { return microAlpha_; }
 
 protected:
     void loadView() override;
 
 private:
-    void listOrStop();
+    class RecorderEvents;
 
-    ImageView *backgroundView_ = nullptr;
+    // Views.
+    void createBackgroundView();
+    void createMicroView();
+    Button *makeSettingsButton(QWidget *row, const std::string &image);
+    void createBottomView();
+    void createRecordingView();
+    void layoutSettingsRow(const std::vector<Button *> &cells, double width);
+    // Frames a view given in the screen view's coordinates inside an ancestor that holds it whole
+    // (the parts that reach above or beside the screen's own view).
+    void placeOutside(QWidget *part, const QRectF &frame);
+    void setTimeString();
+    void levelTimerCallback();
+    void blinkMicrophone();
+    void setMicroAlpha(double alpha, bool animated);
+    void resetLevels();
+
+    // Recording flow.
+    void startAfter();
+    void cannotStart();
+    void okStart();
+    void recordUI();
+    void afterStart();
+    Recorder::Pointer<Recorder> makeRecorder() const;
+    void enableButton();
+    void startRecord();
+    void record();
+    void pauseUI();
+    void stopRecord();
+    void realStop();
+    void afterStop();
+    void recorderDidFinish();
+    void idleUI();
+    void navViewToList();
+    void enabledList();
+    void disabledList();
+    void listButtonStatus(int orientation);
+    void listButtonForLayout();
+    void listAction(QPointF location);
+    void recorderNeedFinishRecording(Recorder *recorder);
+    void recorderDidFailToStart(Recorder *recorder, const std::string &error);
+    std::string idleRecordImage() const;
+    void showAlert(const std::string &messageKey);
+    void setMode(Button *button, bool on);
+    bool quickActionAllowed();
+
+    // Views (owned through the view tree).
+    QPointer<ImageView> backgroundView_;
     ImageView *microView_ = nullptr;
+    QWidget *settingsBar_ = nullptr;
+    QWidget *topSettingsBar_ = nullptr;
+    Button *freeSpaceButton_ = nullptr;
+    Button *roateButton_ = nullptr;
+    Button *formatButton_ = nullptr;
+    Button *lockButton_ = nullptr;
+    Button *importButton_ = nullptr;
+    QWidget *bottomSettingsBar_ = nullptr;
+    Button *mixButton_ = nullptr;
+    Button *appButton_ = nullptr;
+    Button *timingButton_ = nullptr;
+    Button *smartButton_ = nullptr;
+    Button *inputGainButton_ = nullptr;
     QWidget *bottomView_ = nullptr;
     ImageView *bottomBackgroundView_ = nullptr;
     Button *recordOrPauseButton_ = nullptr;
     Button *listOrStopButton_ = nullptr;
     ImageView *timeBackground_ = nullptr;
     Label *timeLable_ = nullptr;
-    std::vector<std::string> calls_;
+    Button *timeButton_ = nullptr;
+    Button *settingsButton_ = nullptr;
+    QPointer<QWidget> recordingView_;
+    QWidget *levelMeterView_ = nullptr;
+    BarGauge *levelMeterPeakPower_ = nullptr;
+    BarGauge *levelMeterAveragePower_ = nullptr;
+    QPointer<AlertView> alert_;
+
+    // Recording.
+    Recorder::Pointer<Recorder> recorder_;
+    std::shared_ptr<RecorderEvents> recorderEvents_;
+    Timer levelTimer_;
+    Timer delay_;
+    bool isWatchRecord_ = false;
+    // A start was asked for and has not yet made its recorder (or been given up).
+    bool startPending_ = false;
+    // The recording is being stopped; it ends in recorderDidFinish().
+    bool stopping_ = false;
+    int count_ = -1;
+    double lowPassResults_ = 0;
+    double avgLowPassResult_ = 0;
+    double microAlpha_ = 1;
+    unsigned microAnimation_ = 0;
+    bool timeIsYellow_ = false;
+    bool isSmart_ = false;
+    float noiseValue_ = 0.06f;
+    double layoutHeight_ = 0;
 };

@@ -141,6 +141,135 @@ void cross(QPainter &p, QRectF r)
     p.drawLine(c.topRight(), c.bottomLeft());
 }
 
+
+// A black template drawing recoloured: drawn on its own layer, then filled in the colour.
+QImage tinted(const std::function<void(QPainter &, QRectF)> &draw, QSizeF size, const QColor &color)
+{
+    QImage layer(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p, QRectF(QPointF(), size));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(layer.rect(), color);
+    return layer;
+}
+
+void drawTinted(QPainter &p, QRectF r, const std::function<void(QPainter &, QRectF)> &draw, const QColor &color)
+{
+    p.drawImage(r.topLeft(), tinted(draw, r.size(), color));
+}
+
+void musicNote(QPainter &p, QRectF r)
+{
+    p.setBrush(Qt::black);
+    p.setPen(Qt::NoPen);
+    const double w = r.width();
+    p.drawEllipse(QRectF(r.left() + w * 0.05, r.bottom() - w * 0.32, w * 0.32, w * 0.26));
+    p.drawEllipse(QRectF(r.left() + w * 0.6, r.bottom() - w * 0.42, w * 0.32, w * 0.26));
+    p.setPen(QPen(Qt::black, w * 0.08));
+    p.drawLine(QPointF(r.left() + w * 0.35, r.bottom() - w * 0.2), QPointF(r.left() + w * 0.35, r.top() + w * 0.12));
+    p.drawLine(QPointF(r.left() + w * 0.9, r.bottom() - w * 0.3), QPointF(r.left() + w * 0.9, r.top() + w * 0.02));
+    p.setPen(QPen(Qt::black, w * 0.14));
+    p.drawLine(QPointF(r.left() + w * 0.35, r.top() + w * 0.14), QPointF(r.left() + w * 0.9, r.top() + w * 0.04));
+}
+
+void gear(QPainter &p, QRectF r)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const QPointF c = r.center();
+    const double radius = r.width() * 0.36;
+    for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.translate(c);
+        p.rotate(i * 45.0);
+        p.drawRect(QRectF(-r.width() * 0.07, -r.width() * 0.48, r.width() * 0.14, r.width() * 0.2));
+        p.restore();
+    }
+    QPainterPath ring;
+    ring.addEllipse(c, radius, radius);
+    ring.addEllipse(c, radius * 0.45, radius * 0.45);
+    p.drawPath(ring);
+}
+
+void padlock(QPainter &p, QRectF r, bool closed)
+{
+    const double w = r.width();
+    p.setBrush(Qt::black);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(r.left() + w * 0.18, r.top() + w * 0.45, w * 0.64, w * 0.5), 3, 3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, w * 0.09));
+    const QRectF shackle(r.left() + w * 0.3, r.top() + w * 0.1, w * 0.4, w * 0.5);
+    p.drawArc(shackle, 0, 180 * 16);
+    p.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), r.top() + w * 0.47));
+    const double rightEnd = closed ? r.top() + w * 0.47 : r.top() + w * 0.3;
+    p.drawLine(QPointF(shackle.right(), shackle.center().y()), QPointF(shackle.right(), rightEnd));
+    if (!closed)
+        p.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), r.top() + w * 0.47));
+}
+
+void importArrow(QPainter &p, QRectF r)
+{
+    const double w = r.width();
+    p.setPen(QPen(Qt::black, w * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(r.center().x(), r.top() + w * 0.08), QPointF(r.center().x(), r.top() + w * 0.62));
+    QPainterPath head;
+    head.moveTo(r.left() + w * 0.3, r.top() + w * 0.42);
+    head.lineTo(r.center().x(), r.top() + w * 0.64);
+    head.lineTo(r.right() - w * 0.3, r.top() + w * 0.42);
+    p.drawPath(head);
+    QPainterPath tray;
+    tray.moveTo(r.left() + w * 0.1, r.top() + w * 0.6);
+    tray.lineTo(r.left() + w * 0.1, r.bottom() - w * 0.08);
+    tray.lineTo(r.right() - w * 0.1, r.bottom() - w * 0.08);
+    tray.lineTo(r.right() - w * 0.1, r.top() + w * 0.6);
+    p.drawPath(tray);
+}
+
+void rotateArrows(QPainter &p, QRectF r)
+{
+    const double w = r.width();
+    p.setPen(QPen(Qt::black, w * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF arc = centered(r, 0.7);
+    p.drawArc(arc, 30 * 16, 150 * 16);
+    p.drawArc(arc, 210 * 16, 150 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (const double angle : {30.0, 210.0}) {
+        p.save();
+        p.translate(arc.center());
+        p.rotate(-angle);
+        p.translate(arc.width() / 2, 0);
+        QPainterPath head;
+        head.moveTo(-w * 0.12, 0);
+        head.lineTo(w * 0.12, 0);
+        head.lineTo(0, w * 0.14);
+        head.closeSubpath();
+        p.drawPath(head);
+        p.restore();
+    }
+}
+
+// A settings-bar toggle: its symbol in cyan when on, grey when off.
+Drawing toggle(const char *name, const std::function<void(QPainter &, QRectF)> &symbol, bool on)
+{
+    return {name, {88, 88}, [symbol, on](QPainter &p, QRectF r) {
+                drawTinted(p, centered(r, 0.6), symbol, on ? cyan : QColor(150, 155, 165));
+            }};
+}
+
+// The Record button of a mode: the red ring with the mode's symbol in place of the dot.
+Drawing modeRecord(const char *name, const std::function<void(QPainter &, QRectF)> &symbol)
+{
+    return {name, {64, 64}, [symbol](QPainter &p, QRectF r) {
+                roundButton(p, r, red, [symbol](QPainter &q, QRectF s) { drawTinted(q, s, symbol, red); });
+            }};
+}
+
 const std::vector<Drawing> &drawings()
 {
     static const std::vector<Drawing> all{
@@ -206,6 +335,26 @@ const std::vector<Drawing> &drawings()
                  }
              });
          }},
+        toggle("AppOn.png", speakerWaves, true),
+        toggle("AppOff.png", speakerWaves, false),
+        toggle("MixOn.png", musicNote, true),
+        toggle("MixOff.png", musicNote, false),
+        toggle("Untimed.png", clock, true),
+        toggle("Timed.png", clock, false),
+        toggle("SmartOn.png", speechBubble, true),
+        toggle("SmartOff.png", speechBubble, false),
+        toggle("GainOn.png", gainBars, true),
+        toggle("GainOff.png", gainBars, false),
+        toggle("Locked.png", [](QPainter &p, QRectF r) { padlock(p, r, true); }, true),
+        toggle("Unlocked.png", [](QPainter &p, QRectF r) { padlock(p, r, false); }, false),
+        toggle("Import.png", importArrow, false),
+        toggle("ScreenRotate.png", rotateArrows, false),
+        {"SettingsOn.png", {44, 44}, [](QPainter &p, QRectF r) { drawTinted(p, centered(r, 0.6), gear, cyan); }},
+        {"SettingsOff.png", {44, 44},
+         [](QPainter &p, QRectF r) { drawTinted(p, centered(r, 0.6), gear, QColor(150, 155, 165)); }},
+        modeRecord("AppRecord.png", speakerWaves),
+        modeRecord("MixRecord.png", musicNote),
+        modeRecord("Timing.png", clock),
         {"ShortApp.png", {35, 35}, speakerWaves},
         {"ShortSmart.png", {35, 35}, speechBubble},
         {"ShortGain.png", {35, 35}, gainBars},

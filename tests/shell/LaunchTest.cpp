@@ -54,16 +54,29 @@ TEST_F(ShellTest, AQuickActionBeforeTheWindowExistsRunsOnceItIsBuiltAndEachTypeR
 {
     Application::shared().performShortcutItem("one");
     launch();
-    EXPECT_EQ(record()->calls(), std::vector<std::string>{"recordWithNowPlaying"});
+    EXPECT_EQ(record()->appButton()->tag(), 1);
+    dismissPermissionAlert();
 
-    // Each action first leaves the file list and shows the record page.
+    // Each action first leaves the file list and shows the record page, then sets up its mode
+    // and asks to record.
     root()->navViewWithIndex(1);
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
-    for (const char *type : {"two", "three", "four", "five"})
+    const std::vector<std::pair<const char *, std::function<bool()>>> actions{
+        {"two", [&] { return record()->isSmart() && record()->noiseValue() == 0.6f; }},
+        {"three", [&] { return record()->inputGainButton()->tag() == 1; }},
+        {"four", [&] { return record()->timing(); }},
+    };
+    for (const auto &[type, modeIsOn] : actions) {
         Application::shared().performShortcutItem(type);
-    EXPECT_EQ(root()->currentIndex(), 0);
-    EXPECT_EQ(record()->calls(), (std::vector<std::string>{"recordWithNowPlaying", "recordOnlyWhenSpeaking",
-                                                           "recordWithIncreaseVolume", "recordAtScheduledTime"}));
+        EXPECT_EQ(root()->currentIndex(), 0) << type;
+        EXPECT_TRUE(modeIsOn()) << type;
+        EXPECT_FALSE(record()->isApp()) << type << ": the modes of the previous action are reset";
+        dismissPermissionAlert();
+    }
+    Application::shared().performShortcutItem("five");
+    test::runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(record()->alert(), nullptr) << "an unknown type starts nothing";
+    EXPECT_TRUE(record()->timing());
     EXPECT_EQ(std::count(files()->calls().begin(), files()->calls().end(), "back"), 1)
         << "back goes to the file list only from its page";
 }
@@ -79,15 +92,16 @@ TEST_F(ShellTest, AQuickActionFromASecondInvocationReachesTheRunningApp)
     ASSERT_TRUE(test::runLoopUntil([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(test::runLoopUntil([&] { return !record()->calls().empty(); }));
-    EXPECT_EQ(record()->calls(), std::vector<std::string>{"recordWithIncreaseVolume"});
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->inputGainButton()->tag() == 1; }));
+    dismissPermissionAlert();
 
     // A plain second start only brings the running app forward.
     QProcess plain;
     plain.start(VOICEREC_APP, {});
     ASSERT_TRUE(test::runLoopUntil([&] { return plain.state() == QProcess::NotRunning; }));
     EXPECT_EQ(plain.exitCode(), 0);
-    EXPECT_EQ(record()->calls().size(), 1u);
+    test::runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(record()->alert(), nullptr);
 }
 
 TEST(SingleInstance, WithoutARunningAppNothingTakesTheRequestAndOverlongOnesAreRefused)

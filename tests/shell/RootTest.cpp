@@ -60,7 +60,9 @@ TEST_F(ShellTest, LayoutFollowsTheDeviceTheOrientationSettingAndTheWindowWidth)
         EXPECT_EQ(record()->view()->geometry(), c.recordPage) << c.what;
         EXPECT_EQ(files()->view()->geometry(), c.filesPage) << c.what;
         EXPECT_EQ(root()->isLoading(), c.listLoadedAtOnce) << c.what;
-        EXPECT_EQ(count(record()->calls(), "list"), c.listLoadedAtOnce ? 1u : 0u) << c.what;
+        if (!c.portrait) {
+            EXPECT_FALSE(record()->listOrStopButton()->isEnabled()) << c.what << ": List while side by side";
+        }
         EXPECT_EQ(root()->isCanRotate(), true) << c.what;
 
         root()->navViewWithIndex(1);
@@ -163,23 +165,34 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
         {"back", [&] { r->back(); }, "", "back"},
         {"selectFirst", [&] { EXPECT_FALSE(r->selectFirst()); }, "selectFirst", "selectFirst"},
     };
+    // The microphone is refused (the fixture), so the record screen's entries show their effect
+    // without recording: a start ends in the permission alert, a stop while idle pages to the list.
     for (const int page : {0, 1}) {
         for (const auto &c : cases) {
             r = root();
             r->navViewWithIndex(page);
             ASSERT_TRUE(test::runLoopUntil([&] { return r->currentIndex() == page; }));
             test::runLoopFor(std::chrono::milliseconds(120)); // the delayed first load
-            const auto recordBefore = record()->calls();
             const auto filesBefore = files()->calls();
             c.call();
             const std::string expected = page == 0 ? c.onRecordPage : c.onFilesPage;
-            const bool toRecord = expected.ends_with('W');
-            const auto &calls = toRecord ? record()->calls() : files()->calls();
-            const auto &before = toRecord ? recordBefore : filesBefore;
-            const std::vector<std::string> added(calls.begin() + long(before.size()), calls.end());
+            if (expected == "recordW" || expected == "pauseW") {
+                ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() != nullptr; }))
+                    << c.operation << " on page " << page;
+                record()->alert()->dismissWithClickedButtonIndex(0);
+                ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() == nullptr; }));
+                continue;
+            }
+            if (expected == "stopW") {
+                ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << c.operation;
+                continue;
+            }
+            test::runLoopFor(std::chrono::milliseconds(20));
+            EXPECT_EQ(record()->alert(), nullptr) << c.operation << " on page " << page;
+            const auto &calls = files()->calls();
+            const std::vector<std::string> added(calls.begin() + long(filesBefore.size()), calls.end());
             if (expected.empty()) {
-                EXPECT_EQ(record()->calls(), recordBefore) << c.operation << " on page " << page;
-                EXPECT_EQ(files()->calls(), filesBefore) << c.operation << " on page " << page;
+                EXPECT_TRUE(added.empty()) << c.operation << " on page " << page;
             } else {
                 ASSERT_FALSE(added.empty()) << c.operation << " on page " << page;
                 EXPECT_EQ(added.front(), expected) << c.operation << " on page " << page;

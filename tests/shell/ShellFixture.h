@@ -3,7 +3,9 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/FakeSystemVolume.h"
+#include "platform/services/MicrophonePermission.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PagingView.h"
 #include "platform/ui/Window.h"
@@ -21,6 +23,8 @@ class ShellTest : public testing::Test {
 protected:
     void launch(const std::string &device = "phone667")
     {
+        // Nothing here records: a start on the record screen ends in the permission alert.
+        MicrophonePermission::setResponder([](MicrophonePermission::Answer answer) { answer(false); });
         DeviceProfile::select(device);
         Animation::setDurationScale(0);
         SystemVolume::setShared(std::make_unique<FakeSystemVolume>());
@@ -35,6 +39,14 @@ protected:
         DeviceProfile::select(device);
         window()->setRootViewController(std::make_unique<RootViewController>());
         test::runLoopFor(std::chrono::milliseconds(20));
+    }
+
+    // Waits for the record screen's permission alert and closes it.
+    void dismissPermissionAlert()
+    {
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() != nullptr; }));
+        record()->alert()->dismissWithClickedButtonIndex(0);
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() == nullptr; }));
     }
 
     Window *window() const { return delegate.window(); }

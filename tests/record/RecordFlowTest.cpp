@@ -1,0 +1,221 @@
+// The record screen's recording flow: start, pause, resume, stop, the store and the file list.
+#include "RecordFixture.h"
+
+#include "platform/core/LocalizedStrings.h"
+#include "platform/media/ExactDuration.h"
+#include "platform/services/MicrophonePermission.h"
+#include "platform/ui/AlertView.h"
+#include "store/Helper.h"
+#include "store/RecordManager.h"
+
+#include <QDate>
+#include <QDir>
+#include <QtTest/QTest>
+
+namespace {
+
+// A microphone that cannot be opened.
+class MissingDevice : public AudioInputBackend {
+public:
+    bool open(int, Sink *, std::string *error) override
+    {
+        *error = "no input device";
+        return false;
+    }
+    bool setRunning(bool, std::string *) override { return false; }
+    void close() override {}
+};
+
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    QDir().mkpath("screenshots");
+    const QString path = "screenshots/" + name + ".png";
+    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+}
+
+} // namespace
+
+TEST_F(RecordTest, ARecordingPausedAndResumedIsOneFileListedFirstAndUnread)
+{
+    launch();
+    EXPECT_EQ(record()->timeLable()->text(), QString::fromStdString(Helper::shared().displayTime(0)));
+    startRecording();
+    EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "Pause.png");
+    EXPECT_EQ(record()->listOrStopButton()->imageName(), "Stop.png");
+    EXPECT_TRUE(record()->levelMeterView()->isVisible());
+    EXPECT_TRUE(record()->settingsButton()->isHidden());
+
+    // The meters and the time label move while recording.
+    const QString before = record()->timeLable()->text();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->timeLable()->text() != before; }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->levelMeterPeakPower()->value() > 0.3f; }));
+    EXPECT_GT(record()->levelMeterAveragePower()->value(), 0.1f);
+    EXPECT_EQ(record()->microAlpha(), 0.5) << "the microphone blinks at the first tick";
+    saveScreenshot(window(), "record-phone667");
+
+    // Paused: the gauges show 0 and nothing moves.
+    test::tapCenter(record()->recordOrPauseButton());
+    EXPECT_TRUE(record()->pasued());
+    EXPECT_EQ(record()->recordOrPauseButton()->tag(), 0);
+    EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "Record.png");
+    EXPECT_EQ(record()->levelMeterPeakPower()->value(), 0);
+    const QString paused = record()->timeLable()->text();
+    const double pausedAt = record()->currentTime();
+    test::runLoopFor(std::chrono::milliseconds(1100));
+    EXPECT_EQ(record()->timeLable()->text(), paused);
+    EXPECT_EQ(record()->levelMeterPeakPower()->value(), 0);
+    EXPECT_EQ(record()->currentTime(), pausedAt);
+
+    // Resumed, then stopped.
+    test::tapCenter(record()->recordOrPauseButton());
+    ASSERT_TRUE(test::runLoopUntil([&] { return !record()->pasued(); }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->currentTime() > pausedAt + 0.2; }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return ui::touchesEnabled(record()->listOrStopButton()); }));
+    stopRecording();
+
+    const auto names = documents();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(Paths::extension(names[0]), "mp3");
+    EXPECT_NE(names[0].find(std::to_string(QDate::currentDate().year())), std::string::npos)
+        << names[0] << " is named from the date and time";
+    EXPECT_GT(ExactDuration::of(Paths::join(Paths::documents(), names[0])), pausedAt + 0.1);
+    const auto first = RecordManager::shared().localRoot()->children().front();
+    EXPECT_EQ(first->filename(), names[0]);
+    const auto marks = RecordManager::shared().readDict();
+    EXPECT_TRUE(marks.contains(first->key())) << "a new recording is unread";
+    EXPECT_TRUE(files()->needSelectFirst());
+    EXPECT_EQ(record()->recordOrPauseButton()->tag(), 0);
+    EXPECT_EQ(record()->listOrStopButton()->tag(), 0);
+    EXPECT_FALSE(record()->levelMeterView()->isVisible());
+    EXPECT_FALSE(record()->settingsButton()->isHidden());
+    EXPECT_EQ(record()->timeLable()->text(), QString::fromStdString(Helper::shared().displayTime(0)));
+    EXPECT_TRUE(FileOps::listDirectory(Paths::temporary()).empty());
+}
+
+TEST_F(RecordTest, ThePadRecordsSideBySideWithTheList)
+{
+    UserDefaults::shared().setString("SupportOrientation", "Landscape");
+    launch("pad");
+    ASSERT_FALSE(root()->isPortrait());
+    startRecording();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->levelMeterPeakPower()->value() > 0.3f; }));
+    EXPECT_EQ(record()->view()->width(), 512);
+    EXPECT_EQ(record()->levelMeterView()->width(), 512);
+    EXPECT_EQ(record()->levelMeterPeakPower()->numberOfBars(), 128);
+    saveScreenshot(window(), "record-pad");
+    stopRecording();
+    EXPECT_EQ(documents().size(), 1u);
+    EXPECT_FALSE(record()->listOrStopButton()->isEnabled()) << "List stays disabled side by side";
+}
+
+TEST_F(RecordTest, WithoutAnInputTheAlertShowsAndNothingIsAdded)
+{
+    launch();
+    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingDevice>(); });
+    test::tapCenter(record()->recordOrPauseButton());
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() != nullptr; }));
+    EXPECT_EQ(record()->alert()->message().toStdString(), localized("CouldNotStartRecording"));
+    EXPECT_FALSE(record()->isRecording());
+    EXPECT_EQ(record()->recordOrPauseButton()->tag(), 0);
+    EXPECT_EQ(record()->listOrStopButton()->tag(), 0);
+    EXPECT_TRUE(ui::touchesEnabled(record()->recordOrPauseButton()));
+    EXPECT_FALSE(record()->settingsButton()->isHidden());
+    EXPECT_TRUE(documents().empty());
+    EXPECT_TRUE(RecordManager::shared().localRoot()->children().empty());
+    EXPECT_EQ(root()->currentIndex(), 0);
+}
+
+TEST_F(RecordTest, RefusedPermissionAlertsAndStaysIdle)
+{
+    MicrophonePermission::setResponder([](MicrophonePermission::Answer answer) { answer(false); });
+    launch();
+    test::tapCenter(record()->recordOrPauseButton());
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() != nullptr; }));
+    EXPECT_EQ(record()->alert()->message().toStdString(), localized("EnableMicrophoneAccess"));
+    EXPECT_FALSE(record()->isRecording());
+    EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "Record.png");
+}
+
+TEST_F(RecordTest, DoubleRequestsMakeOneRecorderAndFinishOnce)
+{
+    // The permission answer is held back until the test gives it.
+    std::vector<MicrophonePermission::Answer> pending;
+    MicrophonePermission::setResponder([&](MicrophonePermission::Answer answer) { pending.push_back(answer); });
+    launch();
+    record()->recordOrPause();
+    record()->recordOrPause();
+    record()->recordW();
+    ASSERT_EQ(pending.size(), 1u) << "one permission request for one start";
+    pending.front()(true);
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->recordOrPauseButton()->tag() == 1; }));
+    // Stop in the Starting state: ignored; the recorder still comes.
+    record()->stopW();
+    record()->listOrStop();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording(); }));
+    test::runLoopFor(std::chrono::milliseconds(300));
+
+    // A stop, a second stop and the watch's stop during the 0.1 s Stopping state.
+    record()->listOrStop();
+    record()->listOrStop();
+    record()->stopW();
+    ASSERT_TRUE(test::runLoopUntil([&] { return !record()->isRecording() && root()->currentIndex() == 1; }));
+    test::runLoopFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(documents().size(), 1u);
+    const auto children = RecordManager::shared().localRoot()->children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_FALSE(children.front()->filename().empty());
+}
+
+TEST_F(RecordTest, TheWatchRecordsAndStopsWithoutDelays)
+{
+    launch();
+    record()->recordW();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording(); }));
+    test::runLoopFor(std::chrono::milliseconds(200));
+    record()->stopW();
+    EXPECT_FALSE(record()->isRecording()) << "the watch's stop finishes at once";
+    EXPECT_TRUE(files()->isWatch());
+    EXPECT_EQ(documents().size(), 1u);
+}
+
+TEST_F(RecordTest, ASwipeLeftAboveTheBottomBarPagesToTheListOnlyWhenIdle)
+{
+    launch();
+    QWidget *view = record()->view();
+    // A press, a move and a release 120 points to the left, on the view that takes the press.
+    auto swipe = [&](QPoint from) {
+        QWidget *window = view->window();
+        QWidget *target = window->childAt(view->mapTo(window, from));
+        const QPoint local = target->mapFrom(view, from);
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QTest::mouseMove(target, local - QPoint(60, 0));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local - QPoint(120, 0));
+        test::runLoopFor(std::chrono::milliseconds(50));
+    };
+    swipe(QPoint(view->width() - 20, view->height() - 30));
+    EXPECT_EQ(root()->currentIndex(), 0) << "over the bottom bar";
+    swipe(QPoint(view->width() - 20, 100));
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
+}
+
+class RecordFormatTest : public RecordTest, public testing::WithParamInterface<std::pair<const char *, const char *>> {};
+
+TEST_P(RecordFormatTest, TheStoredFormatDecidesTheRecorder)
+{
+    const auto [format, extension] = GetParam();
+    UserDefaults::shared().setString("RecordingFormat", format);
+    launch();
+    startRecording();
+    test::runLoopFor(std::chrono::milliseconds(300));
+    stopRecording();
+    const auto names = documents();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(Paths::extension(names[0]), extension);
+    EXPECT_EQ(names[0], RecordManager::shared().localRoot()->children().front()->filename());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordFormatTest,
+                         testing::Values(std::pair{"MP3", "mp3"}, std::pair{"AAC", "aac"}, std::pair{"M4A", "m4a"},
+                                         std::pair{"MP4", "mp4"}, std::pair{"CAF", "caf"}, std::pair{"AIFF", "aiff"},
+                                         std::pair{"WAV", "wav"}, std::pair{"AMR", "amr"},
+                                         std::pair{"Unknown", "mp3"}));
