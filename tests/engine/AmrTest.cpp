@@ -95,6 +95,19 @@ TEST(AmrWriter, ReportsAFileThatCannotBeCreated)
     EXPECT_FALSE(FileOps::exists(dir.file("missing/x.amr")));
 }
 
+TEST(AmrWriter, ReportsAFullDisk)
+{
+    if (!FileOps::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    AmrWriter writer;
+    ASSERT_TRUE(writer.open("/dev/full")); // the header waits in the stream's buffer
+    const auto samples = tone(8000 * 60);
+    const bool written = writer.write(samples.data(), samples.size()) && writer.close();
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(writer.error().empty());
+    EXPECT_FALSE(writer.isOpen());
+}
+
 TEST(AmrReader, RoundTripKeepsTheToneAtTwiceItsLevel)
 {
     test::TempDir dir;
