@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/PulseConnection.h"
+#include "platform/core/Log.h"
 
 #include <pulse/introspect.h>
 
@@ -98,6 +99,7 @@ std::string PulseInput::connect(int sampleRate)
         connection_->wait();
     if (state != PA_STREAM_READY)
         return "Could not open the input \"" + source + "\": " + connection_->lastError();
+    ready_ = true;
     return {};
 }
 
@@ -167,9 +169,17 @@ void PulseInput::onEvent(pa_stream *, const char *name, pa_proplist *, void *)
         AudioSession::shared().interrupt(AudioSession::Interruption::Ended, true);
 }
 
-void PulseInput::onState(pa_stream *, void *userdata)
+void PulseInput::onState(pa_stream *stream, void *userdata)
 {
-    static_cast<PulseInput *>(userdata)->connection_->signal();
+    auto *self = static_cast<PulseInput *>(userdata);
+    // A stream that fails once it runs has lost its device (unplugged, killed, server gone):
+    // the recording is interrupted, so it pauses with everything captured so far kept.
+    if (self->ready_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        self->ready_ = false;
+        Log::write("The recording input was lost: %@", {self->connection_->lastError()});
+        AudioSession::shared().interrupt(AudioSession::Interruption::Began);
+    }
+    self->connection_->signal();
 }
 
 void PulseInput::onSuccess(pa_stream *, int success, void *userdata)

@@ -10,7 +10,8 @@ class PulseConnection;
 // Capture from a PulseAudio source: the session's preferred input, else the server's default
 // source unless that is a monitor of an output, else the last microphone the server lists.
 // The stream's record callback only copies samples into the queue; nothing else runs on the
-// PulseAudio thread. A cork request from the server's policy is an interruption of the session.
+// PulseAudio thread. A cork request from the server's policy, and the loss of the stream while it
+// runs, are interruptions of the session.
 class PulseInput : public AudioInputBackend {
 public:
     ~PulseInput() override;
@@ -33,4 +34,5 @@ private:
     pa_stream *stream_ = nullptr;
     Sink *sink_ = nullptr;
     int lastSuccess_ = 0;
+    bool ready_ = false; // the stream is running (loop thread)
 };
