@@ -2,6 +2,7 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/WorkerThreads.h"
+#include "platform/services/FolderCloudProvider.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "shell/SingleInstance.h"
@@ -73,6 +74,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName("voicerec");
     QApplication::setApplicationDisplayName("Voice Recorder");
     NotificationCenter::installTerminationSignals();
+    // The cloud container: the folder the user configured, or none.
+    FolderCloudProvider::installConfigured();
 
     AppDelegate delegate;
     SingleInstance instance;

@@ -1,7 +1,12 @@
 #include "store/CloudHelper.h"
 
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/services/CloudProvider.h"
+
+#include <cerrno>
+#include <thread>
 
 CloudHelper &CloudHelper::sharedInstance()
 {
@@ -19,6 +24,7 @@ std::optional<std::string> CloudHelper::cloudContainer() const
 
 bool CloudHelper::downloadFileIfNotAvailable(const std::string &path) const
 {
+    // The system is always of version 7 or later here: the download status tells.
     const auto provider = CloudProvider::current();
     const auto isCloudItem = provider->isCloudItem(path);
     if (!isCloudItem)
@@ -32,10 +38,64 @@ bool CloudHelper::downloadFileIfNotAvailable(const std::string &path) const
     return false;
 }
 
-void CloudHelper::cloudCheck()
+void CloudHelper::cloudCheck() const
 {
+    std::thread([this] { cloudCheckThread(); }).detach();
 }
 
-void CloudHelper::upgrade()
+void CloudHelper::cloudCheckThread() const
 {
+    if (const auto documents = cloudContainer())
+        documentCheck(*documents);
+}
+
+void CloudHelper::documentCheck(const std::string &directory) const
+{
+    int error = 0;
+    const auto entries = FileOps::listDirectory(directory, &error);
+    if (error)
+        Log::write("%@", {FileOps::errorText(error)});
+    for (const std::string &name : entries) {
+        const std::string path = Paths::join(directory, name);
+        if (!FileOps::exists(path))
+            continue;
+        if (FileOps::isDirectory(path))
+            documentCheck(path);
+        else
+            downloadFileIfNotAvailable(path);
+    }
+}
+
+void CloudHelper::upgrade() const
+{
+    const auto container = CloudProvider::current()->containerPath();
+    if (!container)
+        return;
+    int error = 0;
+    const auto entries = FileOps::listDirectory(*container, &error);
+    if (error)
+        Log::write("%@", {FileOps::errorText(error)});
+    const std::string documents = Paths::join(*container, "Documents");
+    for (const std::string &name : entries) {
+        const std::string path = Paths::join(*container, name);
+        if (FileOps::exists(path) && !FileOps::isDirectory(path))
+            moveReplacing(path, Paths::join(documents, name));
+    }
+}
+
+void CloudHelper::moveReplacing(const std::string &from, const std::string &to)
+{
+    int error = FileOps::replace(from, to);
+    if (error == EXDEV) {
+        // Another file system: a copy beside the target first, then one rename over it.
+        const std::string copy = Paths::join(Paths::deletingLastComponent(to), "." + Paths::lastComponent(to) + ".moving");
+        FileOps::removeRecursive(copy);
+        error = FileOps::copyFile(from, copy);
+        if (!error && !(error = FileOps::replace(copy, to)))
+            error = FileOps::removeRecursive(from);
+        else
+            FileOps::removeRecursive(copy);
+    }
+    if (error)
+        Log::write("%@", {FileOps::errorText(error)});
 }

@@ -4,24 +4,32 @@
 #include <string>
 
 // The app's view of its cloud container, through the installed CloudProvider: where the
-// container's Documents folder is (if there is one) and whether a file can be used now.
-// Keeps no state; safe to call from any thread.
+// container's Documents folder is (if there is one), whether a file can be used now, the sweep
+// that fetches every file not here yet, and the move of files an older layout left at the
+// container's top level. Keeps no state (the container is looked up at every call); safe to
+// call from any thread. Without a container every operation answers none or does nothing.
 class CloudHelper {
 public:
     static CloudHelper &sharedInstance();
 
     // The container's "Documents" folder; none without a container.
     std::optional<std::string> cloudContainer() const;
-    // YES when the file can be used now. A cloud item whose contents are not here yet starts
-    // downloading and answers NO; so does a path whose lookup fails (nothing there).
+    // YES when the file can be used now: a local file, or a cloud item that is here. A cloud
+    // item whose contents are not here yet starts downloading and answers NO; a path whose
+    // lookup fails (nothing there) answers NO and starts nothing.
     bool downloadFileIfNotAvailable(const std::string &path) const;
-    // Starts fetching every cloud item of the container that is not here yet. Nothing to do
-    // until a provider with a container syncs files.
-    void cloudCheck();
-    // Moves files an older layout left at the container's top level into its Documents
-    // folder. Nothing to do until a provider with a container syncs files.
-    void upgrade();
+    // Starts the sweep on a thread of its own: every file of the container's Documents tree,
+    // whatever its name, is given to downloadFileIfNotAvailable.
+    void cloudCheck() const;
+    void cloudCheckThread() const;
+    // Sweeps one directory and everything below it.
+    void documentCheck(const std::string &directory) const;
+    // Moves each file (not folder) at the container's top level into its Documents folder,
+    // replacing a file of the same name there in one step, so a failed move never loses the
+    // file already there. Errors are logged and the next entry is tried.
+    void upgrade() const;
 
 private:
     CloudHelper() = default;
+    static void moveReplacing(const std::string &from, const std::string &to);
 };
