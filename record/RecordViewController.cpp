@@ -24,12 +24,17 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TimePicker.h"
+#include "platform/ui/TipPopover.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "shell/FileListViewController.h"
 #include "shell/RootViewController.h"
 #include "store/Helper.h"
 #include "store/RecordManager.h"
 
+#include <QDateTime>
 #include <cmath>
 
 namespace {
@@ -127,6 +132,7 @@ void RecordViewController::loadView()
     createBackgroundView();
     createMicroView();
     createBottomView();
+    createDatePiker();
     createRecordingView();
     view->setAttribute(Qt::WA_AcceptTouchEvents);
     new SwipeGestureRecognizer(view, [this](QPointF location) { listAction(location); });
@@ -176,6 +182,10 @@ void RecordViewController::createMicroView()
     formatButton_->setTitle(qs(format()));
     lockButton_ = makeSettingsButton(topSettingsBar_, "Unlocked.png");
     importButton_ = makeSettingsButton(topSettingsBar_, "Import.png");
+    formatButton_->addTarget([this] { formatAction(); });
+    if (roateButton_)
+        roateButton_->addTarget([this] { roateAction(); });
+    lockButton_->setImage(lockImage());
 
     bottomSettingsBar_ = ui::makeView(settingsBar_);
     mixButton_ = makeSettingsButton(bottomSettingsBar_, "MixOff.png");
@@ -183,6 +193,10 @@ void RecordViewController::createMicroView()
     timingButton_ = makeSettingsButton(bottomSettingsBar_, "Timed.png");
     smartButton_ = makeSettingsButton(bottomSettingsBar_, "SmartOff.png");
     inputGainButton_ = makeSettingsButton(bottomSettingsBar_, "GainOff.png");
+    appButton_->addTarget([this] { exclusiveModeAction(appButton_, "RecordWithNowPlaying", "AppRecord.png"); });
+    timingButton_->addTarget([this] { exclusiveModeAction(timingButton_, "RecordAtScheduledTime", "Timing.png"); });
+    smartButton_->addTarget([this] { smartAction(); });
+    inputGainButton_->addTarget([this] { inputGainAction(); });
 }
 
 void RecordViewController::createBottomView()
@@ -308,6 +322,12 @@ void RecordViewController::layoutToOrientation(int orientation, bool isOrientati
     ui::setFrame(levelMeterAveragePower_, 0, 16, w, 18);
     for (BarGauge *gauge : {levelMeterPeakPower_, levelMeterAveragePower_})
         gauge->setNumberOfBars(gauge->width() / 4);
+
+    constexpr double pickerHeight = TimePicker::toolbarHeight + TimePicker::pickerHeight;
+    for (TimePicker *picker : {datePikerStart_, datePikerEnd_}) {
+        ui::setFrame(picker, 0, h - pickerHeight, w, pickerHeight);
+        picker->raise();
+    }
 }
 
 void RecordViewController::layoutLevelMeterView() {}
@@ -441,7 +461,10 @@ void RecordViewController::startAfter()
         if (!ui::touchesEnabled(r->view()))
             ui::setTouchesEnabled(r->view(), true);
     }
-    okStart();
+    if (timing() && !isWatchRecord_)
+        timingStart();
+    else
+        okStart();
 }
 
 void RecordViewController::cannotStart()
@@ -513,7 +536,10 @@ void RecordViewController::afterStart()
     recorder_->setIsMix(isMix() && !isWatchRecord_);
     recorder_->setIsSmart(isSmart_ && !isWatchRecord_);
     recorder_->setSmartPeakPower(noiseValue_);
-    recorder_->start();
+    if (timing() && !isWatchRecord_)
+        recorder_->startWithBeginTime(datePikerStart_->date(), datePikerEnd_->date());
+    else
+        recorder_->start();
     enableButton();
     setTimeString();
     levelTimer_.schedule(levelInterval, true, [this] { levelTimerCallback(); });
@@ -856,4 +882,198 @@ void RecordViewController::recordAtScheduledTime()
     setMode(timingButton_, true);
     recordOrPauseButton_->setImage("Timing.png");
     recordOrPause();
+}
+
+void RecordViewController::setFormat(const std::string &name)
+{
+    UserDefaults &defaults = UserDefaults::shared();
+    defaults.setString("RecordingFormat", name);
+    defaults.synchronize();
+    formatButton_->setTitle(qs(name));
+}
+
+std::string RecordViewController::lockImage()
+{
+    const auto password = UserDefaults::shared().stringForKey("SavedPassword");
+    return password && !password->empty() ? "Locked.png" : "Unlocked.png";
+}
+
+void RecordViewController::showTip(Button *button, const char *key)
+{
+    const QRect frame = button->geometry();
+    TipPopover::showText(ui::text(key), QPointF(frame.x() + frame.width() / 2.0, frame.y() - 8),
+                         button->parentWidget());
+}
+
+void RecordViewController::exclusiveModeAction(Button *button, const char *tipKey, const char *recordImage)
+{
+    const bool on = button->tag() == 0;
+    if (on)
+        showTip(button, tipKey);
+    for (Button *other : {appButton_, mixButton_, timingButton_})
+        if (other != button)
+            setMode(other, false);
+    setMode(button, on);
+    recordOrPauseButton_->setImage(on ? recordImage : "Record.png");
+}
+
+void RecordViewController::smartAction()
+{
+    if (isSmart_) {
+        isSmart_ = false;
+        setMode(smartButton_, false);
+        return;
+    }
+    showSheet(2, smartButton_, {"Quiet", "Noisy"});
+}
+
+void RecordViewController::smartWithNoise(float threshold)
+{
+    showTip(smartButton_, "RecordOnlyWhenSpeaking");
+    noiseValue_ = threshold;
+    isSmart_ = true;
+    setMode(smartButton_, true);
+}
+
+void RecordViewController::inputGainAction()
+{
+    if (inputGainButton_->tag() != 0) {
+        setMode(inputGainButton_, false);
+        Recorder::setInputGain(1.0f);
+        return;
+    }
+    showSheet(4, inputGainButton_, {"2x", "3x", "4x", "5x"});
+}
+
+void RecordViewController::inputGainWithValue(float gain)
+{
+    showTip(inputGainButton_, "IncreaseVolumeForRecording");
+    Recorder::setInputGain(gain);
+    setMode(inputGainButton_, true);
+}
+
+void RecordViewController::formatAction()
+{
+    showSheet(1, formatButton_, {"MP3", "AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"});
+}
+
+void RecordViewController::showSheet(int tag, Button *related, const QStringList &keys)
+{
+    // The first choice is the destructive one (index 0); at most one sheet is on screen.
+    if (sheet_)
+        sheet_->dismissWithClickedButtonIndex(100000, false);
+    QStringList others;
+    for (qsizetype i = 1; i < keys.size(); ++i)
+        others << ui::text(keys[i].toStdString());
+    sheet_ = new ActionSheet(ui::text("Cancel"), ui::text(keys.front().toStdString()), others);
+    sheet_->setTag(tag);
+    connect(sheet_, &ActionSheet::didDismiss, this, [this, tag](int index) {
+        sheet_ = nullptr;
+        actionSheetDidDismiss(tag, index);
+    });
+    RootViewController *r = root();
+    if (DeviceProfile::current().isPad())
+        sheet_->showFromRect(related->geometry(), related->parentWidget(), true);
+    else
+        sheet_->showInView(r ? r->view() : view());
+}
+
+void RecordViewController::actionSheetDidDismiss(int tag, int index)
+{
+    static const char *const formats[] = {"MP3", "AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"};
+    switch (tag) {
+    case 1:
+        if (index >= 0 && index < 8)
+            setFormat(localized(formats[index]));
+        break;
+    case 2:
+        if (index == 0 || index == 1)
+            smartWithNoise(index == 0 ? 0.06f : 0.1f);
+        break;
+    case 4:
+        if (index >= 0 && index < 4)
+            inputGainWithValue(float(index + 2));
+        break;
+    default:
+        break;
+    }
+}
+
+void RecordViewController::hiddenActionSheet()
+{
+    if (sheet_ && sheet_->isShown())
+        sheet_->dismissWithClickedButtonIndex(100000, false);
+}
+
+void RecordViewController::roateAction()
+{
+    UserDefaults &defaults = UserDefaults::shared();
+    defaults.setString("SupportOrientation",
+                       defaults.stringForKey("SupportOrientation") == "Portrait" ? "Landscape" : "Portrait");
+    defaults.synchronize();
+    // The window deletes the replaced root controller (and with it this screen) later, once
+    // control is back in the event loop.
+    if (ApplicationDelegate *delegate = Application::shared().delegate(); delegate && delegate->window())
+        delegate->window()->setRootViewController(std::make_unique<RootViewController>());
+}
+
+// The scheduled window's pickers.
+
+void RecordViewController::createDatePiker()
+{
+    datePikerStart_ = new TimePicker(ui::text("Select"), ui::text("Begin"), ui::text("Cancel"), view());
+    datePikerEnd_ = new TimePicker(ui::text("StartRecord"), ui::text("End"), ui::text("Cancel"), view());
+    for (TimePicker *picker : {datePikerStart_, datePikerEnd_}) {
+        picker->hide();
+        connect(picker, &TimePicker::cancelled, this, [this] { cancelDatePaker(); });
+    }
+    connect(datePikerStart_, &TimePicker::confirmed, this, [this] { selectStartTime(); });
+    connect(datePikerEnd_, &TimePicker::confirmed, this, [this] { startTimeRecording(); });
+}
+
+void RecordViewController::showPicker(TimePicker *picker)
+{
+    for (TimePicker *each : {datePikerStart_, datePikerEnd_})
+        each->setVisible(each == picker);
+    picker->raise();
+}
+
+void RecordViewController::timingStart()
+{
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    datePikerStart_->setMinimumDate(now);
+    datePikerStart_->setMaximumDate(now + 10800);
+    datePikerStart_->setDate(now);
+    showPicker(datePikerStart_);
+}
+
+void RecordViewController::selectStartTime()
+{
+    const double start = datePikerStart_->date();
+    datePikerEnd_->setMinimumDate(start + 300);
+    datePikerEnd_->setMaximumDate(datePikerStart_->minimumDate() + 18000);
+    datePikerEnd_->setDate(start + 300);
+    showPicker(datePikerEnd_);
+}
+
+void RecordViewController::startTimeRecording()
+{
+    cancelDatePaker();
+    startPending_ = true;
+    okStart();
+}
+
+void RecordViewController::cancelDatePaker()
+{
+    datePikerStart_->hide();
+    datePikerEnd_->hide();
+    // A start waiting for its window is given up; the scheduled mode stays on.
+    if (!recorder_)
+        startPending_ = false;
+}
+
+void RecordViewController::hiddenTimingPiker()
+{
+    if (datePikerStart_ && (datePikerStart_->isVisible() || datePikerEnd_->isVisible()))
+        cancelDatePaker();
 }

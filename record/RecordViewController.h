@@ -2,6 +2,7 @@
 
 #include "engine/Recorder.h"
 #include "platform/core/Timer.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
@@ -14,6 +15,7 @@ class BarGauge;
 class Button;
 class Label;
 class RootViewController;
+class TimePicker;
 
 // Page 0 of the root controller: the record screen. From here every recording is started,
 // paused, resumed and stopped; while it runs, two level meters and the elapsed time follow the
@@ -58,8 +60,10 @@ public:
     void layoutToOrientation(int orientation, bool isOrientation) override;
     // Places the mix-source player's view between the meters and the bottom bar.
     void layoutLevelMeterView();
-    void hiddenActionSheet() {}
-    void hiddenTimingPiker() {}
+    // Closes a sheet on screen without a choice (a rotation).
+    void hiddenActionSheet();
+    // Closes the scheduled window's pickers (a rotation, the pages moving).
+    void hiddenTimingPiker();
     // Shows or hides the settings bar, refreshing the free-space text.
     void settingsAction();
 
@@ -73,6 +77,19 @@ public:
     float noiseValue() const { return noiseValue_; }
     // Every mode off, the gain back to 1.0.
     void resetRecordParams();
+    // Stores the format's shown name under "RecordingFormat" and shows it.
+    void setFormat(const std::string &name);
+    // Smart mode on with a level threshold; the gain mode on with a factor of 2 to 5.
+    void smartWithNoise(float threshold);
+    void inputGainWithValue(float gain);
+    // "Locked.png" while a passcode is stored, else "Unlocked.png".
+    static std::string lockImage();
+
+    // The sheet on screen (tags: 1 format, 2 smart threshold, 4 gain), if any.
+    ActionSheet *sheet() const { return sheet_; }
+    // The scheduled window's pickers; shown one after the other by a scheduled start.
+    TimePicker *datePikerStart() const { return datePikerStart_; }
+    TimePicker *datePikerEnd() const { return datePikerEnd_; }
 
     // The quick actions "one" to "four": each sets up its mode and starts, unless a recording
     // exists or a start is under way.
@@ -161,6 +178,20 @@ private:
     std::string idleRecordImage() const;
     void showAlert(const std::string &messageKey);
     void setMode(Button *button, bool on);
+    void createDatePiker();
+    void showPicker(TimePicker *picker);
+    void timingStart();
+    void selectStartTime();
+    void startTimeRecording();
+    void cancelDatePaker();
+    void exclusiveModeAction(Button *button, const char *tipKey, const char *recordImage);
+    void smartAction();
+    void inputGainAction();
+    void formatAction();
+    void roateAction();
+    void showTip(Button *button, const char *key);
+    void showSheet(int tag, Button *related, const QStringList &keys);
+    void actionSheetDidDismiss(int tag, int index);
     bool quickActionAllowed();
 
     // Views (owned through the view tree).
@@ -192,6 +223,9 @@ private:
     BarGauge *levelMeterPeakPower_ = nullptr;
     BarGauge *levelMeterAveragePower_ = nullptr;
     QPointer<AlertView> alert_;
+    QPointer<ActionSheet> sheet_;
+    TimePicker *datePikerStart_ = nullptr;
+    TimePicker *datePikerEnd_ = nullptr;
 
     // Recording.
     Recorder::Pointer<Recorder> recorder_;

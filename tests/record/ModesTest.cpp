@@ -1,0 +1,207 @@
+// The record screen's modes, the format sheet, the scheduled window, the quick actions and the
+// rotate button.
+#include "RecordFixture.h"
+
+#include "platform/audio/AudioSession.h"
+#include "platform/media/ExactDuration.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/TimePicker.h"
+#include "platform/ui/TipPopover.h"
+#include "store/RecordManager.h"
+
+#include <QDateTime>
+
+namespace {
+
+double now()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+} // namespace
+
+class ModesTest : public RecordTest {
+protected:
+    void openSettings()
+    {
+        test::tapCenter(record()->settingsButton());
+        ASSERT_TRUE(record()->settingsBar()->isVisible());
+    }
+
+    // Taps a button, waits for its sheet and taps the choice of the index.
+    void choose(Button *button, int tag, int index)
+    {
+        test::tapCenter(button);
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() && record()->sheet()->isShown(); }));
+        ASSERT_EQ(record()->sheet()->tag(), tag);
+        test::tapCenter(record()->sheet()->buttonAtIndex(index));
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() == nullptr; }));
+    }
+};
+
+TEST_F(ModesTest, ModeButtonsToggleTheirTagsAndTheExclusiveModesExcludeEachOther)
+{
+    launch();
+    openSettings();
+    test::tapCenter(record()->appButton());
+    EXPECT_TRUE(record()->isApp());
+    EXPECT_EQ(record()->appButton()->imageName(), "AppOn.png");
+    EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "AppRecord.png");
+    EXPECT_TRUE(test::runLoopUntil([&] { return record()->appButton()->window()->findChild<TipPopover *>(); }));
+
+    choose(record()->smartButton(), 2, 1);
+    EXPECT_TRUE(record()->isSmart());
+    EXPECT_EQ(record()->noiseValue(), 0.1f);
+    choose(record()->inputGainButton(), 4, 2);
+    EXPECT_EQ(record()->inputGainButton()->tag(), 1);
+    EXPECT_EQ(Recorder::inputGain(), 4.0f);
+
+    // Scheduled replaces with-other-app; smart and gain stay on.
+    test::tapCenter(record()->timingButton());
+    EXPECT_TRUE(record()->timing());
+    EXPECT_FALSE(record()->isApp());
+    EXPECT_EQ(record()->appButton()->imageName(), "AppOff.png");
+    EXPECT_EQ(record()->timingButton()->imageName(), "Untimed.png");
+    EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "Timing.png");
+    EXPECT_TRUE(record()->isSmart());
+    EXPECT_EQ(record()->inputGainButton()->tag(), 1);
+
+    test::tapCenter(record()->timingButton());
+    EXPECT_FALSE(record()->timing());
+    EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "Record.png");
+    test::tapCenter(record()->smartButton());
+    EXPECT_FALSE(record()->isSmart());
+    test::tapCenter(record()->inputGainButton());
+    EXPECT_EQ(record()->inputGainButton()->tag(), 0);
+    EXPECT_EQ(Recorder::inputGain(), 1.0f);
+
+    // Cancel and the programmatic dismissal choose nothing.
+    test::tapCenter(record()->smartButton());
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() != nullptr; }));
+    record()->hiddenActionSheet();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() == nullptr; }));
+    EXPECT_FALSE(record()->isSmart());
+}
+
+TEST_F(ModesTest, TheFormatSheetStoresTheChoiceAndTheNextRecordingUsesIt)
+{
+    launch();
+    EXPECT_EQ(record()->formatButton()->title(), "MP3");
+    openSettings();
+    choose(record()->formatButton(), 1, 6);
+    EXPECT_EQ(UserDefaults::shared().stringForKey("RecordingFormat"), "WAV");
+    EXPECT_EQ(record()->formatButton()->title(), "WAV");
+    test::tapCenter(record()->settingsButton());
+    startRecording();
+    test::runLoopFor(std::chrono::milliseconds(200));
+    stopRecording();
+    const auto names = documents();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(Paths::extension(names[0]), "wav");
+}
+
+TEST_F(ModesTest, SmartAndGainReachTheRecorder)
+{
+    launch();
+    // A quiet input (peak 0.02, 0.06 with the gain): under the 0.1 threshold nothing is written.
+    AudioInputQueue::setBackendFactory(
+        [] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.02)); });
+    record()->smartWithNoise(0.1f);
+    record()->inputGainWithValue(3.0f);
+    AudioSession::shared().clearCalls();
+    startRecording();
+    test::runLoopFor(std::chrono::milliseconds(1200));
+    EXPECT_EQ(record()->currentTime(), 0) << "the gate stays closed";
+    const auto calls = AudioSession::shared().calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "inputGain 3"), calls.end());
+    stopRecording();
+}
+
+TEST_F(ModesTest, AScheduledRecordingCountsDownRecordsInsideItsWindowAndEndsByItself)
+{
+    UserDefaults::shared().setString("RecordingFormat", "WAV");
+    launch();
+    auto clock = std::make_shared<VirtualClock>();
+    AudioInputQueue::setBackendFactory(
+        [clock] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5), clock); });
+    openSettings();
+    test::tapCenter(record()->timingButton());
+    test::tapCenter(record()->recordOrPauseButton());
+
+    TimePicker *start = record()->datePikerStart();
+    ASSERT_TRUE(test::runLoopUntil([&] { return start->isVisible(); }));
+    EXPECT_NEAR(start->maximumDate() - start->minimumDate(), 10800, 1);
+    const double begin = now() + 2;
+    start->setDate(begin);
+    test::tapCenter(start->confirmButton());
+    TimePicker *end = record()->datePikerEnd();
+    ASSERT_TRUE(end->isVisible());
+    EXPECT_NEAR(end->minimumDate(), start->date() + 300, 0.01);
+    EXPECT_NEAR(end->maximumDate(), start->minimumDate() + 18000, 0.01);
+    test::tapCenter(end->confirmButton());
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording(); }));
+    EXPECT_FALSE(end->isVisible());
+
+    // Waiting: a negative time in yellow.
+    clock->advance(1.0);
+    test::runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_LT(record()->currentTime(), 0);
+    EXPECT_EQ(record()->timeLable()->textColor(), QColor(Qt::yellow));
+
+    // The window ends 300 s after its begin and the recording ends by itself. The recorder takes
+    // whole 1 s buffers from the one that reaches the begin on, so at least the first second of
+    // the 302.5 s captured is not in the file.
+    clock->advance(301.5);
+    ASSERT_TRUE(test::runLoopUntil([&] { return !record()->isRecording() && root()->currentIndex() == 1; }));
+    const auto names = documents();
+    ASSERT_EQ(names.size(), 1u);
+    const double recorded = ExactDuration::of(Paths::join(Paths::documents(), names[0]));
+    EXPECT_GT(recorded, 299.5);
+    EXPECT_LT(recorded, 301.51);
+}
+
+TEST_F(ModesTest, ACancelledTimePickerLeavesTheModeOnAndStartsNothing)
+{
+    launch();
+    record()->recordAtScheduledTime();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->datePikerStart()->isVisible(); }));
+    record()->recordWithNowPlaying();
+    EXPECT_FALSE(record()->isApp()) << "a quick action waits while the picker is open";
+    test::tapCenter(record()->datePikerStart()->cancelButton());
+    EXPECT_TRUE(record()->timing());
+    EXPECT_FALSE(record()->isRecording());
+    // The next tap opens the picker again.
+    test::tapCenter(record()->recordOrPauseButton());
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->datePikerStart()->isVisible(); }));
+}
+
+TEST_F(ModesTest, QuickActionsAreIgnoredWhileRecording)
+{
+    launch();
+    startRecording();
+    for (auto action : {&RootViewController::recordWithNowPlaying, &RootViewController::recordOnlyWhenSpeaking,
+                        &RootViewController::recordWithIncreaseVolume, &RootViewController::recordAtScheduledTime})
+        (root()->*action)();
+    EXPECT_FALSE(record()->isApp());
+    EXPECT_FALSE(record()->isSmart());
+    EXPECT_EQ(record()->inputGainButton()->tag(), 0);
+    EXPECT_FALSE(record()->timing());
+    EXPECT_FALSE(record()->datePikerStart()->isVisible());
+    stopRecording();
+    EXPECT_EQ(documents().size(), 1u);
+}
+
+TEST_F(ModesTest, TheRotateButtonReplacesTheRootControllerWhileTimersArePending)
+{
+    launch("pad");
+    ASSERT_NE(record()->roateButton(), nullptr);
+    RootViewController *old = root();
+    openSettings();
+    test::tapCenter(record()->appButton()); // a tip on screen
+    test::tapCenter(record()->roateButton());
+    ASSERT_TRUE(test::runLoopUntil([&] { return root() != old; }));
+    EXPECT_EQ(UserDefaults::shared().stringForKey("SupportOrientation"), "Portrait");
+    test::runLoopFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(record()->isApp()) << "a new screen starts with every mode off";
+    EXPECT_TRUE(root()->isPortrait());
+}
