@@ -186,6 +186,7 @@ void RecordViewController::createMicroView()
     if (roateButton_)
         roateButton_->addTarget([this] { roateAction(); });
     lockButton_->setImage(lockImage());
+    lockButton_->addTarget([this] { lockAction(); });
 
     bottomSettingsBar_ = ui::makeView(settingsBar_);
     mixButton_ = makeSettingsButton(bottomSettingsBar_, "MixOff.png");
@@ -890,6 +891,17 @@ void RecordViewController::setFormat(const std::string &name)
     defaults.setString("RecordingFormat", name);
     defaults.synchronize();
     formatButton_->setTitle(qs(name));
+}
+
+void RecordViewController::lockAction()
+{
+    if (passcodeEditorHook_)
+        passcodeEditorHook_();
+}
+
+void RecordViewController::passwordDidChange()
+{
+    lockButton_->setImage(lockImage());
 }
 
 std::string RecordViewController::lockImage()

@@ -8,6 +8,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,11 @@ public:
     void inputGainWithValue(float gain);
     // "Locked.png" while a passcode is stored, else "Unlocked.png".
     static std::string lockImage();
+    // The lock button opens the passcode editor through this hook (the editor screen calls
+    // passwordDidChange() when it stores or clears a passcode). Without a hook the button
+    // does nothing.
+    void setPasscodeEditorHook(std::function<void()> hook) { passcodeEditorHook_ = std::move(hook); }
+    void passwordDidChange();
 
     // The sheet on screen (tags: 1 format, 2 smart threshold, 4 gain), if any.
     ActionSheet *sheet() const { return sheet_; }
@@ -189,6 +195,7 @@ private:
     void inputGainAction();
     void formatAction();
     void roateAction();
+    void lockAction();
     void showTip(Button *button, const char *key);
     void showSheet(int tag, Button *related, const QStringList &keys);
     void actionSheetDidDismiss(int tag, int index);
@@ -203,6 +210,7 @@ private:
     Button *roateButton_ = nullptr;
     Button *formatButton_ = nullptr;
     Button *lockButton_ = nullptr;
+    std::function<void()> passcodeEditorHook_;
     Button *importButton_ = nullptr;
     QWidget *bottomSettingsBar_ = nullptr;
     Button *mixButton_ = nullptr;

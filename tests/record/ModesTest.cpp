@@ -3,6 +3,7 @@
 #include "RecordFixture.h"
 
 #include "platform/audio/AudioSession.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/media/ExactDuration.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/TimePicker.h"
@@ -204,4 +205,24 @@ TEST_F(ModesTest, TheRotateButtonReplacesTheRootControllerWhileTimersArePending)
     test::runLoopFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(record()->isApp()) << "a new screen starts with every mode off";
     EXPECT_TRUE(root()->isPortrait());
+}
+
+TEST_F(ModesTest, TheLockButtonOpensThePasscodeEditorAndShowsTheStoredState)
+{
+    launch();
+    openSettings();
+    EXPECT_EQ(record()->lockButton()->imageName(), "Unlocked.png");
+    int opened = 0;
+    record()->setPasscodeEditorHook([&] {
+        ++opened;
+        UserDefaults::shared().setString("SavedPassword", "stored");
+        record()->passwordDidChange();
+    });
+    test::tapCenter(record()->lockButton());
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(record()->lockButton()->imageName(), "Locked.png");
+
+    UserDefaults::shared().setString("SavedPassword", "");
+    record()->passwordDidChange();
+    EXPECT_EQ(record()->lockButton()->imageName(), "Unlocked.png");
 }
