@@ -15,6 +15,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/services/FilePicker.h"
 #include "platform/services/MicrophonePermission.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -194,6 +195,7 @@ void RecordViewController::createMicroView()
     timingButton_ = makeSettingsButton(bottomSettingsBar_, "Timed.png");
     smartButton_ = makeSettingsButton(bottomSettingsBar_, "SmartOff.png");
     inputGainButton_ = makeSettingsButton(bottomSettingsBar_, "GainOff.png");
+    mixButton_->addTarget([this] { exclusiveModeAction(mixButton_, "RecordWithSelectedAudio", "MixRecord.png"); });
     appButton_->addTarget([this] { exclusiveModeAction(appButton_, "RecordWithNowPlaying", "AppRecord.png"); });
     timingButton_->addTarget([this] { exclusiveModeAction(timingButton_, "RecordAtScheduledTime", "Timing.png"); });
     smartButton_->addTarget([this] { smartAction(); });
@@ -441,6 +443,8 @@ void RecordViewController::recordOrPause()
     if (recordOrPauseButton_->tag() == 1) {
         recorder_->pause();
         pauseUI();
+        if (moviePlayer_)
+            moviePlayer_->pause();
     } else if (recorder_) {
         startRecord();
     } else {
@@ -462,7 +466,11 @@ void RecordViewController::startAfter()
         if (!ui::touchesEnabled(r->view()))
             ui::setTouchesEnabled(r->view(), true);
     }
-    if (timing() && !isWatchRecord_)
+    if (isWatchRecord_)
+        okStart();
+    else if (isMix())
+        mixStart();
+    else if (timing())
         timingStart();
     else
         okStart();
@@ -566,6 +574,8 @@ void RecordViewController::record()
     startPending_ = false;
     if (!recorder_)
         return;
+    if (moviePlayer_ && moviePlayer_->playbackState() != MoviePlayer::State::Playing)
+        moviePlayer_->play();
     if (recorder_->interruptioned())
         recorder_->interruptionRecord();
     else
@@ -606,10 +616,11 @@ void RecordViewController::listOrStop()
 void RecordViewController::stopRecord()
 {
     // Without a recorder (a start still under way) or with a stop already running, there is
-    // nothing to stop.
+    // nothing to stop. A mix source stops with the recording, whether or not it still plays.
     if (!recorder_ || stopping_)
         return;
     stopping_ = true;
+    releaseMoviePlayer();
     realStop();
 }
 
@@ -708,6 +719,7 @@ void RecordViewController::recorderDidFailToStart(Recorder *recorder, const std:
     levelTimer_.invalidate();
     recorder_->setDelegate({});
     recorder_.reset();
+    releaseMoviePlayer();
     isWatchRecord_ = false;
     idleUI();
     listButtonForLayout();
@@ -1006,6 +1018,14 @@ void RecordViewController::actionSheetDidDismiss(int tag, int index)
         if (index >= 0 && index < 4)
             inputGainWithValue(float(index + 2));
         break;
+    case 5:
+        if (index == 0)
+            mixWithDocumentPicker();
+        else if (index == 1)
+            mixWithMediaPiker();
+        else
+            startPending_ = false;
+        break;
     default:
         break;
     }
@@ -1088,4 +1108,76 @@ void RecordViewController::hiddenTimingPiker()
 {
     if (datePikerStart_ && (datePikerStart_->isVisible() || datePikerEnd_->isVisible()))
         cancelDatePaker();
+}
+
+void RecordViewController::mixStart()
+{
+    showSheet(5, recordOrPauseButton_, {"iCloud Drive", "iTunes"});
+}
+
+void RecordViewController::mixWithDocumentPicker()
+{
+    pickMixSource(FilePicker::Kind::Document);
+}
+
+void RecordViewController::mixWithMediaPiker()
+{
+    pickMixSource(FilePicker::Kind::MediaLibrary);
+}
+
+void RecordViewController::pickMixSource(FilePicker::Kind kind)
+{
+    // A cancelled choice leaves the mix mode on and the screen idle.
+    FilePicker::pick(kind, view(), this, [this](std::optional<std::string> path) {
+        if (path)
+            mixRecordWithURL(*path);
+        else
+            startPending_ = false;
+    });
+}
+
+void RecordViewController::mixRecordWithURL(const std::string &path)
+{
+    releaseMoviePlayer();
+    moviePlayer_ = MoviePlayer::create(path);
+    // Both reports are handled on a later turn of the loop, never inside the player's own call.
+    connect(moviePlayer_.get(), &MoviePlayer::playbackDidFinish, this, [this] { stopRecord(); },
+            Qt::QueuedConnection);
+    connect(moviePlayer_.get(), &MoviePlayer::playbackStateDidChange, this,
+            [this] { moviePlayerPlaybackStateDidChange(); }, Qt::QueuedConnection);
+    moviePlayer_->play();
+    okStart();
+}
+
+void RecordViewController::moviePlayerPlaybackStateDidChange()
+{
+    if (!moviePlayer_ || !recorder_ || startPending_ || stopping_)
+        return;
+    // The player's own controls pause and resume the recording.
+    switch (moviePlayer_->playbackState()) {
+    case MoviePlayer::State::Playing:
+        if (pasued())
+            startRecord();
+        break;
+    case MoviePlayer::State::Interrupted:
+        moviePlayer_->pause();
+        [[fallthrough]];
+    case MoviePlayer::State::Paused:
+        if (!pasued()) {
+            recorder_->pause();
+            pauseUI();
+        }
+        break;
+    case MoviePlayer::State::Stopped:
+        break;
+    }
+}
+
+void RecordViewController::releaseMoviePlayer()
+{
+    if (!moviePlayer_)
+        return;
+    std::unique_ptr<MoviePlayer> player = std::move(moviePlayer_);
+    player->disconnect(this);
+    player->stop();
 }

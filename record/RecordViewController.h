@@ -2,6 +2,8 @@
 
 #include "engine/Recorder.h"
 #include "platform/core/Timer.h"
+#include "platform/services/FilePicker.h"
+#include "platform/services/MoviePlayer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -91,7 +93,12 @@ public:
     void setPasscodeEditorHook(std::function<void()> hook) { passcodeEditorHook_ = std::move(hook); }
     void passwordDidChange();
 
-    // The sheet on screen (tags: 1 format, 2 smart threshold, 4 gain), if any.
+    // The mix source's player while a mix recording runs, else null.
+    MoviePlayer *moviePlayer() const { return moviePlayer_.get(); }
+    // The recorder, while one exists (tests read its settings).
+    const Recorder *recorder() const { return recorder_.get(); }
+
+    // The sheet on screen (tags: 1 format, 2 smart threshold, 4 gain, 5 mix source), if any.
     ActionSheet *sheet() const { return sheet_; }
     // The scheduled window's pickers; shown one after the other by a scheduled start.
     TimePicker *datePikerStart() const { return datePikerStart_; }
@@ -190,6 +197,13 @@ private:
     void selectStartTime();
     void startTimeRecording();
     void cancelDatePaker();
+    void mixStart();
+    void mixWithDocumentPicker();
+    void mixWithMediaPiker();
+    void pickMixSource(FilePicker::Kind kind);
+    void mixRecordWithURL(const std::string &path);
+    void moviePlayerPlaybackStateDidChange();
+    void releaseMoviePlayer();
     void exclusiveModeAction(Button *button, const char *tipKey, const char *recordImage);
     void smartAction();
     void inputGainAction();
@@ -237,6 +251,7 @@ private:
 
     // Recording.
     Recorder::Pointer<Recorder> recorder_;
+    std::unique_ptr<MoviePlayer> moviePlayer_;
     std::shared_ptr<RecorderEvents> recorderEvents_;
     Timer levelTimer_;
     Timer delay_;

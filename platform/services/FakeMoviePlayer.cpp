@@ -1,0 +1,62 @@
+#include "platform/services/FakeMoviePlayer.h"
+
+namespace {
+
+FakeMoviePlayer *last = nullptr;
+
+} // namespace
+
+FakeMoviePlayer::FakeMoviePlayer(std::string path) : path_(std::move(path))
+{
+    last = this;
+}
+
+FakeMoviePlayer::~FakeMoviePlayer()
+{
+    if (last == this)
+        last = nullptr;
+}
+
+void FakeMoviePlayer::install()
+{
+    setFactory([](const std::string &path) { return std::make_unique<FakeMoviePlayer>(path); });
+}
+
+FakeMoviePlayer *FakeMoviePlayer::lastMade()
+{
+    return last;
+}
+
+void FakeMoviePlayer::play()
+{
+    if (!finished_)
+        setState(State::Playing);
+}
+
+void FakeMoviePlayer::pause()
+{
+    if (!finished_)
+        setState(State::Paused);
+}
+
+void FakeMoviePlayer::stop()
+{
+    end();
+}
+
+void FakeMoviePlayer::end()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    setState(State::Stopped);
+    emit playbackDidFinish();
+}
+
+void FakeMoviePlayer::setState(State state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    emit playbackStateDidChange();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Plays an audio or video file's sound once, from its start. It reports every change of its
+// playback state and, exactly once, that it has finished: at the end of the file, when stopped,
+// or when the file cannot be played. After finishing it stays stopped.
+//
+// create() makes the Qt Multimedia player unless tests installed another factory.
+class MoviePlayer : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Stopped, Playing, Paused, Interrupted };
+    using Factory = std::function<std::unique_ptr<MoviePlayer>(const std::string &path)>;
+
+    static std::unique_ptr<MoviePlayer> create(const std::string &path);
+    // An empty factory restores the Qt Multimedia player.
+    static void setFactory(Factory factory);
+
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual State playbackState() const = 0;
+
+signals:
+    void playbackStateDidChange();
+    void playbackDidFinish();
+};
