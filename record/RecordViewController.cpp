@@ -188,6 +188,7 @@ void RecordViewController::createMicroView()
         roateButton_->addTarget([this] { roateAction(); });
     lockButton_->setImage(lockImage());
     lockButton_->addTarget([this] { lockAction(); });
+    importButton_->addTarget([this] { importAction(); });
 
     bottomSettingsBar_ = ui::makeView(settingsBar_);
     mixButton_ = makeSettingsButton(bottomSettingsBar_, "MixOff.png");
@@ -911,6 +912,32 @@ void RecordViewController::lockAction()
         passcodeEditorHook_();
 }
 
+void RecordViewController::importAction()
+{
+    showSheet(3, importButton_, {"iCloud Drive", "iTunes"});
+}
+
+void RecordViewController::selectWithPicker(FilePicker::Kind kind)
+{
+    // A file from the music library is named by its title, imported as MP3; a document keeps
+    // its own name. A cancelled picker imports nothing.
+    FilePicker::pick(kind, view(), this, [this, kind](std::optional<std::string> path) {
+        if (!path)
+            return;
+        std::string name = Paths::lastComponent(*path);
+        if (kind == FilePicker::Kind::MediaLibrary)
+            name = Paths::deletingExtension(name) + ".mp3";
+        settingsAction();
+        importRecord(*path, name);
+    });
+}
+
+void RecordViewController::importRecord(const std::string &path, const std::string &name)
+{
+    if (importHook_)
+        importHook_(path, Helper::shared().validFileName(name));
+}
+
 void RecordViewController::passwordDidChange()
 {
     lockButton_->setImage(lockImage());
@@ -1013,6 +1040,12 @@ void RecordViewController::actionSheetDidDismiss(int tag, int index)
     case 2:
         if (index == 0 || index == 1)
             smartWithNoise(index == 0 ? 0.06f : 0.1f);
+        break;
+    case 3:
+        if (index == 0)
+            selectWithPicker(FilePicker::Kind::Document);
+        else if (index == 1)
+            selectWithPicker(FilePicker::Kind::MediaLibrary);
         break;
     case 4:
         if (index >= 0 && index < 4)

@@ -92,6 +92,11 @@ public:
     // does nothing.
     void setPasscodeEditorHook(std::function<void()> hook) { passcodeEditorHook_ = std::move(hook); }
     void passwordDidChange();
+    // Import hands the picked file and its cleaned name to the app's document import through
+    // this hook. Without a hook nothing is imported.
+    using ImportHook = std::function<void(const std::string &path, const std::string &name)>;
+    void setImportHook(ImportHook hook) { importHook_ = std::move(hook); }
+    void importRecord(const std::string &path, const std::string &name);
 
     // The mix source's player while a mix recording runs, else null.
     MoviePlayer *moviePlayer() const { return moviePlayer_.get(); }
@@ -210,6 +215,8 @@ private:
     void formatAction();
     void roateAction();
     void lockAction();
+    void importAction();
+    void selectWithPicker(FilePicker::Kind kind);
     void showTip(Button *button, const char *key);
     void showSheet(int tag, Button *related, const QStringList &keys);
     void actionSheetDidDismiss(int tag, int index);
@@ -225,6 +232,7 @@ private:
     Button *formatButton_ = nullptr;
     Button *lockButton_ = nullptr;
     std::function<void()> passcodeEditorHook_;
+    ImportHook importHook_;
     Button *importButton_ = nullptr;
     QWidget *bottomSettingsBar_ = nullptr;
     Button *mixButton_ = nullptr;

@@ -161,3 +161,44 @@ TEST_F(MixTest, StopWhileTheSourcePlaysStopsBoth)
     test::tapCenter(record()->listOrStopButton());
     expectStoppedAndStored();
 }
+
+// Import: the sheet's two pickers hand the picked file to the app's import with its cleaned name,
+// a music-library title imported as MP3; a cancelled picker imports nothing.
+class ImportTest : public RecordTest {};
+
+TEST_F(ImportTest, ThePickedFileReachesTheImportWithItsName)
+{
+    using Import = std::pair<std::string, std::string>;
+    struct Case {
+        int index;
+        std::optional<std::string> picked;
+        std::optional<Import> imported;
+    };
+    const Case cases[] = {
+        {0, "/music/Talk: one.m4a", Import{"/music/Talk: one.m4a", "Talk_ one.m4a"}},
+        {1, "/music/Song.flac", Import{"/music/Song.flac", "Song.mp3"}},
+        {0, std::nullopt, std::nullopt},
+    };
+    ScriptedPicker picker;
+    picker.install();
+    launch();
+    std::optional<Import> imported;
+    record()->setImportHook([&](const std::string &path, const std::string &name) { imported = Import{path, name}; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        picker.path = c.picked;
+        imported.reset();
+        if (!record()->settingsBar()->isVisible())
+            test::tapCenter(record()->settingsButton());
+        test::tapCenter(record()->importButton());
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() && record()->sheet()->isShown(); }));
+        ASSERT_EQ(record()->sheet()->tag(), 3);
+        test::tapCenter(record()->sheet()->buttonAtIndex(c.index));
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() == nullptr; }));
+        test::runLoopUntil([&] { return imported.has_value(); }, std::chrono::milliseconds(c.imported ? 5000 : 300));
+        EXPECT_EQ(imported, c.imported);
+        EXPECT_FALSE(record()->isRecording());
+    }
+    EXPECT_EQ(picker.asked, (std::vector<FilePicker::Kind>{FilePicker::Kind::Document, FilePicker::Kind::MediaLibrary,
+                                                           FilePicker::Kind::Document}));
+}
