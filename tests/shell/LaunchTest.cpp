@@ -6,6 +6,7 @@
 #include "platform/core/Paths.h"
 #include "platform/services/AnalyticsSession.h"
 #include "platform/services/AnalyticsTracker.h"
+#include "platform/services/FakeCloudProvider.h"
 #include "shell/SingleInstance.h"
 
 #include <QProcess>
@@ -114,4 +115,18 @@ TEST(SingleInstance, WithoutARunningAppNothingTakesTheRequestAndOverlongOnesAreR
     EXPECT_TRUE(SingleInstance::forward("quick-action two"));
     ASSERT_TRUE(test::runLoopUntil([&] { return !received.empty(); }));
     EXPECT_EQ(received, std::vector<std::string>{"quick-action two"});
+}
+
+TEST_F(ShellTest, LaunchStartsTheCloudSweep)
+{
+    test::TempDir container;
+    auto cloud = std::make_shared<FakeCloudProvider>(container.path());
+    CloudProvider::install(cloud);
+    const std::string away = Paths::join(container.path(), "Documents/away.m4a");
+    FileOps::createDirectories(Paths::join(container.path(), "Documents"));
+    test::writeFile(away, "");
+    cloud->setStatus(away, CloudProvider::DownloadStatus::NotDownloaded);
+
+    launch();
+    EXPECT_TRUE(test::runLoopUntil([&] { return cloud->startedDownloads() == std::vector<std::string>{away}; }));
 }
