@@ -334,7 +334,29 @@ void RecordViewController::layoutToOrientation(int orientation, bool isOrientati
     }
 }
 
-void RecordViewController::layoutLevelMeterView() {}
+void RecordViewController::layoutLevelMeterView()
+{
+    QWidget *picture = moviePlayer_ ? moviePlayer_->view() : nullptr;
+    if (!picture)
+        return;
+    // Between the level meters and the bottom bar, as wide as the settings bar.
+    const int top = levelMeterView_->geometry().bottom() + 1;
+    picture->setGeometry(settingsBar_->x(), top, settingsBar_->width(),
+                         view()->height() - top - bottomView_->height());
+}
+
+void RecordViewController::showMoviePlayerView()
+{
+    QWidget *picture = moviePlayer_->view();
+    if (!picture)
+        return;
+    picture->setParent(view());
+    layoutLevelMeterView();
+    // Shown only for a file with video; whether it has one is known once the file is open.
+    picture->setVisible(moviePlayer_->hasVideo());
+    MoviePlayer *player = moviePlayer_.get();
+    connect(player, &MoviePlayer::hasVideoChanged, this, [player, picture] { picture->setVisible(player->hasVideo()); });
+}
 
 void RecordViewController::settingsAction()
 {
@@ -1173,6 +1195,7 @@ void RecordViewController::mixRecordWithURL(const std::string &path)
 {
     releaseMoviePlayer();
     moviePlayer_ = MoviePlayer::create(path);
+    showMoviePlayerView();
     // Both reports are handled on a later turn of the loop, never inside the player's own call.
     connect(moviePlayer_.get(), &MoviePlayer::playbackDidFinish, this, [this] { stopRecord(); },
             Qt::QueuedConnection);

@@ -215,6 +215,7 @@ private:
     void formatAction();
     void roateAction();
     void lockAction();
+    void showMoviePlayerView();
     void importAction();
     void selectWithPicker(FilePicker::Kind kind);
     void showTip(Button *button, const char *key);

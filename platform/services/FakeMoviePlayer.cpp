@@ -6,13 +6,14 @@ FakeMoviePlayer *last = nullptr;
 
 } // namespace
 
-FakeMoviePlayer::FakeMoviePlayer(std::string path) : path_(std::move(path))
+FakeMoviePlayer::FakeMoviePlayer(std::string path) : path_(std::move(path)), view_(new QWidget)
 {
     last = this;
 }
 
 FakeMoviePlayer::~FakeMoviePlayer()
 {
+    delete view_.data(); // gone already when the screen holding it went first
     if (last == this)
         last = nullptr;
 }
@@ -59,4 +60,10 @@ void FakeMoviePlayer::setState(State state)
         return;
     state_ = state;
     emit playbackStateDidChange();
+}
+
+void FakeMoviePlayer::setHasVideo(bool hasVideo)
+{
+    hasVideo_ = hasVideo;
+    emit hasVideoChanged();
 }

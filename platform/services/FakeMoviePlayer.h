@@ -22,6 +22,10 @@ public:
     // The file played to its end.
     void end();
     const std::string &path() const { return path_; }
+    // A plain widget stands for the picture; setHasVideo() says the file has one.
+    QWidget *view() override { return view_.data(); }
+    bool hasVideo() const override { return hasVideo_; }
+    void setHasVideo(bool hasVideo);
 
 private:
     void setState(State state);
@@ -29,4 +33,6 @@ private:
     std::string path_;
     State state_ = State::Stopped;
     bool finished_ = false;
+    bool hasVideo_ = false;
+    QPointer<QWidget> view_;
 };

@@ -5,6 +5,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <QVideoWidget>
 
 namespace {
 
@@ -22,6 +23,10 @@ public:
         output_ = std::make_unique<QAudioOutput>();
         player_ = std::make_unique<QMediaPlayer>();
         player_->setAudioOutput(output_.get());
+        view_ = new QVideoWidget;
+        view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        player_->setVideoOutput(view_.data());
+        connect(player_.get(), &QMediaPlayer::hasVideoChanged, this, &MoviePlayer::hasVideoChanged);
         connect(player_.get(), &QMediaPlayer::playbackStateChanged, this, [this] { stateChanged(); });
         connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
@@ -46,6 +51,16 @@ public:
     }
 
     void stop() override { finish(); }
+
+    ~QtMoviePlayer() override
+    {
+        if (player_)
+            player_->setVideoOutput(nullptr);
+        delete view_.data(); // gone already when the screen holding it went first
+    }
+
+    QWidget *view() override { return view_.data(); }
+    bool hasVideo() const override { return player_ && player_->hasVideo(); }
 
     State playbackState() const override
     {
@@ -81,6 +96,7 @@ private:
 
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
+    QPointer<QVideoWidget> view_;
     bool finished_ = false;
 };
 

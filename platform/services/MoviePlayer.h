@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
-// Plays an audio or video file's sound once, from its start. It reports every change of its
+// Plays an audio or video file once, from its start; a file with video shows its picture in
+// view(), which the owner places on screen. It reports every change of its
 // playback state and, exactly once, that it has finished: at the end of the file, when stopped,
 // or when the file cannot be played. After finishing it stays stopped.
 //
@@ -24,8 +27,13 @@ public:
     virtual void pause() = 0;
     virtual void stop() = 0;
     virtual State playbackState() const = 0;
+    // The picture, or none for a player that shows nothing; the player owns it.
+    virtual QWidget *view() { return nullptr; }
+    // Whether the file has video: known once the file has been opened (hasVideoChanged).
+    virtual bool hasVideo() const { return false; }
 
 signals:
     void playbackStateDidChange();
     void playbackDidFinish();
+    void hasVideoChanged();
 };

@@ -202,3 +202,21 @@ TEST_F(ImportTest, ThePickedFileReachesTheImportWithItsName)
     EXPECT_EQ(picker.asked, (std::vector<FilePicker::Kind>{FilePicker::Kind::Document, FilePicker::Kind::MediaLibrary,
                                                            FilePicker::Kind::Document}));
 }
+
+TEST_F(MixTest, TheSourcesPictureShowsBetweenTheMetersAndTheBottomBarOnlyWithVideo)
+{
+    startMixRecording();
+    FakeMoviePlayer *player = FakeMoviePlayer::lastMade();
+    QWidget *picture = player->view();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->parentWidget(), record()->view());
+    EXPECT_FALSE(picture->isVisible()) << "a file with sound only shows no picture";
+
+    player->setHasVideo(true);
+    EXPECT_TRUE(picture->isVisible());
+    const QRect frame = picture->geometry();
+    EXPECT_EQ(frame.top(), record()->levelMeterView()->geometry().bottom() + 1);
+    EXPECT_EQ(frame.bottom() + 1, record()->view()->height() - record()->bottomView()->height());
+    EXPECT_EQ(frame.left(), record()->settingsBar()->x());
+    EXPECT_EQ(frame.width(), record()->settingsBar()->width());
+}
