@@ -177,11 +177,33 @@ bool AudioPlayer::fill(OutputQueue::Buffer *buffer)
     return true;
 }
 
+void AudioPlayer::setPlayedBlockHandler(PlayedBlockHandler handler)
+{
+    std::lock_guard lock(mutex_);
+    playedBlockHandler_ = std::move(handler);
+}
+
+// With the lock held, on the queue's thread: the buffer's first channel goes to the handler
+// before the buffer is filled again.
+void AudioPlayer::reportPlayed(const OutputQueue::Buffer &buffer)
+{
+    if (!playedBlockHandler_)
+        return;
+    const int channels = decoder_.format().channels;
+    const auto *samples = reinterpret_cast<const int16_t *>(buffer.audioData.data());
+    const size_t frames = buffer.audioDataByteSize / size_t(decoder_.format().bytesPerFrame());
+    playedBlock_.resize(frames);
+    for (size_t i = 0; i < frames; ++i)
+        playedBlock_[i] = float(samples[i * size_t(channels)]) / 32768.0f;
+    playedBlockHandler_(playedBlock_.data(), int(frames));
+}
+
 // On the queue's thread: a buffer has been heard.
 void AudioPlayer::refill(OutputQueue::Buffer *buffer)
 {
     std::lock_guard lock(mutex_);
     --outstanding_;
+    reportPlayed(*buffer);
     if (!exhausted_)
         fill(buffer);
     if (exhausted_ && outstanding_ == 0)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,11 @@ public:
     float rate() const { return rate_; }
     void setRate(float rate);
 
+    // Hears of each block once it has been played: its first channel as samples from -1 to 1,
+    // on the output queue's thread (a waveform display copies what it keeps and posts it on).
+    using PlayedBlockHandler = std::function<void(const float *samples, int count)>;
+    void setPlayedBlockHandler(PlayedBlockHandler handler);
+
 private:
     AudioPlayer() = default;
     void refill(OutputQueue::Buffer *buffer);
@@ -67,6 +73,7 @@ private:
     void primeBuffers();
     void releaseQueue();
     void reachedEnd(const std::string &error);
+    void reportPlayed(const OutputQueue::Buffer &buffer);
     void deviceLost();
     void interrupted(AudioSession::Interruption type, bool shouldResume);
 
@@ -89,4 +96,6 @@ private:
     bool exhausted_ = false;     // the decoder gave its last frame (or failed)
     std::string decodeError_;
     unsigned generation_ = 0;    // counts restarts, so a stale end report is ignored
+    PlayedBlockHandler playedBlockHandler_;
+    std::vector<float> playedBlock_;
 };

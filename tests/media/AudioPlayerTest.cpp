@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -213,4 +214,25 @@ TEST_F(AudioPlayerTest, ALostDeviceEndsPlayWithAnError)
     ASSERT_TRUE(test::runLoopUntil([&] { return !recorder_->events.empty(); }));
     EXPECT_EQ(recorder_->events, std::vector<std::string>{"decode error"});
     EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(AudioPlayerTest, EachPlayedBlockReachesTheHandlerInOrder)
+{
+    auto player = openCounter();
+    ASSERT_TRUE(player);
+    std::mutex mutex;
+    std::vector<float> played;
+    player->setPlayedBlockHandler([&](const float *samples, int count) {
+        std::lock_guard lock(mutex);
+        played.insert(played.end(), samples, samples + count);
+    });
+    ASSERT_TRUE(player->play());
+    sink_->advance(0.5);
+    ASSERT_TRUE(test::runLoopUntil([&] {
+        std::lock_guard lock(mutex);
+        return played.size() >= 4000;
+    }));
+    std::lock_guard lock(mutex);
+    for (size_t n = 0; n < played.size(); ++n)
+        ASSERT_FLOAT_EQ(played[n], float(n) / 32768.0f) << n;
 }
