@@ -19,11 +19,13 @@ function(voicerec_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# voicerec_test(<name> [DEPS <targets>...] [LABELS <labels>...] [ENVIRONMENT <VAR=value>...])
+# voicerec_test(<name> [DEPS <targets>...] [LABELS <labels>...] [ENVIRONMENT <VAR=value>...]
+#               [LAUNCHER <program>])
 # One GoogleTest executable per test folder; every .cpp of the calling folder is a source and
-# tests/support (main, fixtures) is linked in. Each test case becomes one ctest test.
+# tests/support (main, fixtures) is linked in. Each test case becomes one ctest test. A LAUNCHER
+# (e.g. dbus-run-session) runs the executable, for listing the tests and for each test.
 function(voicerec_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAUNCHER" "DEPS;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -32,6 +34,9 @@ function(voicerec_test name)
   add_executable(${name} ${sources} ${headers})
   target_link_libraries(${name} PRIVATE test_support ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  if(ARG_LAUNCHER)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${ARG_LAUNCHER})
+  endif()
   set(properties ${ARG_PROPERTIES})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")

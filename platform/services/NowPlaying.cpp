@@ -1,0 +1,77 @@
+#include "platform/services/NowPlaying.h"
+
+#include "platform/services/MprisNowPlaying.h"
+
+namespace {
+std::unique_ptr<NowPlaying> &instance()
+{
+    static std::unique_ptr<NowPlaying> nowPlaying;
+    return nowPlaying;
+}
+} // namespace
+
+RemoteControlReceiver::~RemoteControlReceiver()
+{
+    NowPlaying::forget(this);
+}
+
+NowPlaying::~NowPlaying() = default;
+
+NowPlaying &NowPlaying::shared()
+{
+    auto &nowPlaying = instance();
+    if (!nowPlaying)
+        nowPlaying = std::make_unique<MprisNowPlaying>();
+    return *nowPlaying;
+}
+
+void NowPlaying::setShared(std::unique_ptr<NowPlaying> nowPlaying)
+{
+    instance() = std::move(nowPlaying);
+}
+
+void NowPlaying::forget(RemoteControlReceiver *receiver)
+{
+    if (instance())
+        instance()->endReceiving(receiver);
+}
+
+void NowPlaying::beginReceiving(RemoteControlReceiver *receiver)
+{
+    receiver_ = receiver;
+}
+
+void NowPlaying::endReceiving(RemoteControlReceiver *receiver)
+{
+    if (receiver_ == receiver)
+        receiver_ = nullptr;
+}
+
+void NowPlaying::setNowPlayingInfo(std::optional<NowPlayingInfo> info)
+{
+    if (info == info_)
+        return;
+    info_ = std::move(info);
+    nowPlayingInfoDidChange();
+}
+
+void NowPlaying::setPlaybackState(NowPlayingState state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    playbackStateDidChange();
+}
+
+double NowPlaying::position() const
+{
+    if (receiver_)
+        return receiver_->remoteControlPosition();
+    return info_ ? info_->elapsed : 0;
+}
+
+void NowPlaying::deliver(RemoteControlEvent event)
+{
+    if (receiver_)
+        receiver_->remoteControlReceivedWithEvent(event);
+}
