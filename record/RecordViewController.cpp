@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/FilePicker.h"
 #include "platform/services/MicrophonePermission.h"
@@ -27,11 +28,7 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TimePicker.h"
 #include "platform/ui/TipPopover.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/View.h"
-#include "shell/FileListViewController.h"
-#include "shell/RootViewController.h"
 #include "store/Helper.h"
 #include "store/RecordManager.h"
 
@@ -69,23 +66,6 @@ QString qs(const std::string &text)
     return QString::fromStdString(text);
 }
 
-RootViewController *root()
-{
-    return RootViewController::current();
-}
-
-FileListViewController *fileList()
-{
-    RootViewController *r = root();
-    return r ? r->fileListViewController() : nullptr;
-}
-
-bool isPortraitLayout()
-{
-    RootViewController *r = root();
-    return !r || r->isPortrait();
-}
-
 void setGauge(BarGauge *gauge, double value)
 {
     gauge->setValue(float(value));
@@ -108,7 +88,8 @@ private:
     RecordViewController *screen_;
 };
 
-RecordViewController::RecordViewController() : recorderEvents_(std::make_shared<RecorderEvents>(this))
+RecordViewController::RecordViewController(Navigator &navigator)
+    : navigator_(navigator), recorderEvents_(std::make_shared<RecorderEvents>(this))
 {
     // A new screen starts with its gain button off, so the gain it applies is 1.0 as well.
     Recorder::setInputGain(1.0f);
@@ -175,8 +156,7 @@ void RecordViewController::createMicroView()
     };
     freeSpaceButton_ = makeSettingsButton(topSettingsBar_, "");
     titled(freeSpaceButton_, Qt::cyan);
-    RootViewController *r = root();
-    if (Helper::shared().deviceType() == 2 && r && r->isCanRotate())
+    if (Helper::shared().deviceType() == 2 && navigator_.isCanRotate())
         roateButton_ = makeSettingsButton(topSettingsBar_, "ScreenRotate.png");
     formatButton_ = makeSettingsButton(topSettingsBar_, "");
     titled(formatButton_, Qt::white);
@@ -371,7 +351,7 @@ void RecordViewController::settingsAction()
 
 std::string RecordViewController::format() const
 {
-    const auto stored = UserDefaults::shared().stringForKey("RecordingFormat");
+    const auto stored = UserDefaults::shared().stringForKey(SettingsKeys::RecordingFormat);
     if (stored) {
         for (const char *key : {"MP3", "AAC", "M4A", "MP4", "CAF", "AIFF", "WAV", "AMR"})
             if (*stored == localized(key))
@@ -483,12 +463,10 @@ void RecordViewController::recordOrPause()
 
 void RecordViewController::startAfter()
 {
-    if (RootViewController *r = root()) {
-        r->stopPlay();
-        r->loadData();
-        if (!ui::touchesEnabled(r->view()))
-            ui::setTouchesEnabled(r->view(), true);
-    }
+    navigator_.stopPlay();
+    navigator_.loadData();
+    if (!ui::touchesEnabled(navigator_.rootView()))
+        ui::setTouchesEnabled(navigator_.rootView(), true);
     if (isWatchRecord_)
         okStart();
     else if (isMix())
@@ -532,10 +510,8 @@ void RecordViewController::okStart()
 
 void RecordViewController::recordUI()
 {
-    if (RootViewController *r = root())
-        r->stopPlay();
-    if (FileListViewController *files = fileList())
-        files->setUserInteractionEnabled(false);
+    navigator_.stopPlay();
+    navigator_.setListInteractionEnabled(false);
     count_ = -1;
     recordOrPauseButton_->setImage("Pause.png");
     recordOrPauseButton_->setTag(1);
@@ -623,16 +599,13 @@ void RecordViewController::listOrStop()
         stopRecord();
         return;
     }
-    RootViewController *r = root();
-    if (!r)
-        return;
-    if (r->isPortrait()) {
-        r->navViewWithIndex(1);
+    if (navigator_.isPortrait()) {
+        navigator_.navViewWithIndex(1);
         return;
     }
-    r->stopPlay();
+    navigator_.stopPlay();
     if (DeviceProfile::current().isPad())
-        r->loadData();
+        navigator_.loadData();
     disabledList();
 }
 
@@ -701,8 +674,7 @@ void RecordViewController::idleUI()
     timeLable_->setText(qs(Helper::shared().displayTime(0)));
     settingsButton_->show();
     timeButton_->show();
-    if (FileListViewController *files = fileList())
-        files->setUserInteractionEnabled(true);
+    navigator_.setListInteractionEnabled(true);
     stopping_ = false;
     startPending_ = false;
 }
@@ -711,19 +683,16 @@ void RecordViewController::recorderDidFinish()
 {
     Helper::shared().clearTempFiles();
     idleUI();
-    if (RootViewController *r = root()) {
-        r->setIsWatch(isWatchRecord_);
-        r->setNeedSelectFirst(true);
-        r->reloadData();
-    }
+    navigator_.setIsWatch(isWatchRecord_);
+    navigator_.setNeedSelectFirst(true);
+    navigator_.reloadData();
     navViewToList();
     isWatchRecord_ = false;
 }
 
 void RecordViewController::navViewToList()
 {
-    if (RootViewController *r = root())
-        r->navViewWithIndex(1);
+    navigator_.navViewWithIndex(1);
 }
 
 void RecordViewController::recorderNeedFinishRecording(Recorder *recorder)
@@ -763,7 +732,7 @@ void RecordViewController::disabledList()
 
 void RecordViewController::listButtonForLayout()
 {
-    if (isPortraitLayout())
+    if (navigator_.isPortrait())
         enabledList();
     else
         disabledList();
@@ -777,8 +746,7 @@ void RecordViewController::listButtonStatus(int orientation)
         enabledList();
         return;
     }
-    const FileListViewController *files = fileList();
-    if (files && files->isLocading())
+    if (navigator_.isLoading())
         disabledList();
     else
         enabledList();
@@ -786,11 +754,10 @@ void RecordViewController::listButtonStatus(int orientation)
 
 void RecordViewController::listAction(QPointF location)
 {
-    RootViewController *r = root();
-    if (!r || !r->isPortrait() || recorder_ || startPending_)
+    if (!navigator_.isPortrait() || recorder_ || startPending_)
         return;
     if (QRectF(settingsBar_->geometry()).contains(location))
-        r->navViewWithIndex(1);
+        navigator_.navViewWithIndex(1);
 }
 
 // Watch requests. The flag belongs to the one request that set it.
@@ -923,7 +890,7 @@ void RecordViewController::recordAtScheduledTime()
 void RecordViewController::setFormat(const std::string &name)
 {
     UserDefaults &defaults = UserDefaults::shared();
-    defaults.setString("RecordingFormat", name);
+    defaults.setString(SettingsKeys::RecordingFormat, name);
     defaults.synchronize();
     formatButton_->setTitle(qs(name));
 }
@@ -967,7 +934,7 @@ void RecordViewController::passwordDidChange()
 
 std::string RecordViewController::lockImage()
 {
-    const auto password = UserDefaults::shared().stringForKey("SavedPassword");
+    const auto password = UserDefaults::shared().stringForKey(SettingsKeys::SavedPassword);
     return password && !password->empty() ? "Locked.png" : "Unlocked.png";
 }
 
@@ -1044,11 +1011,10 @@ void RecordViewController::showSheet(int tag, Button *related, const QStringList
         sheet_ = nullptr;
         actionSheetDidDismiss(tag, index);
     });
-    RootViewController *r = root();
     if (DeviceProfile::current().isPad())
         sheet_->showFromRect(related->geometry(), related->parentWidget(), true);
     else
-        sheet_->showInView(r ? r->view() : view());
+        sheet_->showInView(navigator_.rootView());
 }
 
 void RecordViewController::actionSheetDidDismiss(int tag, int index)
@@ -1095,13 +1061,11 @@ void RecordViewController::hiddenActionSheet()
 void RecordViewController::roateAction()
 {
     UserDefaults &defaults = UserDefaults::shared();
-    defaults.setString("SupportOrientation",
-                       defaults.stringForKey("SupportOrientation") == "Portrait" ? "Landscape" : "Portrait");
+    defaults.setString(SettingsKeys::SupportOrientation,
+                       defaults.stringForKey(SettingsKeys::SupportOrientation) == "Portrait" ? "Landscape" : "Portrait");
     defaults.synchronize();
-    // The window deletes the replaced root controller (and with it this screen) later, once
-    // control is back in the event loop.
-    if (ApplicationDelegate *delegate = Application::shared().delegate(); delegate && delegate->window())
-        delegate->window()->setRootViewController(std::make_unique<RootViewController>());
+    // This screen goes with the replaced holder, later, from the event loop.
+    navigator_.replaceRootViewController();
 }
 
 // The scheduled window's pickers.

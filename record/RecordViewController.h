@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/Recorder.h"
+#include "pages/Navigator.h"
+#include "pages/RecordPage.h"
 #include "platform/core/Timer.h"
 #include "platform/services/FilePicker.h"
 #include "platform/services/MoviePlayer.h"
@@ -17,7 +19,6 @@
 class BarGauge;
 class Button;
 class Label;
-class RootViewController;
 class TimePicker;
 
 // Page 0 of the root controller: the record screen. From here every recording is started,
@@ -31,12 +32,13 @@ class TimePicker;
 // is kept explicitly, so that a second request meanwhile never makes a second recorder nor
 // finishes one twice.
 //
-// The root controller owns the screen; the screen owns its views, its timer and the recorder.
+// The root controller owns the screen and hands it its navigator, through which alone it reaches
+// the list page and the root view; the screen owns its views, its timer and the recorder.
 // Main thread only.
-class RecordViewController : public ViewController {
+class RecordViewController : public ViewController, public RecordPage {
     Q_OBJECT
 public:
-    RecordViewController();
+    explicit RecordViewController(Navigator &navigator);
     ~RecordViewController() override;
 
     // The Record/Pause button: start, pause or resume.
@@ -44,29 +46,29 @@ public:
     // The List/Stop button: stop the recording, or page to the file list.
     void listOrStop();
     // The watch's "record", "pause" and "stop" (through the root controller).
-    void recordW();
-    void pauseW();
-    void stopW();
+    void recordW() override;
+    void pauseW() override;
+    void stopW() override;
 
     // A recorder exists, recording or paused.
-    bool isRecording() const { return recorder_ != nullptr; }
+    bool isRecording() const override { return recorder_ != nullptr; }
     // The recorder is not recording (also when there is none).
-    bool pasued() const;
+    bool pasued() const override;
     // Elapsed recording time in seconds; 0 without a recorder.
-    double currentTime() const;
+    double currentTime() const override;
     // The root controller built its pages side by side: reset the meters and disable List.
-    void list();
+    void list() override;
 
     // The stored format's shown name ("RecordingFormat"), MP3 when unset or unknown.
     std::string format() const;
 
     void layoutToOrientation(int orientation, bool isOrientation) override;
     // Places the mix-source player's view between the meters and the bottom bar.
-    void layoutLevelMeterView();
+    void layoutLevelMeterView() override;
     // Closes a sheet on screen without a choice (a rotation).
-    void hiddenActionSheet();
+    void hiddenActionSheet() override;
     // Closes the scheduled window's pickers (a rotation, the pages moving).
-    void hiddenTimingPiker();
+    void hiddenTimingPiker() override;
     // Shows or hides the settings bar, refreshing the free-space text.
     void settingsAction();
 
@@ -111,10 +113,10 @@ public:
 
     // The quick actions "one" to "four": each sets up its mode and starts, unless a recording
     // exists or a start is under way.
-    void recordWithNowPlaying();
-    void recordOnlyWhenSpeaking();
-    void recordWithIncreaseVolume();
-    void recordAtScheduledTime();
+    void recordWithNowPlaying() override;
+    void recordOnlyWhenSpeaking() override;
+    void recordWithIncreaseVolume() override;
+    void recordAtScheduledTime() override;
 
     // Views, for the root controller's layout and for tests.
     Button *recordOrPauseButton() const { return recordOrPauseButton_; }
@@ -222,6 +224,8 @@ private:
     void showSheet(int tag, Button *related, const QStringList &keys);
     void actionSheetDidDismiss(int tag, int index);
     bool quickActionAllowed();
+
+    Navigator &navigator_;
 
     // Views (owned through the view tree).
     QPointer<ImageView> backgroundView_;

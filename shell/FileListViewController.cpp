@@ -1,5 +1,6 @@
 #include "shell/FileListViewController.h"
 
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -8,7 +9,7 @@
 
 #include <algorithm>
 
-FileListViewController::FileListViewController() = default;
+FileListViewController::FileListViewController(Navigator &navigator) : navigator_(navigator) {}
 
 void FileListViewController::loadView()
 {
@@ -47,7 +48,7 @@ void FileListViewController::stopPlay()
 
 int FileListViewController::stepSeconds() const
 {
-    const auto stored = UserDefaults::shared().integerForKey("StepSeconds");
+    const auto stored = UserDefaults::shared().integerForKey(SettingsKeys::StepSeconds);
     return stored == 0 ? 5 : int(std::min<int64_t>(stored, 20));
 }
 

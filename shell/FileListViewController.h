@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/FileListPage.h"
+#include "pages/Navigator.h"
 #include "platform/ui/ViewController.h"
 
 #include <string>
@@ -13,37 +15,37 @@ class Label;
 // list with nothing selected and nothing playing (unless told so by setPlaying()). The entries
 // that would act only note that they were asked for (calls()); where the real screen hands out
 // its player and selected item, it answers their values directly (no player: 0 s; no item: "").
-class FileListViewController : public ViewController {
+class FileListViewController : public ViewController, public FileListPage {
     Q_OBJECT
 public:
-    FileListViewController();
+    explicit FileListViewController(Navigator &navigator);
 
-    void reloadFiles();
-    void newReloadFiles();
-    void stopPlay();
-    void hiddenActionSheet() {}
-    bool isLocading() const { return loaded_; }
-    bool isWatch() const { return isWatch_; }
-    void setIsWatch(bool isWatch) { isWatch_ = isWatch; }
-    bool needSelectFirst() const { return needSelectFirst_; }
-    void setNeedSelectFirst(bool needSelectFirst) { needSelectFirst_ = needSelectFirst; }
-    bool selectFirst() { return note("selectFirst", false); }
-    bool paused() const { return !playing_; }
-    bool isPlaying() const { return playing_; }
+    void reloadFiles() override;
+    void newReloadFiles() override;
+    void stopPlay() override;
+    void hiddenActionSheet() override {}
+    bool isLocading() const override { return loaded_; }
+    bool isWatch() const override { return isWatch_; }
+    void setIsWatch(bool isWatch) override { isWatch_ = isWatch; }
+    bool needSelectFirst() const override { return needSelectFirst_; }
+    void setNeedSelectFirst(bool needSelectFirst) override { needSelectFirst_ = needSelectFirst; }
+    bool selectFirst() override { return note("selectFirst", false); }
+    bool paused() const override { return !playing_; }
+    bool isPlaying() const override { return playing_; }
     void setPlaying(bool playing) { playing_ = playing; }
-    bool previous() { return note("previous", false); }
-    bool next() { return note("next", false); }
-    void plus() { note("plus"); }
-    void minus() { note("minus"); }
-    void play() { note("play"); }
-    void pause() { note("pause"); }
-    void back() { note("back"); }
-    int stepSeconds() const;
-    void setUserInteractionEnabled(bool enabled);
+    bool previous() override { return note("previous", false); }
+    bool next() override { return note("next", false); }
+    void plus() override { note("plus"); }
+    void minus() override { note("minus"); }
+    void play() override { note("play"); }
+    void pause() override { note("pause"); }
+    void back() override { note("back"); }
+    int stepSeconds() const override;
+    void setUserInteractionEnabled(bool enabled) override;
 
-    double currentPlayerDuration() const { return 0; }
-    double currentPlayerTime() const { return 0; }
-    std::string currentItemName() const { return {}; }
+    double currentPlayerDuration() const override { return 0; }
+    double currentPlayerTime() const override { return 0; }
+    std::string currentItemName() const override { return {}; }
 
     // The acting entries asked for so far, oldest first.
     const std::vector<std::string> &calls() const { return calls_; }
@@ -60,6 +62,8 @@ private:
         return answer;
     }
 
+    // The real list pages and covers the root view through it; the stand-in needs none of that.
+    [[maybe_unused]] Navigator &navigator_;
     ImageView *backgroundView_ = nullptr;
     Label *titleLabel_ = nullptr;
     QWidget *bottomView_ = nullptr;

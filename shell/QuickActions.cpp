@@ -1,7 +1,7 @@
 #include "shell/QuickActions.h"
 
+#include "pages/RemoteCommands.h"
 #include "platform/core/LocalizedStrings.h"
-#include "shell/RootViewController.h"
 
 #include <array>
 
@@ -11,14 +11,14 @@ struct Action {
     const char *type;
     const char *titleKey;
     const char *icon;
-    void (RootViewController::*entry)();
+    void (RemoteCommands::*entry)();
 };
 
 constexpr std::array<Action, 4> actions{{
-    {"one", "RecordWithNowPlaying", "ShortApp.png", &RootViewController::recordWithNowPlaying},
-    {"two", "RecordOnlyWhenSpeaking", "ShortSmart.png", &RootViewController::recordOnlyWhenSpeaking},
-    {"three", "IncreaseVolumeForRecording", "ShortGain.png", &RootViewController::recordWithIncreaseVolume},
-    {"four", "RecordAtScheduledTime", "ShortTiming.png", &RootViewController::recordAtScheduledTime},
+    {"one", "RecordWithNowPlaying", "ShortApp.png", &RemoteCommands::recordWithNowPlaying},
+    {"two", "RecordOnlyWhenSpeaking", "ShortSmart.png", &RemoteCommands::recordOnlyWhenSpeaking},
+    {"three", "IncreaseVolumeForRecording", "ShortGain.png", &RemoteCommands::recordWithIncreaseVolume},
+    {"four", "RecordAtScheduledTime", "ShortTiming.png", &RemoteCommands::recordAtScheduledTime},
 }};
 
 } // namespace
@@ -31,11 +31,11 @@ std::vector<ShortcutItem> QuickActions::items()
     return items;
 }
 
-bool QuickActions::perform(RootViewController &root, const std::string &type)
+bool QuickActions::perform(RemoteCommands &pages, const std::string &type)
 {
     for (const auto &action : actions) {
         if (type == action.type) {
-            (root.*action.entry)();
+            (pages.*action.entry)();
             return true;
         }
     }

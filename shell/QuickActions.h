@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class RootViewController;
+class RemoteCommands;
 
 // The four quick actions "one" to "four": record with another app's audio playing on, record
 // only while speaking, record with the gain boost, open the scheduled recording. On a desktop
@@ -15,6 +15,6 @@ class QuickActions {
 public:
     // The items in their order, with localized titles and template icons.
     static std::vector<ShortcutItem> items();
-    // Calls the root controller's entry for the type; another type calls nothing (false).
-    static bool perform(RootViewController &root, const std::string &type);
+    // Calls the pages' entry for the type; another type calls nothing (false).
+    static bool perform(RemoteCommands &pages, const std::string &type);
 };

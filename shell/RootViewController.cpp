@@ -1,6 +1,7 @@
 #include "shell/RootViewController.h"
 
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/Timer.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/AnalyticsTracker.h"
@@ -58,8 +59,8 @@ void RootViewController::loadView()
     connect(scrollView_, &PagingView::didScroll, this, &RootViewController::scrollViewDidScroll);
 
     loginViewController_ = std::make_unique<LoginViewController>();
-    recordViewController_ = std::make_unique<RecordViewController>();
-    fileListViewController_ = std::make_unique<FileListViewController>();
+    recordViewController_ = std::make_unique<RecordViewController>(*this);
+    fileListViewController_ = std::make_unique<FileListViewController>(*this);
     // The record page ends up in front.
     for (ViewController *page : {static_cast<ViewController *>(fileListViewController_.get()),
                                  static_cast<ViewController *>(recordViewController_.get())}) {
@@ -70,7 +71,7 @@ void RootViewController::loadView()
     foregroundObserver_ = NotificationCenter::shared().addObserver(NotificationCenter::WillEnterForeground, this,
                                                                    [this] { didEnterBackground(); });
 
-    const auto orientation = UserDefaults::shared().stringForKey("SupportOrientation");
+    const auto orientation = UserDefaults::shared().stringForKey(SettingsKeys::SupportOrientation);
     if (orientation == "Landscape" || (!orientation && isPad())) {
         // Both pages are visible at once.
         loadData();
@@ -97,7 +98,7 @@ int RootViewController::supportedInterfaceOrientations()
     constexpr int landscapes = (1 << 3) | (1 << 4);
     if (!isPad())
         return portrait;
-    return UserDefaults::shared().stringForKey("SupportOrientation") == "Portrait" ? portrait : landscapes;
+    return UserDefaults::shared().stringForKey(SettingsKeys::SupportOrientation) == "Portrait" ? portrait : landscapes;
 }
 
 int RootViewController::interfaceOrientation() const
@@ -209,16 +210,30 @@ void RootViewController::reportScreenView(const std::string &name)
 
 void RootViewController::didEnterBackground()
 {
-    const auto password = UserDefaults::shared().stringForKey("SavedPassword");
+    const auto password = UserDefaults::shared().stringForKey(SettingsKeys::SavedPassword);
     if (!password || password->empty())
         return;
     QWidget *cover = loginViewController_->view();
     cover->setParent(nullptr);
     loginViewController_->layoutToOrientation(customOrientation(), false);
-    cover->setParent(view());
-    cover->show();
-    cover->raise();
+    showCoveringOverlay(cover);
     loginViewController_->lock();
+}
+
+void RootViewController::showCoveringOverlay(QWidget *overlay)
+{
+    overlay->setParent(view());
+    overlay->setGeometry(view()->rect());
+    overlay->show();
+    overlay->raise();
+}
+
+void RootViewController::replaceRootViewController()
+{
+    // The window deletes this root controller (and with it its pages) later, once control is
+    // back in the event loop.
+    if (ApplicationDelegate *delegate = Application::shared().delegate(); delegate && delegate->window())
+        delegate->window()->setRootViewController(std::make_unique<RootViewController>());
 }
 
 void RootViewController::login()
@@ -242,6 +257,11 @@ void RootViewController::reloadData()
 void RootViewController::stopPlay()
 {
     fileListViewController_->stopPlay();
+}
+
+void RootViewController::setListInteractionEnabled(bool enabled)
+{
+    fileListViewController_->setUserInteractionEnabled(enabled);
 }
 
 void RootViewController::hiddenActionSheet()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/Navigator.h"
+#include "pages/RemoteCommands.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 
@@ -18,11 +20,12 @@ class RecordViewController;
 // the three screens out on every layout pass, keeps track of the page in front and reports it
 // as a screen view ("Record Screen", "Files Screen").
 //
-// It is also the facade through which the quick actions, the watch link, the import and the
-// two screens reach each other. Callers take the current root from the application delegate's
-// window at the moment of use (current()) and keep no reference: the record screen's rotate
-// button replaces it. Main thread only.
-class RootViewController : public ViewController {
+// It is the pages' navigator (each page gets it when the root creates the page) and the remote
+// commands' facade through which the quick actions, the watch link and the import reach the
+// pages. Those callers take the current root from the application delegate's window at the
+// moment of use (current()) and keep no reference: the record screen's rotate button replaces
+// it. Main thread only.
+class RootViewController : public ViewController, public Navigator, public RemoteCommands {
     Q_OBJECT
 public:
     RootViewController();
@@ -36,56 +39,60 @@ public:
     RecordViewController *recordViewController() const { return recordViewController_.get(); }
     FileListViewController *fileListViewController() const { return fileListViewController_.get(); }
     // The page in front: 0 record, 1 files.
-    int currentIndex() const { return currentIndex_; }
+    int currentIndex() const override { return currentIndex_; }
 
     // Layout and paging.
     int supportedInterfaceOrientations() override;
     int preferredStatusBarStyle() const { return 1; }
-    bool isCanRotate() const { return canRotate_; }
-    bool isPortrait();
-    int customOrientation() { return isPortrait() ? 1 : 3; }
+    bool isCanRotate() const override { return canRotate_; }
+    bool isPortrait() override;
+    int customOrientation() override { return isPortrait() ? 1 : 3; }
     // Portrait layout: brings the page to the front, animated; landscape: nothing.
-    void navViewWithIndex(int index);
+    void navViewWithIndex(int index) override;
+    void replaceRootViewController() override;
     // Lays the lock screen over everything when a passcode is stored (at the first appearance
     // of a root controller and at every return to the foreground).
-    void didEnterBackground();
+    void didEnterBackground() override;
     // Takes the lock screen away; the lock screen calls it when the passcode was accepted.
-    void login();
+    void login() override;
+    QWidget *rootView() override { return view(); }
+    void showCoveringOverlay(QWidget *overlay) override;
+    void setListInteractionEnabled(bool enabled) override;
 
     // Facade. Page rules: "page 1 only" operations do nothing (or answer NO, 0) unless the file
     // list is in front, "page 0 only" ones unless the record screen is.
-    void loadData();
-    void reloadData();
-    void stopPlay();
-    void hiddenActionSheet();
-    bool isLoading() const;
-    bool isWatch() const;
-    void setIsWatch(bool isWatch);
-    bool needSelectFirst() const;
-    void setNeedSelectFirst(bool needSelectFirst);
-    bool selectFirst();
-    bool recording() const;
-    bool paused() const;
-    double duration() const;
-    double currentTime() const;
-    int step() const;
-    std::string recordName() const;
-    float volume() const;
-    void setVolume(float volume);
-    bool previous();
-    bool next();
-    void plus();
-    void minus();
-    void play();
-    void record();
-    void pause();
-    void stop();
-    void back();
-    bool toplay();
-    void recordWithNowPlaying();
-    void recordOnlyWhenSpeaking();
-    void recordWithIncreaseVolume();
-    void recordAtScheduledTime();
+    void loadData() override;
+    void reloadData() override;
+    void stopPlay() override;
+    void hiddenActionSheet() override;
+    bool isLoading() const override;
+    bool isWatch() const override;
+    void setIsWatch(bool isWatch) override;
+    bool needSelectFirst() const override;
+    void setNeedSelectFirst(bool needSelectFirst) override;
+    bool selectFirst() override;
+    bool recording() const override;
+    bool paused() const override;
+    double duration() const override;
+    double currentTime() const override;
+    int step() const override;
+    std::string recordName() const override;
+    float volume() const override;
+    void setVolume(float volume) override;
+    bool previous() override;
+    bool next() override;
+    void plus() override;
+    void minus() override;
+    void play() override;
+    void record() override;
+    void pause() override;
+    void stop() override;
+    void back() override;
+    bool toplay() override;
+    void recordWithNowPlaying() override;
+    void recordOnlyWhenSpeaking() override;
+    void recordWithIncreaseVolume() override;
+    void recordAtScheduledTime() override;
 
 protected:
     void loadView() override;

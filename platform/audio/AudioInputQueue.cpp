@@ -4,6 +4,7 @@
 #include "platform/audio/PulseInput.h"
 #include "platform/audio/SyntheticInput.h"
 #include "platform/core/Log.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ std::unique_ptr<AudioInputBackend> configuredBackend()
     if (const char *variable = std::getenv("VOICEREC_AUDIO_INPUT"))
         choice = variable;
     else
-        choice = UserDefaults::shared().stringForKey("AudioInput").value_or("");
+        choice = UserDefaults::shared().stringForKey(SettingsKeys::AudioInput).value_or("");
     if (choice.rfind("tone", 0) == 0) {
         const double hz = choice.size() > 5 ? std::atof(choice.c_str() + 5) : 440.0;
         return std::make_unique<SyntheticInput>(SyntheticInput::tone(hz > 0 ? hz : 440.0, 0.5));

@@ -1,5 +1,6 @@
 #include "platform/core/DeviceProfile.h"
 
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 
 #include <array>
@@ -57,7 +58,7 @@ const DeviceProfile &DeviceProfile::current()
         DeviceProfile(Kind::Phone568), DeviceProfile(Kind::Phone667),
         DeviceProfile(Kind::Phone736), DeviceProfile(Kind::Pad)};
     if (selected < 0) {
-        const auto setting = UserDefaults::shared().stringForKey("DeviceProfile");
+        const auto setting = UserDefaults::shared().stringForKey(SettingsKeys::DeviceProfile);
         const auto kind = setting ? kindNamed(*setting) : std::nullopt;
         int expected = -1;
         selected.compare_exchange_strong(expected, int(kind.value_or(Kind::Phone667)));

@@ -2,6 +2,7 @@
 
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 
 #include <filesystem>
@@ -33,7 +34,7 @@ bool FolderCloudProvider::startDownloading(const std::string &)
 
 void FolderCloudProvider::installConfigured()
 {
-    const auto folder = UserDefaults::shared().stringForKey(kSettingKey);
+    const auto folder = UserDefaults::shared().stringForKey(SettingsKeys::CloudContainerFolder);
     if (!folder || folder->empty())
         return;
     if (!FileOps::isDirectory(*folder)) {

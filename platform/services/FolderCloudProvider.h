@@ -8,8 +8,6 @@
 // folder (installConfigured()).
 class FolderCloudProvider : public CloudProvider {
 public:
-    static constexpr const char *kSettingKey = "CloudContainerFolder";
-
     explicit FolderCloudProvider(std::string folder);
 
     std::optional<std::string> containerPath() const override { return folder_; }

@@ -1,5 +1,6 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,16 +17,16 @@ TEST(UserDefaults, StoresEachTypeAndGivesDefaultsForAbsentKeys)
     const std::string path = dir.file("Preferences.plist");
     {
         UserDefaults defaults(path);
-        EXPECT_FALSE(defaults.stringForKey("RecordingFormat"));
-        EXPECT_EQ(defaults.integerForKey("StepSeconds", 5), 5);
-        defaults.setString("RecordingFormat", "M4A");
-        defaults.setInteger("StepSeconds", 12);
+        EXPECT_FALSE(defaults.stringForKey(SettingsKeys::RecordingFormat));
+        EXPECT_EQ(defaults.integerForKey(SettingsKeys::StepSeconds, 5), 5);
+        defaults.setString(SettingsKeys::RecordingFormat, "M4A");
+        defaults.setInteger(SettingsKeys::StepSeconds, 12);
         defaults.setFloat("Gain", 2.5);
         defaults.setBool("Smart", true);
     }
     UserDefaults reread(path);
-    EXPECT_EQ(reread.stringForKey("RecordingFormat"), "M4A");
-    EXPECT_EQ(reread.integerForKey("StepSeconds"), 12);
+    EXPECT_EQ(reread.stringForKey(SettingsKeys::RecordingFormat), "M4A");
+    EXPECT_EQ(reread.integerForKey(SettingsKeys::StepSeconds), 12);
     EXPECT_DOUBLE_EQ(reread.floatForKey("Gain"), 2.5);
     EXPECT_TRUE(reread.boolForKey("Smart"));
     reread.removeObjectForKey("Smart");
@@ -41,7 +42,7 @@ TEST(UserDefaults, AFailedWriteKeepsTheOldFile)
     test::TempDir dir;
     const std::string path = dir.file("Preferences.plist");
     UserDefaults defaults(path);
-    defaults.setString("SupportOrientation", "Portrait");
+    defaults.setString(SettingsKeys::SupportOrientation, "Portrait");
     const auto before = FileOps::readFile(path);
 
     // A file-size limit below the new content makes the write fail as a full disk would.
@@ -51,14 +52,14 @@ TEST(UserDefaults, AFailedWriteKeepsTheOldFile)
     struct rlimit tiny = old;
     tiny.rlim_cur = 64;
     ::setrlimit(RLIMIT_FSIZE, &tiny);
-    defaults.setString("SupportOrientation", std::string(4096, 'L'));
+    defaults.setString(SettingsKeys::SupportOrientation, std::string(4096, 'L'));
     const bool written = defaults.synchronize();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(FileOps::readFile(path), before);
-    EXPECT_EQ(UserDefaults(path).stringForKey("SupportOrientation"), "Portrait");
+    EXPECT_EQ(UserDefaults(path).stringForKey(SettingsKeys::SupportOrientation), "Portrait");
     EXPECT_EQ(FileOps::listDirectory(dir.path()).size(), 1u) << "no temporary file is left behind";
 }
 
@@ -84,4 +85,17 @@ TEST(PropertyList, ReadsBinaryAndXml)
     test::writeFile(dir.file("broken.plist"), "not a plist");
     EXPECT_FALSE(PropertyList::read(dir.file("broken.plist")));
     EXPECT_FALSE(PropertyList::read(dir.file("missing.plist")));
+}
+
+// The keys are what users' settings files hold: a renamed constant would lose every setting.
+TEST(UserDefaults, SettingsKeysKeepTheirStoredSpelling)
+{
+    const std::pair<const char *, const char *> keys[] = {
+        {SettingsKeys::RecordingFormat, "RecordingFormat"}, {SettingsKeys::SupportOrientation, "SupportOrientation"},
+        {SettingsKeys::SavedPassword, "SavedPassword"},     {SettingsKeys::StepSeconds, "StepSeconds"},
+        {SettingsKeys::IsReviewed, "IsReviewed"},           {SettingsKeys::DeviceProfile, "DeviceProfile"},
+        {SettingsKeys::AudioInput, "AudioInput"},           {SettingsKeys::CloudContainerFolder, "CloudContainerFolder"},
+    };
+    for (const auto &[key, spelling] : keys)
+        EXPECT_STREQ(key, spelling);
 }

@@ -3,6 +3,7 @@
 #include "RecordFixture.h"
 
 #include "platform/audio/AudioSession.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/ExactDuration.h"
 #include "platform/ui/ActionSheet.h"
@@ -90,7 +91,7 @@ TEST_F(ModesTest, TheFormatSheetStoresTheChoiceAndTheNextRecordingUsesIt)
     EXPECT_EQ(record()->formatButton()->title(), "MP3");
     openSettings();
     choose(record()->formatButton(), 1, 6);
-    EXPECT_EQ(UserDefaults::shared().stringForKey("RecordingFormat"), "WAV");
+    EXPECT_EQ(UserDefaults::shared().stringForKey(SettingsKeys::RecordingFormat), "WAV");
     EXPECT_EQ(record()->formatButton()->title(), "WAV");
     test::tapCenter(record()->settingsButton());
     startRecording();
@@ -120,7 +121,7 @@ TEST_F(ModesTest, SmartAndGainReachTheRecorder)
 
 TEST_F(ModesTest, AScheduledRecordingCountsDownRecordsInsideItsWindowAndEndsByItself)
 {
-    UserDefaults::shared().setString("RecordingFormat", "WAV");
+    UserDefaults::shared().setString(SettingsKeys::RecordingFormat, "WAV");
     launch();
     auto clock = std::make_shared<VirtualClock>();
     AudioInputQueue::setBackendFactory(
@@ -201,7 +202,7 @@ TEST_F(ModesTest, TheRotateButtonReplacesTheRootControllerWhileTimersArePending)
     test::tapCenter(record()->appButton()); // a tip on screen
     test::tapCenter(record()->roateButton());
     ASSERT_TRUE(test::runLoopUntil([&] { return root() != old; }));
-    EXPECT_EQ(UserDefaults::shared().stringForKey("SupportOrientation"), "Portrait");
+    EXPECT_EQ(UserDefaults::shared().stringForKey(SettingsKeys::SupportOrientation), "Portrait");
     test::runLoopFor(std::chrono::milliseconds(300));
     EXPECT_FALSE(record()->isApp()) << "a new screen starts with every mode off";
     EXPECT_TRUE(root()->isPortrait());
@@ -215,14 +216,14 @@ TEST_F(ModesTest, TheLockButtonOpensThePasscodeEditorAndShowsTheStoredState)
     int opened = 0;
     record()->setPasscodeEditorHook([&] {
         ++opened;
-        UserDefaults::shared().setString("SavedPassword", "stored");
+        UserDefaults::shared().setString(SettingsKeys::SavedPassword, "stored");
         record()->passwordDidChange();
     });
     test::tapCenter(record()->lockButton());
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(record()->lockButton()->imageName(), "Locked.png");
 
-    UserDefaults::shared().setString("SavedPassword", "");
+    UserDefaults::shared().setString(SettingsKeys::SavedPassword, "");
     record()->passwordDidChange();
     EXPECT_EQ(record()->lockButton()->imageName(), "Unlocked.png");
 }

@@ -2,6 +2,7 @@
 #include "RecordFixture.h"
 
 #include "platform/core/LocalizedStrings.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/media/ExactDuration.h"
 #include "platform/services/MicrophonePermission.h"
 #include "platform/ui/AlertView.h"
@@ -94,7 +95,7 @@ TEST_F(RecordTest, ARecordingPausedAndResumedIsOneFileListedFirstAndUnread)
 
 TEST_F(RecordTest, ThePadRecordsSideBySideWithTheList)
 {
-    UserDefaults::shared().setString("SupportOrientation", "Landscape");
+    UserDefaults::shared().setString(SettingsKeys::SupportOrientation, "Landscape");
     launch("pad");
     ASSERT_FALSE(root()->isPortrait());
     startRecording();
@@ -203,7 +204,7 @@ class RecordFormatTest : public RecordTest, public testing::WithParamInterface<s
 TEST_P(RecordFormatTest, TheStoredFormatDecidesTheRecorder)
 {
     const auto [format, extension] = GetParam();
-    UserDefaults::shared().setString("RecordingFormat", format);
+    UserDefaults::shared().setString(SettingsKeys::RecordingFormat, format);
     launch();
     startRecording();
     test::runLoopFor(std::chrono::milliseconds(300));

@@ -2,6 +2,7 @@
 #include "ShellFixture.h"
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/ui/Button.h"
 #include "platform/services/AnalyticsTracker.h"
 #include "platform/services/SystemVolume.h"
@@ -45,9 +46,9 @@ TEST_F(ShellTest, LayoutFollowsTheDeviceTheOrientationSettingAndTheWindowWidth)
     };
     for (const auto &c : cases) {
         if (*c.orientation)
-            setDefault("SupportOrientation", c.orientation);
+            setDefault(SettingsKeys::SupportOrientation, c.orientation);
         else
-            UserDefaults::shared().removeObjectForKey("SupportOrientation");
+            UserDefaults::shared().removeObjectForKey(SettingsKeys::SupportOrientation);
         replaceRoot(c.device);
         if (!c.narrowedTo.isEmpty()) {
             window()->resize(c.narrowedTo);
@@ -113,7 +114,7 @@ TEST_F(ShellTest, WithoutAPasscodeNothingCoversThePages)
 
 TEST_F(ShellTest, WithAPasscodeTheCoverTakesEveryTapAtLaunchAndAfterEachReturn)
 {
-    setDefault("SavedPassword", "stored");
+    setDefault(SettingsKeys::SavedPassword, "stored");
     launch();
     QWidget *cover = root()->loginViewController()->view();
     ASSERT_TRUE(cover->isVisible());
@@ -212,7 +213,7 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
         EXPECT_EQ(root()->recordName(), "");
         EXPECT_EQ(root()->step(), 5);
     }
-    UserDefaults::shared().setInteger("StepSeconds", 45);
+    UserDefaults::shared().setInteger(SettingsKeys::StepSeconds, 45);
     EXPECT_EQ(root()->step(), 20);
 
     root()->setIsWatch(true);
@@ -267,7 +268,7 @@ TEST_F(ShellTest, ScreenshotsOfEveryDeviceProfile)
     for (const Shot shot : {Shot{"phone568", "", 0, "phone568-record"}, Shot{"phone667", "", 0, "phone667-record"},
                             Shot{"phone736", "", 1, "phone736-files"}, Shot{"pad", "Portrait", 0, "pad-portrait"},
                             Shot{"pad", "Landscape", 0, "pad-landscape"}}) {
-        setDefault("SupportOrientation", shot.orientation);
+        setDefault(SettingsKeys::SupportOrientation, shot.orientation);
         replaceRoot(shot.device);
         root()->navViewWithIndex(shot.page);
         test::runLoopFor(std::chrono::milliseconds(150));

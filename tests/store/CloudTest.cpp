@@ -1,5 +1,6 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
+#include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/FakeCloudProvider.h"
 #include "store/CloudHelper.h"
@@ -147,7 +148,7 @@ TEST(CloudHelper, TheStoreListsTheConfiguredFolderAsTheCloudRootWithItsOwnMarks)
     test::writeFile(Paths::join(documents, "song.m4a"), "x");
     test::writeFile(container.file("left.m4a"), "x");
     test::writeFile(test::documents("song.m4a"), "x");
-    UserDefaults::shared().setString(FolderCloudProvider::kSettingKey, container.path());
+    UserDefaults::shared().setString(SettingsKeys::CloudContainerFolder, container.path());
     FolderCloudProvider::installConfigured();
 
     RecordManager &store = RecordManager::shared();
@@ -175,7 +176,7 @@ TEST(CloudHelper, AConfiguredPathThatIsNoFolderGivesNoContainer)
 {
     test::TempDir dir;
     for (const std::string &setting : {dir.file("missing"), std::string()}) {
-        UserDefaults::shared().setString(FolderCloudProvider::kSettingKey, setting);
+        UserDefaults::shared().setString(SettingsKeys::CloudContainerFolder, setting);
         FolderCloudProvider::installConfigured();
         EXPECT_FALSE(CloudHelper::sharedInstance().cloudContainer());
     }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+// The file list page as the holder of the pages and the remote commands (watch, quick actions)
+// reach it. Main thread only.
+class FileListPage {
+public:
+    virtual ~FileListPage() = default;
+
+    // Loading.
+    // Loads the list the first time only.
+    virtual void reloadFiles() = 0;
+    // Reloads the top level (after a new recording, an import, a watch request).
+    virtual void newReloadFiles() = 0;
+    // YES once the list has started its first load.
+    virtual bool isLocading() const = 0;
+    virtual bool isWatch() const = 0;
+    virtual void setIsWatch(bool isWatch) = 0;
+    virtual bool needSelectFirst() const = 0;
+    virtual void setNeedSelectFirst(bool needSelectFirst) = 0;
+    // Selects the first row; false when there is none.
+    virtual bool selectFirst() = 0;
+    virtual void setUserInteractionEnabled(bool enabled) = 0;
+    // Closes a sheet on screen without a choice (a rotation).
+    virtual void hiddenActionSheet() = 0;
+
+    // Playback.
+    virtual void stopPlay() = 0;
+    virtual bool isPlaying() const = 0;
+    virtual bool paused() const = 0;
+    virtual bool previous() = 0;
+    virtual bool next() = 0;
+    virtual void plus() = 0;
+    virtual void minus() = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    // Leaves any sub-level of the list.
+    virtual void back() = 0;
+    // The skip step in seconds ("StepSeconds": 0 or absent reads 5, above 20 reads 20).
+    virtual int stepSeconds() const = 0;
+    // The current player's length and position in seconds; 0 without a player.
+    virtual double currentPlayerDuration() const = 0;
+    virtual double currentPlayerTime() const = 0;
+    // The shown name of the current item; "" without one.
+    virtual std::string currentItemName() const = 0;
+};

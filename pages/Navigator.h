@@ -1,0 +1,55 @@
+#pragma once
+
+class QWidget;
+
+// What a page asks of the controller that holds the pages (the window's root controller): the
+// layout the pages are shown in, paging between them, the list page's loading and playback, the
+// root view that overlays and sheets go on, and the lock cover. The holder hands each page its
+// navigator when it creates the page and outlives it (the rotate button replaces the holder
+// together with its pages), so a page keeps a plain reference. Main thread only.
+class Navigator {
+public:
+    virtual ~Navigator() = default;
+
+    // Layout and paging.
+    // Whether the pages are shown one at a time (portrait layout) or side by side.
+    virtual bool isPortrait() = 0;
+    // The orientation code the pages are laid out for: 1 when isPortrait(), else 3.
+    virtual int customOrientation() = 0;
+    // Whether the window may turn (the pad's orientation choice applies).
+    virtual bool isCanRotate() const = 0;
+    // The page in front: 0 record, 1 files.
+    virtual int currentIndex() const = 0;
+    // Portrait layout: brings page 0 (record) or 1 (files) to the front, animated; else nothing.
+    virtual void navViewWithIndex(int index) = 0;
+    // Builds a new holder with fresh pages for the orientation setting of the moment. The current
+    // holder and its pages (the caller included) are deleted later, from the event loop.
+    virtual void replaceRootViewController() = 0;
+
+    // The list page.
+    // Loads the list the first time only.
+    virtual void loadData() = 0;
+    // Reloads the list from its top level; with needSelectFirst set it then selects the first
+    // row (the newest recording), at once when isWatch is set.
+    virtual void reloadData() = 0;
+    virtual void setIsWatch(bool isWatch) = 0;
+    virtual void setNeedSelectFirst(bool needSelectFirst) = 0;
+    // Selects the list's first row; false when there is none.
+    virtual bool selectFirst() = 0;
+    // Stops the list's inline playback.
+    virtual void stopPlay() = 0;
+    // Whether the list has started its first load.
+    virtual bool isLoading() const = 0;
+    // Lets touches reach the list page, or not (off while a recording runs).
+    virtual void setListInteractionEnabled(bool enabled) = 0;
+
+    // The root view and what covers it.
+    // The view the pages, sheets and full-screen overlays are placed in.
+    virtual QWidget *rootView() = 0;
+    // Puts an overlay on top of everything in the root view, taking the root view's bounds.
+    virtual void showCoveringOverlay(QWidget *overlay) = 0;
+    // Lays the lock cover over both pages when a passcode is stored.
+    virtual void didEnterBackground() = 0;
+    // Takes the lock cover away (the passcode was accepted).
+    virtual void login() = 0;
+};
