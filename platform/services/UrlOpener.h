@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// Hands an address or a file to the desktop's preferred application: a web page to the browser,
+// a recording to whatever opens its type. On Linux this is `xdg-open` started with the address as
+// its one argument (never through a shell), so no text in the address can run anything. Tests
+// install a fake with setShared(). Main thread.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+
+    // The instance in use: the xdg-open one unless another was installed.
+    static UrlOpener &shared();
+    static void setShared(std::unique_ptr<UrlOpener> opener);
+
+    // Asks the desktop to open the address or file path; false when that could not be asked
+    // (no opener installed, or it could not be started). It does not wait for the application.
+    virtual bool openURL(const std::string &url) = 0;
+};
