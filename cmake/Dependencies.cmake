@@ -20,7 +20,8 @@ set_target_properties(Lame::Lame PROPERTIES
   IMPORTED_LOCATION ${LAME_LIBRARY}
   INTERFACE_INCLUDE_DIRECTORIES ${LAME_INCLUDE_DIR})
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a library: its flags (TLS, compression) must match the header.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

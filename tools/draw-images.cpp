@@ -254,6 +254,62 @@ void rotateArrows(QPainter &p, QRectF r)
     }
 }
 
+// List and page icons, drawn at twice the size they are shown.
+void folder(QPainter &p, QRectF r)
+{
+    const QColor body(0, 180, 225);
+    p.setPen(Qt::NoPen);
+    p.setBrush(body.darker(130));
+    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.08, r.top() + r.height() * 0.2, r.width() * 0.4, r.height() * 0.2), 3, 3);
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.08, r.top() + r.height() * 0.3, r.width() * 0.84, r.height() * 0.52), 4, 4);
+}
+
+void playTriangle(QPainter &p, QRectF r)
+{
+    QPainterPath triangle;
+    triangle.moveTo(r.left() + r.width() * 0.38, r.top() + r.height() * 0.28);
+    triangle.lineTo(r.left() + r.width() * 0.74, r.center().y());
+    triangle.lineTo(r.left() + r.width() * 0.38, r.bottom() - r.height() * 0.28);
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+}
+
+// A play symbol in a disc: filled in cyan for a recording never played, a grey ring once played.
+void playDisc(QPainter &p, QRectF r, bool unread)
+{
+    const QRectF disc = centered(r, 0.86);
+    p.setPen(unread ? Qt::NoPen : QPen(QColor(150, 155, 165), r.width() * 0.06));
+    p.setBrush(unread ? QBrush(cyan) : QBrush(Qt::NoBrush));
+    p.drawEllipse(disc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(unread ? QColor(Qt::white) : QColor(150, 155, 165));
+    playTriangle(p, disc);
+}
+
+void downArrow(QPainter &p, QRectF r)
+{
+    const QRectF disc = centered(r, 0.86);
+    p.setPen(QPen(cyan, r.width() * 0.06));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(disc);
+    QPen arrow(cyan, r.width() * 0.08, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(arrow);
+    const double x = disc.center().x();
+    p.drawLine(QPointF(x, disc.top() + disc.height() * 0.25), QPointF(x, disc.bottom() - disc.height() * 0.25));
+    p.drawPolyline(QPolygonF({QPointF(x - disc.width() * 0.18, disc.center().y() + disc.height() * 0.05),
+                              QPointF(x, disc.bottom() - disc.height() * 0.25),
+                              QPointF(x + disc.width() * 0.18, disc.center().y() + disc.height() * 0.05)}));
+}
+
+void leftChevron(QPainter &p, QRectF r)
+{
+    p.setPen(QPen(QColor(150, 155, 165), r.width() * 0.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(r.left() + r.width() * 0.62, r.top() + r.height() * 0.2),
+                              QPointF(r.left() + r.width() * 0.32, r.center().y()),
+                              QPointF(r.left() + r.width() * 0.62, r.bottom() - r.height() * 0.2)}));
+}
+
 // A settings-bar toggle: its symbol in cyan when on, grey when off.
 Drawing toggle(const char *name, const std::function<void(QPainter &, QRectF)> &symbol, bool on)
 {
@@ -361,6 +417,11 @@ const std::vector<Drawing> &drawings()
         {"ShortTiming.png", {35, 35}, clock},
         {"Checkmark.png", {37, 37}, checkmark},
         {"Cross.png", {37, 37}, cross},
+        {"Folder.png", {60, 60}, folder},
+        {"SmallPlay.png", {60, 60}, [](QPainter &p, QRectF r) { playDisc(p, r, false); }},
+        {"New.png", {60, 60}, [](QPainter &p, QRectF r) { playDisc(p, r, true); }},
+        {"Down.png", {60, 60}, downArrow},
+        {"ArrowLeftAction.png", {48, 48}, leftChevron},
         {"voicerec.png", {128, 128},
          [](QPainter &p, QRectF r) {
              QLinearGradient tile(r.topLeft(), r.bottomLeft());

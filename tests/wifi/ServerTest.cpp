@@ -1,0 +1,269 @@
+// The Wi-Fi pages served by the real server on 127.0.0.1, read by real HTTP clients.
+#include "platform/services/HttpServer.h"
+#include "store/RecordManager.h"
+#include "tests/fakes/FakeServicePublisher.h"
+#include "tests/wifi/WifiFixture.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::string rootKey(const std::string &name)
+{
+    return std::to_string(test::rowOf(test::documentsRoot(), name)) + "%3A0";
+}
+
+class ServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.start()) << server_.error();
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_.port());
+        client_->set_url_encode(false);
+    }
+
+    HttpServer server_ {test::loopbackOptions()};
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(ServerTest, PagesListWhatTheStoreHoldsEscaped)
+{
+    const auto root = client_->Get("/");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->status, 200);
+    EXPECT_EQ(root->headers.count("Content-Type"), 1u);
+    EXPECT_EQ(root->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(root->body.find("&lt;b&gt;&amp;&quot;q&#39;\xC3\xBC"), std::string::npos);
+    EXPECT_NE(root->body.find("Memo 1"), std::string::npos);
+
+    const auto folder = client_->Get("/Folder%20A?" + rootKey("Folder A"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->status, 200);
+    EXPECT_NE(folder->body.find(">inner</font>"), std::string::npos);
+    EXPECT_EQ(folder->body.find("Memo 1"), std::string::npos);
+
+    const auto image = client_->Get("/Down.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(image->body.substr(0, 4), "\x89PNG");
+}
+
+TEST_F(ServerTest, DownloadsSendTheFileAsAnAttachment)
+{
+    const std::string &memo = test::recordings().memo;
+    const std::string link = "/Memo%201%2Em4a?" + rootKey("Memo 1.m4a");
+    const auto download = client_->Get(link);
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->status, 200);
+    EXPECT_TRUE(download->body == memo) << download->body.size() << " bytes";
+    EXPECT_EQ(download->headers.count("Content-Type"), 1u);
+    EXPECT_EQ(download->get_header_value("Content-Type"), "application/force-download;");
+    EXPECT_EQ(download->get_header_value("Content-Disposition"), "attachment;");
+
+    const auto head = client_->Head(link);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(memo.size()));
+    EXPECT_EQ(head->get_header_value("Content-Type"), "application/force-download;");
+    EXPECT_TRUE(head->body.empty());
+
+    const auto range = client_->Get(link, {{"Range", "bytes=100-199"}});
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->status, 206);
+    EXPECT_EQ(range->get_header_value("Content-Range"), "bytes 100-199/" + std::to_string(memo.size()));
+    EXPECT_TRUE(range->body == memo.substr(100, 100));
+
+    const auto missing = client_->Get("/x?99%3A0");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    const auto post = client_->Post("/", "x", "text/plain");
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->status, 405);
+}
+
+// Watches a folder for any file in it being opened or read.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string &folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS);
+    }
+    ~OpenWatch() { close(fd_); }
+    bool sawAccess() const
+    {
+        char buffer[4096];
+        return read(fd_, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(ServerTest, HostileTargetsNeverReachOutsideTheRoots)
+{
+    const auto &outside = test::recordings();
+    const OpenWatch watch(outside.outsideFolder);
+    const std::string secretHead = outside.secret.substr(0, 10);
+    const struct {
+        std::string request;
+        std::set<int> answers;  // 0: dropped without an answer
+    } cases[] = {
+        // A name or key that decodes to no plain name counts as none: the root page.
+        {test::get("/../../../" + outside.outsideFolder + "/secret.mp3"), {200}},
+        {test::get("/%2e%2e/%2E%2E/secret.mp3"), {200}},
+        {test::get("/x?%2e%2e"), {200}},
+        {test::get("/x?0%3A0%00"), {200}},
+        {test::get("/x?..%2F..%2Fsecret"), {404}},
+        {test::get("/x?" + rootKey("link.mp3")), {404}},
+        {test::get("/x?" + rootKey("Escape")), {404}},
+        {test::get("/x?" + rootKey("Escape") + "%2C0"), {404}},
+        {test::get("/x?-1%3A0"), {404}},
+        {test::get("/x?99999999999999999999%3A0"), {404}},
+        {test::get("/x?0%3A0%2C4294967296"), {404}},
+        {test::get("/x?0%3A1"), {404}},
+        {"GET /x\0?0%3A0 HTTP/1.1\r\nConnection: close\r\n\r\n"s, {0, 400, 404}},
+        {test::get("/" + std::string(100 * 1024, 'a') + "?0%3A0"), {0, 400, 414}},
+        {"GARBAGE\r\n\r\n", {0, 400}},
+    };
+    for (const auto &c : cases) {
+        const auto reply = test::rawRequest(server_.port(), c.request);
+        const std::string shown = c.request.substr(0, 80);
+        EXPECT_TRUE(c.answers.count(reply ? reply->status : 0)) << shown << " -> " << (reply ? reply->status : 0);
+        if (reply) {
+            EXPECT_EQ(reply->body.find(secretHead), std::string::npos) << shown;
+        }
+    }
+    EXPECT_FALSE(watch.sawAccess());
+    // The server still answers after all of that.
+    const auto root = test::rawRequest(server_.port(), test::get("/"));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->status, 200);
+}
+
+TEST_F(ServerTest, ASlowClientIsDroppedWhileOthersAreServed)
+{
+    // Clients that stop halfway through their request, more of them than the pool has threads.
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) {
+        const int fd = test::connectLoopback(server_.port());
+        const std::string partial = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        ASSERT_EQ(send(fd, partial.data(), partial.size(), MSG_NOSIGNAL), ssize_t(partial.size()));
+        slow.push_back(fd);
+    }
+    const auto served = test::rawRequest(server_.port(), test::get("/"));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    // Each is answered with an error at most, then closed.
+    for (int fd : slow) {
+        std::string answer;
+        char buffer[4096];
+        pollfd readable {fd, POLLIN, 0};
+        ssize_t got = 1;
+        while (got > 0 && poll(&readable, 1, 30000) == 1)
+            if ((got = recv(fd, buffer, sizeof buffer, 0)) > 0)
+                answer.append(buffer, size_t(got));
+        EXPECT_LE(got, 0) << "still open";
+        EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 4")) << answer.substr(0, 40);
+        close(fd);
+    }
+}
+
+size_t threadCount()
+{
+    size_t count = 0;
+    DIR *tasks = opendir("/proc/self/task");
+    while (const dirent *entry = readdir(tasks))
+        count += entry->d_name[0] != '.';
+    closedir(tasks);
+    return count;
+}
+
+TEST(HttpServer, StopJoinsEveryThreadAndWithdrawsTheService)
+{
+    auto &publisher = FakeServicePublisher::install();
+    const size_t before = threadCount();
+    auto options = test::loopbackOptions();
+    options.serviceType = "_http._tcp";
+    HttpServer server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    EXPECT_EQ(publisher.published(), std::make_pair(std::string("_http._tcp"), server.port()));
+    EXPECT_GT(threadCount(), before);
+
+    // An idle kept-alive connection and a download the client stopped reading.
+    httplib::Client idle("127.0.0.1", server.port());
+    ASSERT_TRUE(idle.Get("/"));
+    const int stalled = test::connectLoopback(server.port());
+    const std::string request = test::get("/Memo%201%2Em4a?" + rootKey("Memo 1.m4a"));
+    send(stalled, request.data(), request.size(), MSG_NOSIGNAL);
+
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_FALSE(publisher.published());
+    close(stalled);
+}
+
+// A server whose binds are scripted: each port answers the errno given, and the one that
+// succeeds binds a free loopback port for real.
+class ScriptedBind : public HttpServer {
+public:
+    ScriptedBind(Options options, std::map<int, int> failures) : HttpServer(std::move(options)), failures_(std::move(failures)) {}
+    std::vector<int> tried;
+
+protected:
+    int bindPort(const std::string &address, int port) override
+    {
+        tried.push_back(port);
+        const auto failure = failures_.find(port);
+        return failure != failures_.end() ? failure->second : HttpServer::bindPort(address, 0);
+    }
+
+private:
+    std::map<int, int> failures_;
+};
+
+TEST(HttpServer, PortEightyFallsBackToTheNextFreePortFrom8080)
+{
+    FakeServicePublisher::install();
+    auto options = test::loopbackOptions();
+    options.port = 80;
+    options.fallbackPort = 8080;
+    const struct {
+        std::map<int, int> failures;
+        std::vector<int> tried;
+        std::string error;  // empty: started
+    } cases[] = {
+        {{}, {80}, ""},
+        {{{80, EACCES}}, {80, 8080}, ""},
+        {{{80, EACCES}, {8080, EADDRINUSE}, {8081, EADDRINUSE}}, {80, 8080, 8081, 8082}, ""},
+        {{{80, EADDRNOTAVAIL}}, {80}, "Cannot assign requested address"},
+    };
+    for (const auto &c : cases) {
+        ScriptedBind server(options, c.failures);
+        EXPECT_EQ(server.start(), c.error.empty());
+        EXPECT_EQ(server.tried, c.tried);
+        EXPECT_EQ(server.error(), c.error);
+        if (server.isRunning()) {
+            const auto reply = test::rawRequest(server.port(), test::get("/"));
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->status, 200);
+        }
+    }
+    options.fallbackCount = 2;
+    ScriptedBind full(options, {{80, EACCES}, {8080, EADDRINUSE}, {8081, EADDRINUSE}});
+    EXPECT_FALSE(full.start());
+    EXPECT_EQ(full.error(), "Address already in use");
+}
+
+} // namespace
