@@ -1,7 +1,6 @@
 #include "engine/ApplePlayer.h"
 
 #include "platform/core/Log.h"
-#include "store/Helper.h"
 
 void ApplePlayer::initWithPath(const std::string &path)
 {
@@ -17,8 +16,15 @@ void ApplePlayer::initWithPath(const std::string &path)
     if (const auto self = weak_from_this().lock())
         soundPlay_->setDelegate(std::shared_ptr<AudioPlayerDelegate>(self, this));
     soundPlay_->prepareToPlay();
-    Helper::shared().realDurationWithAudioPlay(*soundPlay_);
+    realDurationWithAudioPlay(*soundPlay_);
     soundPlay_->setCurrentTime(0);
+}
+
+double ApplePlayer::realDurationWithAudioPlay(AudioPlayer &player)
+{
+    player.setCurrentTime(player.duration() * 10);
+    player.setCurrentTime(0);
+    return player.duration();
 }
 
 void ApplePlayer::play()

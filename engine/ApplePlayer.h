@@ -28,6 +28,10 @@ public:
 
     AudioPlayer *soundPlay() const { return soundPlay_.get(); }
 
+    // The length of an opened audio player: its position is put to ten times its length and
+    // back to 0, then the length is read again.
+    static double realDurationWithAudioPlay(AudioPlayer &player);
+
 private:
     void audioPlayerDidFinishPlaying(AudioPlayer &player, bool successfully) override;
     void audioPlayerDecodeErrorDidOccur(AudioPlayer &player, const std::string &error) override;

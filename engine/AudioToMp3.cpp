@@ -1,8 +1,8 @@
 #include "engine/AudioToMp3.h"
 
+#include "common/Helper.h"
 #include "platform/media/Asset.h"
 #include "platform/media/AssetReader.h"
-#include "store/Helper.h"
 
 void AudioToMp3::convertThread(const std::string &path)
 {

@@ -1,9 +1,9 @@
 #include "engine/AudioToMp4.h"
 
+#include "common/Helper.h"
 #include "platform/media/Asset.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetWriter.h"
-#include "store/Helper.h"
 
 namespace {
 constexpr int kSampleRate = 44100;

@@ -1,5 +1,6 @@
 #include "engine/Editor.h"
 
+#include "common/Helper.h"
 #include "engine/AmrToMp3.h"
 #include "engine/PitchShifter.h"
 #include "platform/core/FileOps.h"
@@ -8,7 +9,6 @@
 #include "platform/core/Paths.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetWriter.h"
-#include "store/Helper.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,11 +1,11 @@
 #include "engine/Recorder.h"
 
+#include "common/Helper.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
-#include "store/Helper.h"
 
 #include <QDateTime>
 #include <cerrno>

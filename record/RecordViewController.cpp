@@ -29,7 +29,7 @@
 #include "platform/ui/TimePicker.h"
 #include "platform/ui/TipPopover.h"
 #include "platform/ui/View.h"
-#include "store/Helper.h"
+#include "common/Helper.h"
 #include "store/RecordManager.h"
 
 #include <QDateTime>

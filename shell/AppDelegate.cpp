@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "common/Helper.h"
 #include "platform/services/AnalyticsSession.h"
 #include "platform/services/AnalyticsTracker.h"
 #include "platform/ui/Application.h"
@@ -7,7 +8,6 @@
 #include "shell/QuickActions.h"
 #include "shell/RootViewController.h"
 #include "store/CloudHelper.h"
-#include "store/Helper.h"
 
 namespace {
 // The analytics clients' identifiers; local only, so they only label the records.

@@ -1,5 +1,6 @@
 #include "shell/RootViewController.h"
 
+#include "common/Helper.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/Timer.h"
@@ -14,7 +15,6 @@
 #include "record/RecordViewController.h"
 #include "shell/FileListViewController.h"
 #include "shell/LoginViewController.h"
-#include "store/Helper.h"
 #include "store/RecordManager.h"
 
 namespace {

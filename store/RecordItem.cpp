@@ -1,11 +1,11 @@
 #include "store/RecordItem.h"
 
+#include "common/Helper.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "store/CloudHelper.h"
-#include "store/Helper.h"
 #include "store/RecordManager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "wifi/MyHTTPConnection.h"
 
+#include "common/Helper.h"
 #include "platform/core/Paths.h"
-#include "store/Helper.h"
 #include "store/RecordManager.h"
 #include "wifi/HTTPFileResponse.h"
 

@@ -14,13 +14,14 @@ struct Entry {
     const char *name;
     int width;
     int height;
+    unsigned deviceType;
 };
 
 constexpr std::array<Entry, 4> entries{{
-    {DeviceProfile::Kind::Phone568, "phone568", 320, 568},
-    {DeviceProfile::Kind::Phone667, "phone667", 375, 667},
-    {DeviceProfile::Kind::Phone736, "phone736", 414, 736},
-    {DeviceProfile::Kind::Pad, "pad", 768, 1024},
+    {DeviceProfile::Kind::Phone568, "phone568", 320, 568, 1},
+    {DeviceProfile::Kind::Phone667, "phone667", 375, 667, 3},
+    {DeviceProfile::Kind::Phone736, "phone736", 414, 736, 4},
+    {DeviceProfile::Kind::Pad, "pad", 768, 1024, 2},
 }};
 
 const Entry &entry(DeviceProfile::Kind kind)
@@ -77,4 +78,5 @@ std::vector<std::string> DeviceProfile::names()
 std::string DeviceProfile::name() const { return entry(kind_).name; }
 int DeviceProfile::width() const { return entry(kind_).width; }
 int DeviceProfile::height() const { return entry(kind_).height; }
+unsigned DeviceProfile::deviceType() const { return entry(kind_).deviceType; }
 std::string DeviceProfile::model() const { return isPad() ? "iPad" : "iPhone"; }

@@ -22,6 +22,9 @@ public:
     // Portrait size in points.
     int width() const;
     int height() const;
+    // The screen class the layout rules test: 2 for the pad, else by height 736 → 4, 667 → 3,
+    // 568 → 1 (0 for any other height).
+    unsigned deviceType() const;
     // "iPhone" or "iPad": the model name the platform would report.
     std::string model() const;
 

@@ -1,7 +1,6 @@
 #include "engine/ApplePlayer.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/media/ExactDuration.h"
-#include "store/Helper.h"
 #include "tests/engine/PlayerEvents.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +47,7 @@ TEST_F(ApplePlayerTest, OpensAtTheStartWithTheMeasuredLength)
     EXPECT_EQ(player->audioPath(), path_);
     EXPECT_DOUBLE_EQ(player->duration(), ExactDuration::of(path_));
     EXPECT_NEAR(player->duration(), 3.0, 0.06);
-    EXPECT_DOUBLE_EQ(Helper::shared().realDurationWithAudioPlay(*player->soundPlay()), player->duration());
+    EXPECT_DOUBLE_EQ(ApplePlayer::realDurationWithAudioPlay(*player->soundPlay()), player->duration());
     EXPECT_DOUBLE_EQ(player->currentTime(), 0.0);
     EXPECT_FALSE(player->playing());
     EXPECT_FLOAT_EQ(player->rate(), 1.0f);

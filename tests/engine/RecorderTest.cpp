@@ -1,3 +1,4 @@
+#include "common/Helper.h"
 #include "engine/MP3Recorder.h"
 #include "engine/WAVRecorder.h"
 #include "platform/audio/AudioInputQueue.h"
@@ -5,7 +6,6 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
-#include "store/Helper.h"
 #include "tests/engine/RecorderFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,12 +1,12 @@
 // The record screen's recording flow: start, pause, resume, stop, the store and the file list.
 #include "RecordFixture.h"
 
+#include "common/Helper.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/media/ExactDuration.h"
 #include "platform/services/MicrophonePermission.h"
 #include "platform/ui/AlertView.h"
-#include "store/Helper.h"
 #include "store/RecordManager.h"
 
 #include <QDate>

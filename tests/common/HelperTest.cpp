@@ -1,7 +1,8 @@
+#include "common/Helper.h"
+#include "common/TimeFormatter.h"
+#include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
-#include "store/Helper.h"
-#include "store/TimeFormatter.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,20 @@ TEST(Helper, ClearTempFilesTouchesNothingOutsideItsDirectory)
     EXPECT_TRUE(FileOps::isDirectory(tmp));
     EXPECT_EQ(FileOps::readFile(outside.file("keep.mp3")), "keep");
     Helper::shared().clearTempFiles(); // an empty directory: nothing to do
+}
+
+TEST(Helper, DeviceTypeOfEveryProfileAndPadOnlyForThePad)
+{
+    const struct {
+        const char *profile;
+        unsigned deviceType;
+    } cases[] = {{"phone568", 1}, {"phone667", 3}, {"phone736", 4}, {"pad", 2}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(DeviceProfile::select(c.profile));
+        EXPECT_EQ(Helper::shared().deviceType(), c.deviceType) << c.profile;
+        EXPECT_EQ(DeviceProfile::current().isPad(), c.deviceType == 2) << c.profile;
+    }
+    DeviceProfile::select("phone667");
 }
 
 TEST(Helper, DeviceFacts)

@@ -1,4 +1,4 @@
-#include "store/TimeFormatter.h"
+#include "common/TimeFormatter.h"
 
 #include <cmath>
 #include <unicode/dtptngen.h>

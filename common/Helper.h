@@ -6,17 +6,18 @@
 #include <optional>
 #include <string>
 
-class AudioPlayer;
 class TimeFormatter;
 
 // The app's shared utility: display texts of times, sizes and dates, file-name cleaning, the
 // device class, free space, percent-encoding for the Wi-Fi pages, exact media lengths and the
-// clearing of the private temporary directory. Safe to use from any thread.
+// clearing of the private temporary directory. (An opened player's length is the player's own:
+// ApplePlayer::realDurationWithAudioPlay.) Safe to use from any thread.
 class Helper {
 public:
     static Helper &shared();
 
-    // 2 on the pad; by screen height 736 → 4, 667 → 3, 568 → 1; anything else 0.
+    // The device profile's screen class: 2 on the pad; by screen height 736 → 4, 667 → 3,
+    // 568 → 1; anything else 0.
     unsigned deviceType() const;
     float osVersion() const;
     bool isPod() const;
@@ -44,9 +45,6 @@ public:
     std::string urlEncoding(const std::string &text) const;
     // The exact length of a media file in seconds, 0 when it cannot be opened.
     double realDurationWithAudioUrl(const std::string &path) const;
-    // The length of an opened audio player: its position is put to ten times its length and
-    // back to 0, then the length is read again.
-    double realDurationWithAudioPlay(AudioPlayer &player) const;
     // Empties the app's private temporary directory; each failure is logged.
     void clearTempFiles() const;
 

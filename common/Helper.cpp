@@ -1,12 +1,11 @@
-#include "store/Helper.h"
+#include "common/Helper.h"
 
+#include "common/TimeFormatter.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
-#include "platform/media/AudioPlayer.h"
 #include "platform/media/ExactDuration.h"
-#include "store/TimeFormatter.h"
 
 #include <QUuid>
 #include <cmath>
@@ -109,15 +108,7 @@ const TimeFormatter &Helper::timeFormatter() const
 
 unsigned Helper::deviceType() const
 {
-    const DeviceProfile &profile = DeviceProfile::current();
-    if (profile.isPad())
-        return 2;
-    switch (profile.height()) {
-    case 736: return 4;
-    case 667: return 3;
-    case 568: return 1;
-    default: return 0;
-    }
+    return DeviceProfile::current().deviceType();
 }
 
 float Helper::osVersion() const
@@ -257,13 +248,6 @@ std::string Helper::urlEncoding(const std::string &text) const
 double Helper::realDurationWithAudioUrl(const std::string &path) const
 {
     return ExactDuration::of(path);
-}
-
-double Helper::realDurationWithAudioPlay(AudioPlayer &player) const
-{
-    player.setCurrentTime(player.duration() * 10);
-    player.setCurrentTime(0);
-    return player.duration();
 }
 
 void Helper::clearTempFiles() const
