@@ -157,6 +157,11 @@ bool HttpServer::isRunning() const
     return impl_->running;
 }
 
+const std::string &HttpServer::address() const
+{
+    return impl_->options.address;
+}
+
 int HttpServer::port() const
 {
     return impl_->port;

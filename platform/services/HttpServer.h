@@ -49,6 +49,7 @@ public:
     bool start();
     void stop();
     bool isRunning() const;
+    const std::string &address() const;
     // The port listened on while running.
     int port() const;
     // Why start() failed, as the system describes it ("Permission denied").
