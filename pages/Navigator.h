@@ -46,6 +46,8 @@ public:
     // The root view and what covers it.
     // The view the pages, sheets and full-screen overlays are placed in.
     virtual QWidget *rootView() = 0;
+    // Lets touches reach the root view (both pages), or not.
+    virtual void setRootInteractionEnabled(bool enabled) = 0;
     // Puts an overlay on top of everything in the root view, taking the root view's bounds.
     virtual void showCoveringOverlay(QWidget *overlay) = 0;
     // Lays the lock cover over both pages when a passcode is stored.

@@ -1,18 +1,8 @@
 #include "record/RecordViewController.h"
 
-#include "engine/AACRecorder.h"
-#include "engine/AIFFRecorder.h"
-#include "engine/AMRRecorder.h"
-#include "engine/CAFRecorder.h"
-#include "engine/M4ARecorder.h"
-#include "engine/MP3Recorder.h"
-#include "engine/MP4Recorder.h"
-#include "engine/WAVRecorder.h"
+#include "common/Helper.h"
 #include "platform/core/DeviceProfile.h"
-#include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
-#include "platform/core/Log.h"
-#include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
@@ -29,37 +19,15 @@
 #include "platform/ui/TimePicker.h"
 #include "platform/ui/TipPopover.h"
 #include "platform/ui/View.h"
-#include "common/Helper.h"
-#include "store/RecordManager.h"
 
 #include <QDateTime>
 #include <cmath>
 
 namespace {
 
-constexpr double buttonDelay = 0.1;
-constexpr double levelInterval = 0.01;
 constexpr double blinkDuration = 0.8;
 constexpr int blinkTicks = 100;
 constexpr double bottomHeight = 109;
-
-// The format names in the order the recorder classes are tried; anything else records MP3.
-template <class T>
-Recorder::Pointer<Recorder> make()
-{
-    return Recorder::create<T>();
-}
-
-struct FormatChoice {
-    const char *key;
-    Recorder::Pointer<Recorder> (*create)();
-};
-
-const FormatChoice formatChoices[] = {
-    {"AAC", make<AACRecorder>}, {"M4A", make<M4ARecorder>}, {"MP4", make<MP4Recorder>},
-    {"CAF", make<CAFRecorder>}, {"AIFF", make<AIFFRecorder>}, {"WAV", make<WAVRecorder>},
-    {"AMR", make<AMRRecorder>},
-};
 
 QString qs(const std::string &text)
 {
@@ -73,33 +41,10 @@ void setGauge(BarGauge *gauge, double value)
 
 } // namespace
 
-// Forwards the recorder's reports to the screen; the screen owns it, so a recorder never
-// reaches a screen that has gone.
-class RecordViewController::RecorderEvents : public RecorderDelegate {
-public:
-    explicit RecorderEvents(RecordViewController *screen) : screen_(screen) {}
-    void recorderNeedFinishRecording(Recorder *recorder) override { screen_->recorderNeedFinishRecording(recorder); }
-    void recorderDidFailToStart(Recorder *recorder, const std::string &error) override
-    {
-        screen_->recorderDidFailToStart(recorder, error);
-    }
-
-private:
-    RecordViewController *screen_;
-};
-
-RecordViewController::RecordViewController(Navigator &navigator)
-    : navigator_(navigator), recorderEvents_(std::make_shared<RecorderEvents>(this))
-{
-    // A new screen starts with its gain button off, so the gain it applies is 1.0 as well.
-    Recorder::setInputGain(1.0f);
-}
+RecordViewController::RecordViewController(Navigator &navigator) : navigator_(navigator), session_(navigator, *this) {}
 
 RecordViewController::~RecordViewController()
 {
-    levelTimer_.invalidate();
-    delay_.invalidate();
-    recorder_.reset();
     // The parts placed outside the screen's own view go with it.
     delete backgroundView_.data();
     delete recordingView_.data();
@@ -176,9 +121,9 @@ void RecordViewController::createMicroView()
     timingButton_ = makeSettingsButton(bottomSettingsBar_, "Timed.png");
     smartButton_ = makeSettingsButton(bottomSettingsBar_, "SmartOff.png");
     inputGainButton_ = makeSettingsButton(bottomSettingsBar_, "GainOff.png");
-    mixButton_->addTarget([this] { exclusiveModeAction(mixButton_, "RecordWithSelectedAudio", "MixRecord.png"); });
-    appButton_->addTarget([this] { exclusiveModeAction(appButton_, "RecordWithNowPlaying", "AppRecord.png"); });
-    timingButton_->addTarget([this] { exclusiveModeAction(timingButton_, "RecordAtScheduledTime", "Timing.png"); });
+    mixButton_->addTarget([this] { exclusiveModeAction(mixButton_, "RecordWithSelectedAudio"); });
+    appButton_->addTarget([this] { exclusiveModeAction(appButton_, "RecordWithNowPlaying"); });
+    timingButton_->addTarget([this] { exclusiveModeAction(timingButton_, "RecordAtScheduledTime"); });
     smartButton_->addTarget([this] { smartAction(); });
     inputGainButton_->addTarget([this] { inputGainAction(); });
 }
@@ -351,47 +296,28 @@ void RecordViewController::settingsAction()
 
 std::string RecordViewController::format() const
 {
-    const auto stored = UserDefaults::shared().stringForKey(SettingsKeys::RecordingFormat);
-    if (stored) {
-        for (const char *key : {"MP3", "AAC", "M4A", "MP4", "CAF", "AIFF", "WAV", "AMR"})
-            if (*stored == localized(key))
-                return *stored;
-    }
-    return localized("MP3");
+    return RecordSession::format();
 }
 
-void RecordViewController::setTimeString()
+void RecordViewController::setTimeString(double time)
 {
-    const double t = currentTime();
-    const bool yellow = t < 0;
+    const bool yellow = time < 0;
     if (yellow != timeIsYellow_) {
         timeIsYellow_ = yellow;
         timeLable_->setTextColor(yellow ? Qt::yellow : Qt::cyan);
     }
-    timeLable_->setText(qs(Helper::shared().displayTime(t)));
+    timeLable_->setText(qs(Helper::shared().displayTime(time)));
 }
 
-void RecordViewController::levelTimerCallback()
+void RecordViewController::levelsDidChange(double peak, double average, double time)
 {
-    if (recordOrPauseButton_->tag() == 0 || !recorder_)
-        return;
-    const double peak = std::pow(10.0, 0.05 * recorder_->peakPower());
-    lowPassResults_ = 0.05 * peak + 0.95 * lowPassResults_;
-    const double average = std::pow(10.0, 0.05 * recorder_->averagePower());
-    avgLowPassResult_ = 0.05 * average + 0.95 * avgLowPassResult_;
-    setGauge(levelMeterAveragePower_, avgLowPassResult_ * 1.5);
-    setGauge(levelMeterPeakPower_, lowPassResults_ * 1.5);
-    setTimeString();
-    if (count_ != -1 && ++count_ < blinkTicks)
-        return;
-    blinkMicrophone();
+    setGauge(levelMeterAveragePower_, average);
+    setGauge(levelMeterPeakPower_, peak);
+    setTimeString(time);
 }
 
 void RecordViewController::blinkMicrophone()
 {
-    count_ = 0;
-    if (Helper::shared().deviceType() == 0)
-        return;
     setMicroAlpha(microAlpha_ == 1 ? 0.5 : 1, true);
 }
 
@@ -411,27 +337,11 @@ void RecordViewController::setMicroAlpha(double alpha, bool animated)
     });
 }
 
-void RecordViewController::resetLevels()
-{
-    lowPassResults_ = 0;
-    avgLowPassResult_ = 0;
-}
-
-// Recording flow.
-
-bool RecordViewController::pasued() const
-{
-    return !recorder_ || !recorder_->recording();
-}
-
-double RecordViewController::currentTime() const
-{
-    return recorder_ ? recorder_->currentTime() : 0;
-}
+// Recording flow: the session decides, the view shows.
 
 void RecordViewController::list()
 {
-    resetLevels();
+    session_.resetLevels();
     disabledList();
 }
 
@@ -439,49 +349,47 @@ void RecordViewController::recordOrPause()
 {
     setGauge(levelMeterAveragePower_, 0);
     setGauge(levelMeterPeakPower_, 0);
-    resetLevels();
-    // A start or a stop under way finishes first; the request is dropped.
-    if (startPending_ || stopping_)
-        return;
-    if (recordOrPauseButton_->tag() == 1) {
-        recorder_->pause();
+    session_.recordOrPause();
+}
+
+void RecordViewController::listOrStop()
+{
+    session_.listOrStop();
+}
+
+void RecordViewController::stateDidChange(RecordSession::State from, RecordSession::State to)
+{
+    using State = RecordSession::State;
+    switch (to) {
+    case State::Starting:
+        recordUI();
+        if (from == State::Preparing)
+            hideSettings();
+        break;
+    case State::Recording:
+        enableButton();
+        setTimeString(currentTime());
+        break;
+    case State::Paused:
         pauseUI();
-        if (moviePlayer_)
-            moviePlayer_->pause();
-    } else if (recorder_) {
-        startRecord();
-    } else {
-        startPending_ = true;
-        MicrophonePermission::request(this, [this](bool granted) {
-            if (granted)
-                startAfter();
-            else
-                cannotStart();
-        });
+        break;
+    case State::Stopping:
+        stoppingUI();
+        break;
+    case State::Idle:
+        if (from != State::Preparing) {
+            idleUI();
+            listButtonForLayout();
+        }
+        break;
+    case State::Preparing:
+        break;
     }
 }
 
-void RecordViewController::startAfter()
+void RecordViewController::requestPermission()
 {
-    navigator_.stopPlay();
-    navigator_.loadData();
-    if (!ui::touchesEnabled(navigator_.rootView()))
-        ui::setTouchesEnabled(navigator_.rootView(), true);
-    if (isWatchRecord_)
-        okStart();
-    else if (isMix())
-        mixStart();
-    else if (timing())
-        timingStart();
-    else
-        okStart();
-}
-
-void RecordViewController::cannotStart()
-{
-    startPending_ = false;
-    isWatchRecord_ = false;
-    showAlert("EnableMicrophoneAccess");
+    MicrophonePermission::request(this, [this](bool granted) { session_.permissionAnswered(granted); });
 }
 
 void RecordViewController::showAlert(const std::string &messageKey)
@@ -492,27 +400,20 @@ void RecordViewController::showAlert(const std::string &messageKey)
     alert_->show();
 }
 
-void RecordViewController::okStart()
+void RecordViewController::showList()
 {
-    if (recorder_)
+    if (navigator_.isPortrait()) {
+        navigator_.navViewWithIndex(1);
         return;
-    startPending_ = true;
-    recordUI();
-    settingsButton_->hide();
-    settingsBar_->hide();
-    timeButton_->hide();
-    settingsButton_->setImage("SettingsOff.png");
-    if (isWatchRecord_)
-        afterStart();
-    else
-        delay_.schedule(buttonDelay, false, [this] { afterStart(); });
+    }
+    navigator_.stopPlay();
+    if (DeviceProfile::current().isPad())
+        navigator_.loadData();
+    disabledList();
 }
 
 void RecordViewController::recordUI()
 {
-    navigator_.stopPlay();
-    navigator_.setListInteractionEnabled(false);
-    count_ = -1;
     recordOrPauseButton_->setImage("Pause.png");
     recordOrPauseButton_->setTag(1);
     ui::setTouchesEnabled(recordOrPauseButton_, false);
@@ -525,61 +426,18 @@ void RecordViewController::recordUI()
     levelMeterView_->raise();
 }
 
-Recorder::Pointer<Recorder> RecordViewController::makeRecorder() const
+void RecordViewController::hideSettings()
 {
-    const std::string name = format();
-    for (const FormatChoice &choice : formatChoices)
-        if (name == localized(choice.key))
-            return choice.create();
-    return make<MP3Recorder>();
-}
-
-void RecordViewController::afterStart()
-{
-    if (recorder_)
-        return;
-    recorder_ = makeRecorder();
-    recorder_->setDelegate(recorderEvents_);
-    recorder_->setIsApp(isApp() && !isWatchRecord_);
-    recorder_->setIsMix(isMix() && !isWatchRecord_);
-    recorder_->setIsSmart(isSmart_ && !isWatchRecord_);
-    recorder_->setSmartPeakPower(noiseValue_);
-    if (timing() && !isWatchRecord_)
-        recorder_->startWithBeginTime(datePikerStart_->date(), datePikerEnd_->date());
-    else
-        recorder_->start();
-    enableButton();
-    setTimeString();
-    levelTimer_.schedule(levelInterval, true, [this] { levelTimerCallback(); });
-    isWatchRecord_ = false;
-    startPending_ = false;
+    settingsButton_->hide();
+    settingsBar_->hide();
+    timeButton_->hide();
+    settingsButton_->setImage("SettingsOff.png");
 }
 
 void RecordViewController::enableButton()
 {
     ui::setTouchesEnabled(recordOrPauseButton_, true);
     ui::setTouchesEnabled(listOrStopButton_, true);
-}
-
-void RecordViewController::startRecord()
-{
-    recordUI();
-    startPending_ = true;
-    delay_.schedule(buttonDelay, false, [this] { record(); });
-}
-
-void RecordViewController::record()
-{
-    startPending_ = false;
-    if (!recorder_)
-        return;
-    if (moviePlayer_ && moviePlayer_->playbackState() != MoviePlayer::State::Playing)
-        moviePlayer_->play();
-    if (recorder_->interruptioned())
-        recorder_->interruptionRecord();
-    else
-        recorder_->record();
-    enableButton();
 }
 
 void RecordViewController::pauseUI()
@@ -592,44 +450,12 @@ void RecordViewController::pauseUI()
     setGauge(levelMeterPeakPower_, 0);
 }
 
-void RecordViewController::listOrStop()
-{
-    resetLevels();
-    if (listOrStopButton_->tag() == 1) {
-        stopRecord();
-        return;
-    }
-    if (navigator_.isPortrait()) {
-        navigator_.navViewWithIndex(1);
-        return;
-    }
-    navigator_.stopPlay();
-    if (DeviceProfile::current().isPad())
-        navigator_.loadData();
-    disabledList();
-}
-
-void RecordViewController::stopRecord()
-{
-    // Without a recorder (a start still under way) or with a stop already running, there is
-    // nothing to stop. A mix source stops with the recording, whether or not it still plays.
-    if (!recorder_ || stopping_)
-        return;
-    stopping_ = true;
-    releaseMoviePlayer();
-    realStop();
-}
-
-void RecordViewController::realStop()
+void RecordViewController::stoppingUI()
 {
     ui::setTouchesEnabled(recordOrPauseButton_, false);
     ui::setTouchesEnabled(listOrStopButton_, false);
     recordOrPauseButton_->setImage(idleRecordImage());
     listButtonForLayout();
-    if (isWatchRecord_)
-        afterStop();
-    else
-        delay_.schedule(buttonDelay, false, [this] { afterStop(); });
 }
 
 std::string RecordViewController::idleRecordImage() const
@@ -641,21 +467,6 @@ std::string RecordViewController::idleRecordImage() const
     if (isApp())
         return "AppRecord.png";
     return "Record.png";
-}
-
-void RecordViewController::afterStop()
-{
-    if (!recorder_)
-        return;
-    recorder_->stop();
-    const std::string path = recorder_->audioURL();
-    recorder_->setDelegate({});
-    recorder_.reset();
-    levelTimer_.invalidate();
-    // Only a file that holds a recording goes to the store.
-    if (FileOps::fileSize(path).value_or(0) > 0)
-        RecordManager::shared().addItemWithPath(Paths::lastComponent(path));
-    recorderDidFinish();
 }
 
 void RecordViewController::idleUI()
@@ -674,48 +485,6 @@ void RecordViewController::idleUI()
     timeLable_->setText(qs(Helper::shared().displayTime(0)));
     settingsButton_->show();
     timeButton_->show();
-    navigator_.setListInteractionEnabled(true);
-    stopping_ = false;
-    startPending_ = false;
-}
-
-void RecordViewController::recorderDidFinish()
-{
-    Helper::shared().clearTempFiles();
-    idleUI();
-    navigator_.setIsWatch(isWatchRecord_);
-    navigator_.setNeedSelectFirst(true);
-    navigator_.reloadData();
-    navViewToList();
-    isWatchRecord_ = false;
-}
-
-void RecordViewController::navViewToList()
-{
-    navigator_.navViewWithIndex(1);
-}
-
-void RecordViewController::recorderNeedFinishRecording(Recorder *recorder)
-{
-    if (recorder != recorder_.get())
-        return;
-    MainThread::post(this, [this] { stopRecord(); });
-}
-
-void RecordViewController::recorderDidFailToStart(Recorder *recorder, const std::string &error)
-{
-    if (recorder != recorder_.get())
-        return;
-    Log::write("%@", {error});
-    delay_.invalidate();
-    levelTimer_.invalidate();
-    recorder_->setDelegate({});
-    recorder_.reset();
-    releaseMoviePlayer();
-    isWatchRecord_ = false;
-    idleUI();
-    listButtonForLayout();
-    showAlert("CouldNotStartRecording");
 }
 
 void RecordViewController::enabledList()
@@ -740,7 +509,7 @@ void RecordViewController::listButtonForLayout()
 
 void RecordViewController::listButtonStatus(int orientation)
 {
-    if (recorder_)
+    if (isRecording())
         return;
     if (orientation != 3 && orientation != 4) {
         enabledList();
@@ -754,40 +523,28 @@ void RecordViewController::listButtonStatus(int orientation)
 
 void RecordViewController::listAction(QPointF location)
 {
-    if (!navigator_.isPortrait() || recorder_ || startPending_)
+    if (!navigator_.isPortrait() || session_.state() != RecordSession::State::Idle)
         return;
     if (QRectF(settingsBar_->geometry()).contains(location))
         navigator_.navViewWithIndex(1);
 }
 
-// Watch requests. The flag belongs to the one request that set it.
-
 void RecordViewController::recordW()
 {
-    if (startPending_ || stopping_)
-        return;
-    isWatchRecord_ = true;
-    recordOrPause();
-    if (!startPending_ || recorder_)
-        isWatchRecord_ = false;
+    session_.recordW();
 }
 
 void RecordViewController::pauseW()
 {
-    recordOrPause();
+    session_.recordOrPause();
 }
 
 void RecordViewController::stopW()
 {
-    if (startPending_ || stopping_)
-        return;
-    isWatchRecord_ = true;
-    listOrStop();
-    if (!stopping_)
-        isWatchRecord_ = false;
+    session_.stopW();
 }
 
-// Modes.
+// Modes: the session keeps them, the mode buttons show them in their tags (1 on) and images.
 
 namespace {
 
@@ -797,21 +554,6 @@ struct ModeImages {
 };
 
 } // namespace
-
-bool RecordViewController::isApp() const
-{
-    return appButton_->tag() == 1;
-}
-
-bool RecordViewController::isMix() const
-{
-    return mixButton_->tag() == 1;
-}
-
-bool RecordViewController::timing() const
-{
-    return timingButton_->tag() == 1;
-}
 
 void RecordViewController::setMode(Button *button, bool on)
 {
@@ -830,68 +572,50 @@ void RecordViewController::setMode(Button *button, bool on)
     button->setImage(on ? images.on : images.off);
 }
 
-void RecordViewController::resetRecordParams()
+void RecordViewController::optionsDidChange()
 {
-    setMode(mixButton_, false);
-    setMode(appButton_, false);
-    setMode(timingButton_, false);
-    isSmart_ = false;
-    setMode(smartButton_, false);
-    setMode(inputGainButton_, false);
-    Recorder::setInputGain(1.0f);
-    recordOrPauseButton_->setImage("Record.png");
+    const RecordSession::Options &options = session_.options();
+    setMode(appButton_, options.app);
+    setMode(mixButton_, options.mix);
+    setMode(timingButton_, options.timing);
+    setMode(smartButton_, options.smart);
+    setMode(inputGainButton_, options.gain);
+    const auto state = session_.state();
+    if (state == RecordSession::State::Idle || state == RecordSession::State::Preparing)
+        recordOrPauseButton_->setImage(idleRecordImage());
 }
 
-bool RecordViewController::quickActionAllowed()
+void RecordViewController::resetRecordParams()
 {
-    if (recorder_ || startPending_ || stopping_)
-        return false;
-    resetRecordParams();
-    return true;
+    session_.resetOptions();
 }
 
 void RecordViewController::recordWithNowPlaying()
 {
-    if (!quickActionAllowed())
-        return;
-    setMode(appButton_, true);
-    recordOrPauseButton_->setImage("AppRecord.png");
-    recordOrPause();
+    session_.startWithOptions([](RecordSession::Options &options) { options.app = true; });
 }
 
 void RecordViewController::recordOnlyWhenSpeaking()
 {
-    if (!quickActionAllowed())
-        return;
-    noiseValue_ = 0.6f;
-    isSmart_ = true;
-    setMode(smartButton_, true);
-    recordOrPause();
+    session_.startWithOptions([](RecordSession::Options &options) {
+        options.noiseValue = 0.6f;
+        options.smart = true;
+    });
 }
 
 void RecordViewController::recordWithIncreaseVolume()
 {
-    if (!quickActionAllowed())
-        return;
-    Recorder::setInputGain(2.0f);
-    setMode(inputGainButton_, true);
-    recordOrPause();
+    session_.startWithOptions([](RecordSession::Options &) {}, 2.0f);
 }
 
 void RecordViewController::recordAtScheduledTime()
 {
-    if (!quickActionAllowed())
-        return;
-    setMode(timingButton_, true);
-    recordOrPauseButton_->setImage("Timing.png");
-    recordOrPause();
+    session_.startWithOptions([](RecordSession::Options &options) { options.timing = true; });
 }
 
 void RecordViewController::setFormat(const std::string &name)
 {
-    UserDefaults &defaults = UserDefaults::shared();
-    defaults.setString(SettingsKeys::RecordingFormat, name);
-    defaults.synchronize();
+    RecordSession::setFormat(name);
     formatButton_->setTitle(qs(name));
 }
 
@@ -945,23 +669,24 @@ void RecordViewController::showTip(Button *button, const char *key)
                          button->parentWidget());
 }
 
-void RecordViewController::exclusiveModeAction(Button *button, const char *tipKey, const char *recordImage)
+void RecordViewController::exclusiveModeAction(Button *button, const char *tipKey)
 {
     const bool on = button->tag() == 0;
     if (on)
         showTip(button, tipKey);
-    for (Button *other : {appButton_, mixButton_, timingButton_})
-        if (other != button)
-            setMode(other, false);
-    setMode(button, on);
-    recordOrPauseButton_->setImage(on ? recordImage : "Record.png");
+    RecordSession::Options options = session_.options();
+    options.app = button == appButton_ && on;
+    options.mix = button == mixButton_ && on;
+    options.timing = button == timingButton_ && on;
+    session_.setOptions(options);
 }
 
 void RecordViewController::smartAction()
 {
-    if (isSmart_) {
-        isSmart_ = false;
-        setMode(smartButton_, false);
+    if (isSmart()) {
+        RecordSession::Options options = session_.options();
+        options.smart = false;
+        session_.setOptions(options);
         return;
     }
     showSheet(2, smartButton_, {"Quiet", "Noisy"});
@@ -970,16 +695,16 @@ void RecordViewController::smartAction()
 void RecordViewController::smartWithNoise(float threshold)
 {
     showTip(smartButton_, "RecordOnlyWhenSpeaking");
-    noiseValue_ = threshold;
-    isSmart_ = true;
-    setMode(smartButton_, true);
+    RecordSession::Options options = session_.options();
+    options.noiseValue = threshold;
+    options.smart = true;
+    session_.setOptions(options);
 }
 
 void RecordViewController::inputGainAction()
 {
     if (inputGainButton_->tag() != 0) {
-        setMode(inputGainButton_, false);
-        Recorder::setInputGain(1.0f);
+        session_.setInputGain(1.0f);
         return;
     }
     showSheet(4, inputGainButton_, {"2x", "3x", "4x", "5x"});
@@ -988,8 +713,7 @@ void RecordViewController::inputGainAction()
 void RecordViewController::inputGainWithValue(float gain)
 {
     showTip(inputGainButton_, "IncreaseVolumeForRecording");
-    Recorder::setInputGain(gain);
-    setMode(inputGainButton_, true);
+    session_.setInputGain(gain);
 }
 
 void RecordViewController::formatAction()
@@ -1045,7 +769,7 @@ void RecordViewController::actionSheetDidDismiss(int tag, int index)
         else if (index == 1)
             mixWithMediaPiker();
         else
-            startPending_ = false;
+            session_.startCancelled();
         break;
     default:
         break;
@@ -1089,7 +813,7 @@ void RecordViewController::showPicker(TimePicker *picker)
     picker->raise();
 }
 
-void RecordViewController::timingStart()
+void RecordViewController::chooseTimeWindow()
 {
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     datePikerStart_->setMinimumDate(now);
@@ -1109,18 +833,21 @@ void RecordViewController::selectStartTime()
 
 void RecordViewController::startTimeRecording()
 {
-    cancelDatePaker();
-    startPending_ = true;
-    okStart();
+    hidePickers();
+    session_.timeWindowChosen(datePikerStart_->date(), datePikerEnd_->date());
+}
+
+void RecordViewController::hidePickers()
+{
+    datePikerStart_->hide();
+    datePikerEnd_->hide();
 }
 
 void RecordViewController::cancelDatePaker()
 {
-    datePikerStart_->hide();
-    datePikerEnd_->hide();
+    hidePickers();
     // A start waiting for its window is given up; the scheduled mode stays on.
-    if (!recorder_)
-        startPending_ = false;
+    session_.startCancelled();
 }
 
 void RecordViewController::hiddenTimingPiker()
@@ -1129,7 +856,7 @@ void RecordViewController::hiddenTimingPiker()
         cancelDatePaker();
 }
 
-void RecordViewController::mixStart()
+void RecordViewController::chooseMixSource()
 {
     showSheet(5, recordOrPauseButton_, {"iCloud Drive", "iTunes"});
 }
@@ -1151,7 +878,7 @@ void RecordViewController::pickMixSource(FilePicker::Kind kind)
         if (path)
             mixRecordWithURL(*path);
         else
-            startPending_ = false;
+            session_.startCancelled();
     });
 }
 
@@ -1161,36 +888,45 @@ void RecordViewController::mixRecordWithURL(const std::string &path)
     moviePlayer_ = MoviePlayer::create(path);
     showMoviePlayerView();
     // Both reports are handled on a later turn of the loop, never inside the player's own call.
-    connect(moviePlayer_.get(), &MoviePlayer::playbackDidFinish, this, [this] { stopRecord(); },
+    connect(moviePlayer_.get(), &MoviePlayer::playbackDidFinish, this, [this] { session_.sourceDidFinish(); },
             Qt::QueuedConnection);
     connect(moviePlayer_.get(), &MoviePlayer::playbackStateDidChange, this,
             [this] { moviePlayerPlaybackStateDidChange(); }, Qt::QueuedConnection);
     moviePlayer_->play();
-    okStart();
+    session_.mixSourceChosen();
 }
 
 void RecordViewController::moviePlayerPlaybackStateDidChange()
 {
-    if (!moviePlayer_ || !recorder_ || startPending_ || stopping_)
+    if (!moviePlayer_)
         return;
-    // The player's own controls pause and resume the recording.
+    using Source = RecordSession::SourceState;
     switch (moviePlayer_->playbackState()) {
     case MoviePlayer::State::Playing:
-        if (pasued())
-            startRecord();
+        session_.sourceStateDidChange(Source::Playing);
+        break;
+    case MoviePlayer::State::Paused:
+        session_.sourceStateDidChange(Source::Paused);
         break;
     case MoviePlayer::State::Interrupted:
-        moviePlayer_->pause();
-        [[fallthrough]];
-    case MoviePlayer::State::Paused:
-        if (!pasued()) {
-            recorder_->pause();
-            pauseUI();
-        }
+        session_.sourceStateDidChange(Source::Interrupted);
         break;
     case MoviePlayer::State::Stopped:
+        session_.sourceStateDidChange(Source::Stopped);
         break;
     }
+}
+
+void RecordViewController::resumeSource()
+{
+    if (moviePlayer_ && moviePlayer_->playbackState() != MoviePlayer::State::Playing)
+        moviePlayer_->play();
+}
+
+void RecordViewController::pauseSource()
+{
+    if (moviePlayer_)
+        moviePlayer_->pause();
 }
 
 void RecordViewController::releaseMoviePlayer()

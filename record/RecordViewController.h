@@ -3,7 +3,7 @@
 #include "engine/Recorder.h"
 #include "pages/Navigator.h"
 #include "pages/RecordPage.h"
-#include "platform/core/Timer.h"
+#include "record/RecordSession.h"
 #include "platform/services/FilePicker.h"
 #include "platform/services/MoviePlayer.h"
 #include "platform/ui/ActionSheet.h"
@@ -26,16 +26,16 @@ class TimePicker;
 // recorder 100 times a second and the microphone blinks. A finished recording is handed to the
 // recordings store and the app pages to the file list with the new recording selected.
 //
-// Its visible state lives in the two bottom buttons' tags: the Record/Pause button has tag 1
-// while recording, the List/Stop button tag 1 while a recording exists. Besides those, a start
-// or a stop that is under way (waiting for the microphone permission, a 0.1 s delay, a picker)
-// is kept explicitly, so that a second request meanwhile never makes a second recorder nor
-// finishes one twice.
+// The flow, the modes and the recorder live in its RecordSession (headless); this class is its
+// view: it builds and lays out the widgets, feeds the session the taps, the sheets' and pickers'
+// answers and the mix source player's reports, and renders what the session reports. The visible
+// state shows in the two bottom buttons' tags: the Record/Pause button has tag 1 while recording,
+// the List/Stop button tag 1 while a recording exists.
 //
 // The root controller owns the screen and hands it its navigator, through which alone it reaches
 // the list page and the root view; the screen owns its views, its timer and the recorder.
 // Main thread only.
-class RecordViewController : public ViewController, public RecordPage {
+class RecordViewController : public ViewController, public RecordPage, private RecordSession::Delegate {
     Q_OBJECT
 public:
     explicit RecordViewController(Navigator &navigator);
@@ -51,11 +51,11 @@ public:
     void stopW() override;
 
     // A recorder exists, recording or paused.
-    bool isRecording() const override { return recorder_ != nullptr; }
+    bool isRecording() const override { return session_.isRecording(); }
     // The recorder is not recording (also when there is none).
-    bool pasued() const override;
+    bool pasued() const override { return session_.pasued(); }
     // Elapsed recording time in seconds; 0 without a recorder.
-    double currentTime() const override;
+    double currentTime() const override { return session_.currentTime(); }
     // The root controller built its pages side by side: reset the meters and disable List.
     void list() override;
 
@@ -75,11 +75,11 @@ public:
     // Modes, kept in the mode buttons' tags (1 on): with another app's audio, mixed with a chosen
     // file, inside a scheduled window; the first three exclude each other. Smart (only while
     // speaking, with its level threshold) and the gain boost combine with any.
-    bool isApp() const;
-    bool isMix() const;
-    bool timing() const;
-    bool isSmart() const { return isSmart_; }
-    float noiseValue() const { return noiseValue_; }
+    bool isApp() const { return session_.options().app; }
+    bool isMix() const { return session_.options().mix; }
+    bool timing() const { return session_.options().timing; }
+    bool isSmart() const { return session_.options().smart; }
+    float noiseValue() const { return session_.options().noiseValue; }
     // Every mode off, the gain back to 1.0.
     void resetRecordParams();
     // Stores the format's shown name under "RecordingFormat" and shows it.
@@ -103,7 +103,9 @@ public:
     // The mix source's player while a mix recording runs, else null.
     MoviePlayer *moviePlayer() const { return moviePlayer_.get(); }
     // The recorder, while one exists (tests read its settings).
-    const Recorder *recorder() const { return recorder_.get(); }
+    const Recorder *recorder() const { return session_.recorder(); }
+    // The recording flow behind the screen.
+    const RecordSession &session() const { return session_; }
 
     // The sheet on screen (tags: 1 format, 2 smart threshold, 4 gain, 5 mix source), if any.
     ActionSheet *sheet() const { return sheet_; }
@@ -153,8 +155,6 @@ protected:
     void loadView() override;
 
 private:
-    class RecorderEvents;
-
     // Views.
     void createBackgroundView();
     void createMicroView();
@@ -165,53 +165,52 @@ private:
     // Frames a view given in the screen view's coordinates inside an ancestor that holds it whole
     // (the parts that reach above or beside the screen's own view).
     void placeOutside(QWidget *part, const QRectF &frame);
-    void setTimeString();
-    void levelTimerCallback();
-    void blinkMicrophone();
+    void setTimeString(double time);
     void setMicroAlpha(double alpha, bool animated);
-    void resetLevels();
 
-    // Recording flow.
-    void startAfter();
-    void cannotStart();
-    void okStart();
+    // What the session reports.
+    void stateDidChange(RecordSession::State from, RecordSession::State to) override;
+    void optionsDidChange() override;
+    void requestPermission() override;
+    void chooseMixSource() override;
+    void chooseTimeWindow() override;
+    void showAlert(const std::string &messageKey) override;
+    void showList() override;
+    void levelsDidChange(double peak, double average, double time) override;
+    void blinkMicrophone() override;
+    void resumeSource() override;
+    void pauseSource() override;
+    void releaseSource() override { releaseMoviePlayer(); }
+
+    // The states' looks.
     void recordUI();
-    void afterStart();
-    Recorder::Pointer<Recorder> makeRecorder() const;
+    void hideSettings();
     void enableButton();
-    void startRecord();
-    void record();
     void pauseUI();
-    void stopRecord();
-    void realStop();
-    void afterStop();
-    void recorderDidFinish();
+    void stoppingUI();
     void idleUI();
-    void navViewToList();
+    std::string idleRecordImage() const;
     void enabledList();
     void disabledList();
     void listButtonStatus(int orientation);
     void listButtonForLayout();
     void listAction(QPointF location);
-    void recorderNeedFinishRecording(Recorder *recorder);
-    void recorderDidFailToStart(Recorder *recorder, const std::string &error);
-    std::string idleRecordImage() const;
-    void showAlert(const std::string &messageKey);
+
+    // Modes, sheets and pickers.
     void setMode(Button *button, bool on);
     void createDatePiker();
     void showPicker(TimePicker *picker);
-    void timingStart();
+    void hidePickers();
     void selectStartTime();
     void startTimeRecording();
     void cancelDatePaker();
-    void mixStart();
     void mixWithDocumentPicker();
     void mixWithMediaPiker();
     void pickMixSource(FilePicker::Kind kind);
     void mixRecordWithURL(const std::string &path);
     void moviePlayerPlaybackStateDidChange();
     void releaseMoviePlayer();
-    void exclusiveModeAction(Button *button, const char *tipKey, const char *recordImage);
+    void exclusiveModeAction(Button *button, const char *tipKey);
     void smartAction();
     void inputGainAction();
     void formatAction();
@@ -223,7 +222,6 @@ private:
     void showTip(Button *button, const char *key);
     void showSheet(int tag, Button *related, const QStringList &keys);
     void actionSheetDidDismiss(int tag, int index);
-    bool quickActionAllowed();
 
     Navigator &navigator_;
 
@@ -263,23 +261,10 @@ private:
     TimePicker *datePikerEnd_ = nullptr;
 
     // Recording.
-    Recorder::Pointer<Recorder> recorder_;
+    RecordSession session_;
     std::unique_ptr<MoviePlayer> moviePlayer_;
-    std::shared_ptr<RecorderEvents> recorderEvents_;
-    Timer levelTimer_;
-    Timer delay_;
-    bool isWatchRecord_ = false;
-    // A start was asked for and has not yet made its recorder (or been given up).
-    bool startPending_ = false;
-    // The recording is being stopped; it ends in recorderDidFinish().
-    bool stopping_ = false;
-    int count_ = -1;
-    double lowPassResults_ = 0;
-    double avgLowPassResult_ = 0;
     double microAlpha_ = 1;
     unsigned microAnimation_ = 0;
     bool timeIsYellow_ = false;
-    bool isSmart_ = false;
-    float noiseValue_ = 0.06f;
     double layoutHeight_ = 0;
 };

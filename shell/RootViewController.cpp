@@ -228,6 +228,11 @@ void RootViewController::showCoveringOverlay(QWidget *overlay)
     overlay->raise();
 }
 
+void RootViewController::setRootInteractionEnabled(bool enabled)
+{
+    ui::setTouchesEnabled(view(), enabled);
+}
+
 void RootViewController::replaceRootViewController()
 {
     // The window deletes this root controller (and with it its pages) later, once control is

@@ -57,6 +57,7 @@ public:
     void login() override;
     QWidget *rootView() override { return view(); }
     void showCoveringOverlay(QWidget *overlay) override;
+    void setRootInteractionEnabled(bool enabled) override;
     void setListInteractionEnabled(bool enabled) override;
 
     // Facade. Page rules: "page 1 only" operations do nothing (or answer NO, 0) unless the file

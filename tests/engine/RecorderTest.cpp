@@ -7,6 +7,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "tests/engine/RecorderFixture.h"
+#include "tests/fakes/MissingInput.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -68,16 +69,6 @@ size_t countOf(const std::vector<std::string> &calls, const std::string &call)
     return size_t(std::count(calls.begin(), calls.end(), call));
 }
 
-class FailingInput : public AudioInputBackend {
-public:
-    bool open(int, Sink *, std::string *error) override
-    {
-        *error = "No microphone";
-        return false;
-    }
-    bool setRunning(bool, std::string *) override { return true; }
-    void close() override {}
-};
 } // namespace
 
 TEST(Recorder, SmartModeWithSilenceWritesNothingAndShowsSilence)
@@ -306,7 +297,7 @@ TEST(Recorder, NamesTheFileByTheDateAndNeverReplacesAnExistingOne)
 
 TEST(Recorder, AStartThatCannotOpenTheDeviceIsReportedAndLeavesNoFile)
 {
-    AudioInputQueue::setBackendFactory([] { return std::make_unique<FailingInput>(); });
+    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingInput>("No microphone"); });
     auto delegate = std::make_shared<Delegate>();
     auto recorder = Recorder::create<WAVRecorder>();
     recorder->setDelegate(delegate);

@@ -1,4 +1,5 @@
-// The record screen's recording flow: start, pause, resume, stop, the store and the file list.
+// The record screen end to end through its widgets: start, pause, resume, stop, the store and
+// the file list. The flow's rules are tabled on the headless session (RecordSessionTest).
 #include "RecordFixture.h"
 
 #include "common/Helper.h"
@@ -8,24 +9,13 @@
 #include "platform/services/MicrophonePermission.h"
 #include "platform/ui/AlertView.h"
 #include "store/RecordManager.h"
+#include "tests/fakes/MissingInput.h"
 
 #include <QDate>
 #include <QDir>
 #include <QtTest/QTest>
 
 namespace {
-
-// A microphone that cannot be opened.
-class MissingDevice : public AudioInputBackend {
-public:
-    bool open(int, Sink *, std::string *error) override
-    {
-        *error = "no input device";
-        return false;
-    }
-    bool setRunning(bool, std::string *) override { return false; }
-    void close() override {}
-};
 
 void saveScreenshot(QWidget *window, const QString &name)
 {
@@ -60,12 +50,7 @@ TEST_F(RecordTest, ARecordingPausedAndResumedIsOneFileListedFirstAndUnread)
     EXPECT_EQ(record()->recordOrPauseButton()->tag(), 0);
     EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "Record.png");
     EXPECT_EQ(record()->levelMeterPeakPower()->value(), 0);
-    const QString paused = record()->timeLable()->text();
     const double pausedAt = record()->currentTime();
-    test::runLoopFor(std::chrono::milliseconds(1100));
-    EXPECT_EQ(record()->timeLable()->text(), paused);
-    EXPECT_EQ(record()->levelMeterPeakPower()->value(), 0);
-    EXPECT_EQ(record()->currentTime(), pausedAt);
 
     // Resumed, then stopped.
     test::tapCenter(record()->recordOrPauseButton());
@@ -112,7 +97,7 @@ TEST_F(RecordTest, ThePadRecordsSideBySideWithTheList)
 TEST_F(RecordTest, WithoutAnInputTheAlertShowsAndNothingIsAdded)
 {
     launch();
-    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingDevice>(); });
+    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingInput>(); });
     test::tapCenter(record()->recordOrPauseButton());
     ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() != nullptr; }));
     EXPECT_EQ(record()->alert()->message().toStdString(), localized("CouldNotStartRecording"));
@@ -135,48 +120,6 @@ TEST_F(RecordTest, RefusedPermissionAlertsAndStaysIdle)
     EXPECT_EQ(record()->alert()->message().toStdString(), localized("EnableMicrophoneAccess"));
     EXPECT_FALSE(record()->isRecording());
     EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "Record.png");
-}
-
-TEST_F(RecordTest, DoubleRequestsMakeOneRecorderAndFinishOnce)
-{
-    // The permission answer is held back until the test gives it.
-    std::vector<MicrophonePermission::Answer> pending;
-    MicrophonePermission::setResponder([&](MicrophonePermission::Answer answer) { pending.push_back(answer); });
-    launch();
-    record()->recordOrPause();
-    record()->recordOrPause();
-    record()->recordW();
-    ASSERT_EQ(pending.size(), 1u) << "one permission request for one start";
-    pending.front()(true);
-    ASSERT_TRUE(test::runLoopUntil([&] { return record()->recordOrPauseButton()->tag() == 1; }));
-    // Stop in the Starting state: ignored; the recorder still comes.
-    record()->stopW();
-    record()->listOrStop();
-    ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording(); }));
-    test::runLoopFor(std::chrono::milliseconds(300));
-
-    // A stop, a second stop and the watch's stop during the 0.1 s Stopping state.
-    record()->listOrStop();
-    record()->listOrStop();
-    record()->stopW();
-    ASSERT_TRUE(test::runLoopUntil([&] { return !record()->isRecording() && root()->currentIndex() == 1; }));
-    test::runLoopFor(std::chrono::milliseconds(200));
-    EXPECT_EQ(documents().size(), 1u);
-    const auto children = RecordManager::shared().localRoot()->children();
-    ASSERT_EQ(children.size(), 1u);
-    EXPECT_FALSE(children.front()->filename().empty());
-}
-
-TEST_F(RecordTest, TheWatchRecordsAndStopsWithoutDelays)
-{
-    launch();
-    record()->recordW();
-    ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording(); }));
-    test::runLoopFor(std::chrono::milliseconds(200));
-    record()->stopW();
-    EXPECT_FALSE(record()->isRecording()) << "the watch's stop finishes at once";
-    EXPECT_TRUE(files()->isWatch());
-    EXPECT_EQ(documents().size(), 1u);
 }
 
 TEST_F(RecordTest, ASwipeLeftAboveTheBottomBarPagesToTheListOnlyWhenIdle)

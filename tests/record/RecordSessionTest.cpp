@@ -1,0 +1,301 @@
+// The record screen's flow without widgets: (state, event) -> (state, effects) tables on the
+// session with a scheduler the test moves and a microphone on a virtual clock.
+#include "platform/audio/AudioInputQueue.h"
+#include "platform/audio/SyntheticInput.h"
+#include "platform/core/SettingsKeys.h"
+#include "platform/core/UserDefaults.h"
+#include "record/RecordSession.h"
+#include "store/RecordManager.h"
+#include "tests/fakes/FakeNavigator.h"
+#include "tests/fakes/ManualScheduler.h"
+#include "tests/fakes/MissingInput.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = RecordSession::State;
+
+const char *name(State state)
+{
+    switch (state) {
+    case State::Idle: return "Idle";
+    case State::Preparing: return "Preparing";
+    case State::Starting: return "Starting";
+    case State::Recording: return "Recording";
+    case State::Paused: return "Paused";
+    case State::Stopping: return "Stopping";
+    }
+    return "?";
+}
+
+// The view: notes what the session asks of it (levels and blinks are counted, not noted).
+class NotingView : public RecordSession::Delegate {
+public:
+    std::vector<std::string> effects;
+    int levels = 0;
+    int blinks = 0;
+
+    void stateDidChange(State, State to) override { note(std::string("-> ") + name(to)); }
+    void requestPermission() override { note("requestPermission"); }
+    void chooseMixSource() override { note("chooseMixSource"); }
+    void chooseTimeWindow() override { note("chooseTimeWindow"); }
+    void showAlert(const std::string &key) override { note("alert " + key); }
+    void showList() override { note("showList"); }
+    void levelsDidChange(double, double, double) override { ++levels; }
+    void blinkMicrophone() override { ++blinks; }
+    void resumeSource() override { note("resumeSource"); }
+    void pauseSource() override { note("pauseSource"); }
+    void releaseSource() override { note("releaseSource"); }
+
+private:
+    void note(std::string effect) { effects.push_back(std::move(effect)); }
+};
+
+enum class Event {
+    Tap,            // the Record/Pause button
+    ListOrStop,     // the List/Stop button
+    RecordW,        // the watch
+    PauseW,
+    StopW,
+    Grant,          // the permission's answers
+    Refuse,
+    Delay,          // 0.1 s pass
+    SourceChosen,   // the mix source plays
+    WindowChosen,   // the time window was confirmed
+    Cancel,         // the source or the window was not chosen
+    SourcePaused,   // the mix source player's controls and end
+    SourcePlaying,
+    SourceInterrupted,
+    SourceFinished,
+    QuickScheduled, // quick action "four"
+};
+
+// A session with everything around it: the view, the navigator, the scheduler and a microphone
+// on a virtual clock (a tone), recording WAV.
+struct Rig {
+    Rig()
+    {
+        RecordSession::setFormat("WAV");
+        AudioInputQueue::setBackendFactory(
+            [clock = clock] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5), clock); });
+    }
+    ~Rig() { AudioInputQueue::setBackendFactory({}); }
+
+    void apply(Event event)
+    {
+        using Source = RecordSession::SourceState;
+        switch (event) {
+        case Event::Tap: session.recordOrPause(); break;
+        case Event::ListOrStop: session.listOrStop(); break;
+        case Event::RecordW: session.recordW(); break;
+        case Event::PauseW: session.recordOrPause(); break;
+        case Event::StopW: session.stopW(); break;
+        case Event::Grant: session.permissionAnswered(true); break;
+        case Event::Refuse: session.permissionAnswered(false); break;
+        case Event::Delay: advance(0.1); break;
+        case Event::SourceChosen: session.mixSourceChosen(); break;
+        case Event::WindowChosen: session.timeWindowChosen(1e9, 1e9 + 300); break;
+        case Event::Cancel: session.startCancelled(); break;
+        case Event::SourcePaused: session.sourceStateDidChange(Source::Paused); break;
+        case Event::SourcePlaying: session.sourceStateDidChange(Source::Playing); break;
+        case Event::SourceInterrupted: session.sourceStateDidChange(Source::Interrupted); break;
+        case Event::SourceFinished: session.sourceDidFinish(); break;
+        case Event::QuickScheduled:
+            session.startWithOptions([](RecordSession::Options &options) { options.timing = true; });
+            break;
+        }
+        // Reports the recorder queued for the main loop (none are timed).
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // Audio for the recorder, then the session's own timers.
+    void advance(double seconds)
+    {
+        clock->advance(seconds);
+        scheduler.advance(seconds);
+    }
+
+    // Applies the events, then forgets what they did.
+    void reach(const std::vector<Event> &path)
+    {
+        for (Event event : path)
+            apply(event);
+        view.effects.clear();
+        navigator.calls.clear();
+    }
+
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    ManualScheduler scheduler;
+    FakeNavigator navigator;
+    NotingView view;
+    RecordSession session{navigator, view, scheduler};
+};
+
+// How each state is reached from Idle.
+const std::vector<Event> idle{};
+const std::vector<Event> preparing{Event::Tap};
+const std::vector<Event> starting{Event::Tap, Event::Grant};
+const std::vector<Event> recording{Event::Tap, Event::Grant, Event::Delay};
+const std::vector<Event> paused{Event::Tap, Event::Grant, Event::Delay, Event::Tap};
+const std::vector<Event> stopping{Event::Tap, Event::Grant, Event::Delay, Event::ListOrStop};
+
+struct Transition {
+    const char *what;
+    std::vector<Event> from;
+    Event event;
+    State to;
+    std::vector<std::string> effects;
+    std::vector<std::string> navigation;
+};
+
+} // namespace
+
+TEST(RecordSession, EachRequestInEachStateGoesWhereTheTableSays)
+{
+    const Transition table[] = {
+        {"tap idle", idle, Event::Tap, State::Preparing, {"-> Preparing", "requestPermission"}, {}},
+        {"list idle", idle, Event::ListOrStop, State::Idle, {"showList"}, {}},
+        {"watch stop idle", idle, Event::StopW, State::Idle, {"showList"}, {}},
+        {"granted", preparing, Event::Grant, State::Starting, {"-> Starting"}, {"stopPlay", "loadData", "stopPlay"}},
+        {"refused", preparing, Event::Refuse, State::Idle, {"-> Idle", "alert EnableMicrophoneAccess"}, {}},
+        {"tap preparing", preparing, Event::Tap, State::Preparing, {}, {}},
+        {"watch preparing", preparing, Event::RecordW, State::Preparing, {}, {}},
+        {"list preparing", preparing, Event::ListOrStop, State::Preparing, {"showList"}, {}},
+        {"delay starting", starting, Event::Delay, State::Recording, {"-> Recording"}, {}},
+        {"tap starting", starting, Event::Tap, State::Starting, {}, {}},
+        {"stop starting", starting, Event::ListOrStop, State::Starting, {}, {}},
+        {"watch stop starting", starting, Event::StopW, State::Starting, {}, {}},
+        {"tap recording", recording, Event::Tap, State::Paused, {"pauseSource", "-> Paused"}, {}},
+        {"watch pause", recording, Event::PauseW, State::Paused, {"pauseSource", "-> Paused"}, {}},
+        {"stop recording", recording, Event::ListOrStop, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
+        {"watch stop recording", recording, Event::StopW, State::Idle, {"-> Stopping", "releaseSource", "-> Idle"},
+         {"reloadData", "navViewWithIndex 1"}},
+        {"source paused", recording, Event::SourcePaused, State::Paused, {"-> Paused"}, {}},
+        {"source interrupted", recording, Event::SourceInterrupted, State::Paused, {"pauseSource", "-> Paused"}, {}},
+        {"source ended", recording, Event::SourceFinished, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
+        {"source plays on", recording, Event::SourcePlaying, State::Recording, {}, {}},
+        {"tap paused", paused, Event::Tap, State::Starting, {"-> Starting"}, {"stopPlay"}},
+        {"source resumes", paused, Event::SourcePlaying, State::Starting, {"-> Starting"}, {"stopPlay"}},
+        {"stop paused", paused, Event::ListOrStop, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
+        {"delay stopping", stopping, Event::Delay, State::Idle, {"-> Idle"}, {"reloadData", "navViewWithIndex 1"}},
+        {"stop stopping", stopping, Event::ListOrStop, State::Stopping, {}, {}},
+        {"watch stop stopping", stopping, Event::StopW, State::Stopping, {}, {}},
+        {"tap stopping", stopping, Event::Tap, State::Stopping, {}, {}},
+        {"quick action recording", recording, Event::QuickScheduled, State::Recording, {}, {}},
+    };
+    for (const Transition &t : table) {
+        SCOPED_TRACE(t.what);
+        Rig rig;
+        rig.reach(t.from);
+        rig.apply(t.event);
+        EXPECT_EQ(rig.session.state(), t.to);
+        EXPECT_EQ(rig.view.effects, t.effects);
+        EXPECT_EQ(rig.navigator.calls, t.navigation);
+    }
+}
+
+TEST(RecordSession, TheModesDecideHowAStartIsPreparedAndWhatTheRecorderGets)
+{
+    struct Case {
+        const char *what;
+        RecordSession::Options options;
+        std::vector<Event> answers;
+        std::vector<std::string> effects;
+        State state;
+    };
+    RecordSession::Options mix, timing, smartApp;
+    mix.mix = true;
+    timing.timing = true;
+    smartApp.smart = true;
+    smartApp.app = true;
+    const Case cases[] = {
+        {"mix source chosen", mix, {Event::Grant, Event::SourceChosen},
+         {"-> Preparing", "requestPermission", "chooseMixSource", "-> Starting"}, State::Starting},
+        {"mix source not chosen", mix, {Event::Grant, Event::Cancel},
+         {"-> Preparing", "requestPermission", "chooseMixSource", "-> Idle"}, State::Idle},
+        {"window chosen", timing, {Event::Grant, Event::WindowChosen, Event::Delay},
+         {"-> Preparing", "requestPermission", "chooseTimeWindow", "-> Starting", "-> Recording"}, State::Recording},
+        {"window not chosen", timing, {Event::Grant, Event::Cancel},
+         {"-> Preparing", "requestPermission", "chooseTimeWindow", "-> Idle"}, State::Idle},
+        {"a late answer", mix, {Event::Grant, Event::Cancel, Event::SourceChosen},
+         {"-> Preparing", "requestPermission", "chooseMixSource", "-> Idle"}, State::Idle},
+        {"the watch records plainly", smartApp, {Event::RecordW, Event::Grant},
+         {"-> Preparing", "requestPermission", "-> Starting", "-> Recording"}, State::Recording},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        rig.session.setOptions(c.options);
+        if (c.answers.front() != Event::RecordW)
+            rig.apply(Event::Tap);
+        for (Event event : c.answers)
+            rig.apply(event);
+        EXPECT_EQ(rig.view.effects, c.effects);
+        EXPECT_EQ(rig.session.state(), c.state);
+        EXPECT_EQ(rig.session.options(), c.options) << "the modes stay as they were";
+    }
+}
+
+TEST(RecordSession, TheRecorderTakesTheModesExceptForTheWatch)
+{
+    RecordSession::Options options;
+    options.app = true;
+    options.smart = true;
+    options.noiseValue = 0.1f;
+    for (const bool watch : {false, true}) {
+        Rig rig;
+        rig.session.setOptions(options);
+        rig.reach(watch ? std::vector{Event::RecordW, Event::Grant} : std::vector{Event::Tap, Event::Grant, Event::Delay});
+        ASSERT_NE(rig.session.recorder(), nullptr);
+        EXPECT_EQ(rig.session.recorder()->isApp(), !watch);
+        EXPECT_EQ(rig.session.recorder()->isSmart(), !watch);
+        EXPECT_FLOAT_EQ(rig.session.recorder()->smartPeakPower(), 0.1f);
+    }
+}
+
+TEST(RecordSession, LevelsTickAHundredTimesASecondOnlyWhileRecordingAndTheMicrophoneBlinksEverySecond)
+{
+    Rig rig;
+    rig.reach({Event::Tap, Event::Grant, Event::Delay});
+    rig.advance(1.01);
+    EXPECT_EQ(rig.view.levels, 101);
+    EXPECT_EQ(rig.view.blinks, 2) << "at the first tick and at the hundredth after it";
+    rig.apply(Event::Tap);
+    const double pausedAt = rig.session.currentTime();
+    rig.advance(1.0);
+    EXPECT_EQ(rig.view.levels, 101) << "nothing ticks while paused";
+    EXPECT_EQ(rig.session.currentTime(), pausedAt);
+}
+
+TEST(RecordSession, AStoppedRecordingGoesToTheStoreAndTheListSelectsIt)
+{
+    Rig rig;
+    const size_t before = RecordManager::shared().localRoot()->children().size();
+    rig.reach({Event::Tap, Event::Grant, Event::Delay});
+    rig.advance(0.5);
+    rig.apply(Event::ListOrStop);
+    EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), before) << "not before the 0.1 s delay";
+    rig.apply(Event::Delay);
+    EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), before + 1);
+    EXPECT_FALSE(rig.session.isRecording());
+    EXPECT_TRUE(rig.navigator.needSelectFirst);
+    EXPECT_FALSE(rig.navigator.isWatch);
+    EXPECT_TRUE(rig.navigator.listInteraction);
+    EXPECT_EQ(rig.scheduler.pending(), 0u) << "no timer outlives the recording";
+}
+
+TEST(RecordSession, ARecorderThatCannotStartEndsInTheAlertWithNothingKept)
+{
+    Rig rig;
+    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingInput>(); });
+    rig.reach({Event::Tap, Event::Grant});
+    rig.apply(Event::Delay);
+    EXPECT_EQ(rig.session.state(), State::Idle);
+    EXPECT_EQ(rig.view.effects,
+              (std::vector<std::string>{"-> Recording", "releaseSource", "-> Idle", "alert CouldNotStartRecording"}));
+    EXPECT_FALSE(rig.session.isRecording());
+    EXPECT_EQ(rig.scheduler.pending(), 0u);
+}
