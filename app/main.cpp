@@ -8,10 +8,13 @@
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,11 +54,35 @@ bool selectDeviceFromArguments(int argc, char **argv)
     return false;
 }
 
-// What this start asks of the app: a quick action ("--quick-action one") or just to be shown.
-std::string requestFromArguments(int argc, char **argv)
+// Options that take a value; every other argument that does not start with "--" is a file to open.
+bool takesValue(const char *argument)
+{
+    for (const char *name : {"--device", "--quick-action"})
+        if (std::strcmp(argument, name) == 0)
+            return true;
+    return false;
+}
+
+// What this start asks of the app, in order: to be shown or a quick action ("--quick-action
+// one"), then each file named on the command line to be opened, by its absolute file URL.
+std::vector<std::string> requestsFromArguments(int argc, char **argv)
 {
     const char *action = option(argc, argv, "--quick-action");
-    return action ? std::string("quick-action ") + action : std::string("activate");
+    std::vector<std::string> requests{action ? std::string("quick-action ") + action : std::string("activate")};
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        if (options && std::strcmp(argv[i], "--") == 0) {
+            options = false;
+        } else if (options && std::strncmp(argv[i], "--", 2) == 0) {
+            i += takesValue(argv[i]) ? 1 : 0;
+        } else {
+            std::error_code error;
+            const auto path = std::filesystem::absolute(argv[i], error);
+            if (!error)
+                requests.push_back("open " + QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())).toEncoded().toStdString());
+        }
+    }
+    return requests;
 }
 
 } // namespace
@@ -64,9 +91,9 @@ int main(int argc, char **argv)
 {
     if (!selectDeviceFromArguments(argc, argv))
         return 2;
-    const std::string request = requestFromArguments(argc, argv);
-    // An app already running for this app home takes the request; this start ends here.
-    if (SingleInstance::forward(request))
+    const std::vector<std::string> requests = requestsFromArguments(argc, argv);
+    // An app already running for this app home takes the requests; this start ends here.
+    if (SingleInstance::forward(requests))
         return 0;
 
     chooseOffscreenWithoutDisplay();
@@ -80,7 +107,8 @@ int main(int argc, char **argv)
     AppDelegate delegate;
     SingleInstance instance;
     instance.listen([&delegate](const std::string &message) { delegate.receive(message); });
-    delegate.receive(request);
+    for (const auto &request : requests)
+        delegate.receive(request);
 
     const int status = Application::shared().run(delegate);
     WorkerThreads::shared().joinAll();

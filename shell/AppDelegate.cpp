@@ -5,18 +5,34 @@
 #include "platform/services/AnalyticsTracker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "shell/DocumentImporter.h"
 #include "shell/QuickActions.h"
 #include "shell/RootViewController.h"
 #include "store/CloudHelper.h"
+
+#include <QUrl>
 
 namespace {
 // The analytics clients' identifiers; local only, so they only label the records.
 constexpr const char *trackingId = "voicerec-screens";
 constexpr const char *appKey = "voicerec";
 constexpr const char *quickActionPrefix = "quick-action ";
+constexpr const char *openPrefix = "open ";
+
+std::string withoutPrefix(const std::string &message, const char *prefix)
+{
+    return message.substr(std::char_traits<char>::length(prefix));
+}
+
+// The local path of a file URL; "" for any other URL.
+std::string localPath(const std::string &url)
+{
+    const QUrl parsed = QUrl::fromEncoded(QByteArray::fromStdString(url), QUrl::StrictMode);
+    return parsed.isLocalFile() ? parsed.toLocalFile().toStdString() : std::string();
+}
 } // namespace
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate() : importer_(std::make_unique<DocumentImporter>()) {}
 AppDelegate::~AppDelegate() = default;
 
 AppDelegate *AppDelegate::shared()
@@ -75,10 +91,25 @@ void AppDelegate::performActionForShortcutItem(const ShortcutItem &item, std::fu
 void AppDelegate::receive(const std::string &message)
 {
     if (message.starts_with(quickActionPrefix)) {
-        Application::shared().performShortcutItem(message.substr(std::char_traits<char>::length(quickActionPrefix)));
+        Application::shared().performShortcutItem(withoutPrefix(message, quickActionPrefix));
+    } else if (message.starts_with(openPrefix)) {
+        if (const std::string path = localPath(withoutPrefix(message, openPrefix)); !path.empty())
+            Application::shared().openFile(path);
     } else if (message == "activate" && window_) {
         window_->showNormal();
         window_->raise();
         window_->activateWindow();
     }
+}
+
+bool AppDelegate::openURL(const std::string &url)
+{
+    if (const std::string path = localPath(url); !path.empty())
+        importer_->enqueue({.path = path, .importName = {}, .isInbox = true});
+    return true;
+}
+
+void AppDelegate::handleDocumentOpenURL(const std::string &path, const std::string &name)
+{
+    importer_->enqueue({.path = path, .importName = name, .isInbox = false});
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class DocumentImporter;
 class Window;
 
 // The app's delegate: the launch steps before the first screen (quick actions, status bar,
@@ -24,13 +25,25 @@ public:
     bool didFinishLaunching() override;
     void willEnterForeground() override;
     void performActionForShortcutItem(const ShortcutItem &item, std::function<void(bool)> completion) override;
+    // A file URL opened by another app (its copy in the Inbox) is imported and the copy
+    // deleted afterwards; any other URL is ignored. Answers YES in every case.
+    bool openURL(const std::string &url) override;
     Window *window() const override { return window_.get(); }
     void setWindow(std::unique_ptr<Window> window);
 
     // A request from the command line or from a later start of the app (SingleInstance):
-    // "activate" brings the window to the front, "quick-action TYPE" runs that quick action.
+    // "activate" brings the window to the front, "quick-action TYPE" runs that quick action,
+    // "open FILE-URL" opens that file as another app would.
     void receive(const std::string &message);
+
+    // The import of a file chosen in the record screen's pickers, stored as name when it has
+    // to be converted. Imports run one after the other.
+    void handleDocumentOpenURL(const std::string &path, const std::string &name);
+    DocumentImporter &importer() { return *importer_; }
 
 private:
     std::unique_ptr<Window> window_;
+    // Goes before the window, stopping a running conversion, so the window's import overlay
+    // does not wait long for its task.
+    std::unique_ptr<DocumentImporter> importer_;
 };

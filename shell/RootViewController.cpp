@@ -13,6 +13,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "record/RecordViewController.h"
+#include "shell/AppDelegate.h"
 #include "shell/FileListViewController.h"
 #include "shell/LoginViewController.h"
 #include "store/RecordManager.h"
@@ -60,6 +61,10 @@ void RootViewController::loadView()
 
     loginViewController_ = std::make_unique<LoginViewController>();
     recordViewController_ = std::make_unique<RecordViewController>(*this);
+    recordViewController_->setImportHook([](const std::string &path, const std::string &name) {
+        if (AppDelegate *delegate = AppDelegate::shared())
+            delegate->handleDocumentOpenURL(path, name);
+    });
     fileListViewController_ = std::make_unique<FileListViewController>(*this);
     // The record page ends up in front.
     for (ViewController *page : {static_cast<ViewController *>(fileListViewController_.get()),

@@ -6,6 +6,8 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +15,9 @@
 #include <unistd.h>
 
 namespace {
+
+// A running app that does not take a request within this time is treated as absent.
+constexpr timeval forwardTimeout{5, 0};
 
 std::string runtimeDirectory()
 {
@@ -30,6 +35,17 @@ bool peerIsOwnUser(QLocalSocket *socket)
            credentials.uid == ::getuid();
 }
 
+bool sendAll(int fd, const std::string &bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 } // namespace
 
 std::string SingleInstance::socketPath()
@@ -37,24 +53,26 @@ std::string SingleInstance::socketPath()
     return Paths::join(runtimeDirectory(), "instance");
 }
 
-bool SingleInstance::forward(const std::string &message)
+bool SingleInstance::forward(const std::vector<std::string> &messages)
 {
     const std::string path = socketPath();
     sockaddr_un address{};
-    if (message.size() >= maximumMessage || path.size() >= sizeof address.sun_path)
+    std::string lines;
+    for (const auto &message : messages) {
+        if (message.size() >= maximumMessage || message.find('\n') != std::string::npos)
+            return false;
+        lines += message + "\n";
+    }
+    if (path.size() >= sizeof address.sun_path)
         return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    const std::string line = message + "\n";
-    for (size_t done = 0; sent && done < line.size();) {
-        const ssize_t n = ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
-        sent = n > 0;
-        done += sent ? size_t(n) : 0;
-    }
+    // Bounds the wait in connect() and send() when the running app is stuck.
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &forwardTimeout, sizeof forwardTimeout);
+    const bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && sendAll(fd, lines);
     ::close(fd);
     return sent;
 }
@@ -78,6 +96,12 @@ bool SingleInstance::listen(std::function<void(const std::string &)> onMessage)
     return true;
 }
 
+size_t SingleInstance::openConnections()
+{
+    std::erase_if(connections_, [](const QPointer<QLocalSocket> &socket) { return socket.isNull(); });
+    return connections_.size();
+}
+
 void SingleInstance::accept()
 {
     while (QLocalSocket *socket = server_->nextPendingConnection()) {
@@ -86,18 +110,34 @@ void SingleInstance::accept()
             socket->abort();
             continue;
         }
-        auto readLine = [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() >= qint64(maximumMessage))
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(maximumMessage).trimmed();
-            socket->disconnectFromServer();
-            if (onMessage_)
-                onMessage_(line.toStdString());
-        };
-        connect(socket, &QLocalSocket::readyRead, this, readLine);
-        readLine();
+        adopt(socket);
+        readLines(socket);
     }
+}
+
+void SingleInstance::adopt(QLocalSocket *socket)
+{
+    if (openConnections() >= maximumConnections) {
+        QLocalSocket *oldest = connections_.front();
+        connections_.pop_front();
+        oldest->abort();
+    }
+    connections_.emplace_back(socket);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLines(socket); });
+    QTimer::singleShot(connectionTimeout_, socket, [socket] { socket->abort(); });
+}
+
+void SingleInstance::readLines(QLocalSocket *socket)
+{
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(qint64(maximumMessage));
+        if (!line.endsWith('\n')) {
+            socket->abort();
+            return;
+        }
+        if (onMessage_)
+            onMessage_(line.trimmed().toStdString());
+    }
+    if (socket->bytesAvailable() >= qint64(maximumMessage))
+        socket->abort();
 }

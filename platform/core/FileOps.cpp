@@ -1,5 +1,7 @@
 #include "platform/core/FileOps.h"
 
+#include "platform/core/Paths.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +207,34 @@ int FileOps::copyFile(const std::string &from, const std::string &to)
     if (result)
         ::unlink(to.c_str());
     return result;
+}
+
+std::string FileOps::copyToFreeName(const std::string &from, const std::string &dir, const std::string &name,
+                                    int *error)
+{
+    const std::string stem = Paths::deletingExtension(name);
+    const std::string extension = Paths::extension(name);
+    int result = 0;
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0)
+        result = errno;
+    else if (!S_ISREG(st.st_mode))
+        result = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    // The exclusive create tells whether a name is taken, so nothing slips in between.
+    std::string candidate = name;
+    for (long n = 1; result == 0; ++n) {
+        const std::string target = Paths::join(dir, candidate);
+        result = copyFile(from, target);
+        if (result == 0)
+            return target;
+        if (result == EEXIST) {
+            result = 0;
+            candidate = stem + "~" + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+        }
+    }
+    if (error)
+        *error = result;
+    return {};
 }
 
 int FileOps::removeRecursive(const std::string &path)

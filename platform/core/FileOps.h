@@ -32,6 +32,10 @@ public:
     static int replace(const std::string &from, const std::string &to);
     // Copies a regular file to a new path (O_EXCL) and syncs it.
     static int copyFile(const std::string &from, const std::string &to);
+    // Copies a regular file into dir as name or, when that is taken, as the first free
+    // "stem~N.ext" (N from 1). Answers the new path; "" with error set when the copy failed.
+    static std::string copyToFreeName(const std::string &from, const std::string &dir, const std::string &name,
+                                      int *error = nullptr);
     // Removes a file, or a directory with everything below it; links are removed, never followed.
     static int removeRecursive(const std::string &path);
     // Creates the directory with any missing parents; success when it exists already.

@@ -1,6 +1,7 @@
 #include "platform/ui/ActionSheet.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 #include <QMouseEvent>
@@ -38,6 +39,13 @@ Button *ActionSheet::buttonAtIndex(int index) const
 void ActionSheet::build(QWidget *view, bool withCancel)
 {
     panel_ = ui::makeView(this, QColor(247, 247, 247));
+    if (!title_.isEmpty()) {
+        titleLabel_ = new Label(panel_);
+        titleLabel_->setText(title_);
+        titleLabel_->setTextColor(QColor(143, 143, 143));
+        titleLabel_->setAlignment(Qt::AlignCenter);
+        titleLabel_->setWordWrap(true);
+    }
     buttons_.assign(titles_.size(), nullptr);
     for (int index = 0; index < numberOfButtons(); ++index) {
         if (index == cancelIndex_ && !withCancel)
@@ -77,6 +85,10 @@ void ActionSheet::layOut()
     const QRectF &anchor = anchor_;
     const double width = anchor.isNull() ? std::min<double>(this->width(), 414) - 2 * margin : popoverWidth;
     double y = 0;
+    if (titleLabel_) {
+        ui::setFrame(titleLabel_, 0, 0, width, rowHeight);
+        y += rowHeight;
+    }
     for (int index = 0; index < numberOfButtons(); ++index) {
         Button *button = buttonAtIndex(index);
         if (!button)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Button;
+class Label;
 
 // A menu of choices told apart by its tag. Button indexes: the destructive (red) button is
 // index 0 when there is one, the other choices follow in order, the cancel button is last.
@@ -23,6 +24,9 @@ class ActionSheet : public TransientView {
 public:
     ActionSheet(const QString &cancelTitle, const QString &destructiveTitle, const QStringList &otherTitles);
 
+    // A title shown above the choices ("" for none); set before the sheet is shown.
+    QString title() const { return title_; }
+    void setTitle(const QString &title) { title_ = title; }
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     int numberOfButtons() const { return int(titles_.size()); }
@@ -45,6 +49,8 @@ protected:
 private:
     void build(QWidget *view, bool withCancel);
 
+    QString title_;
+    Label *titleLabel_ = nullptr;
     std::vector<QString> titles_;
     int cancelIndex_ = -1;
     int destructiveIndex_ = -1;

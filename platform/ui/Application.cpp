@@ -1,8 +1,12 @@
 #include "platform/ui/Application.h"
 
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Paths.h"
 
 #include <QApplication>
+#include <QUrl>
 
 Application &Application::shared()
 {
@@ -25,6 +29,8 @@ void Application::launch(ApplicationDelegate &delegate)
     launched_ = true;
     for (const auto &type : std::exchange(pendingShortcuts_, {}))
         deliver(type);
+    for (const auto &path : std::exchange(pendingFiles_, {}))
+        openFile(path);
 }
 
 int Application::run(ApplicationDelegate &delegate)
@@ -49,4 +55,26 @@ void Application::deliver(const std::string &type)
         if (registered.type == type)
             item = registered;
     delegate_->performActionForShortcutItem(item, [](bool) {});
+}
+
+std::string Application::inboxDirectory()
+{
+    return Paths::join(Paths::documents(), "Inbox");
+}
+
+void Application::openFile(const std::string &path)
+{
+    if (!launched_) {
+        pendingFiles_.push_back(path);
+        return;
+    }
+    const std::string inbox = inboxDirectory();
+    FileOps::createDirectories(inbox);
+    int error = 0;
+    const std::string copy = FileOps::copyToFreeName(path, inbox, Paths::lastComponent(path), &error);
+    if (copy.empty()) {
+        Log::write("Could not open %@: %@", {path, FileOps::errorText(error)});
+        return;
+    }
+    delegate_->openURL(QUrl::fromLocalFile(QString::fromStdString(copy)).toEncoded().toStdString());
 }

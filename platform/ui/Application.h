@@ -27,6 +27,13 @@ public:
     // passed on too: the delegate decides.
     void performShortcutItem(const std::string &type);
 
+    // A file handed to the app from outside ("Open With", the command line, a later start):
+    // it is copied into Documents/Inbox under a free name and the copy's file URL goes to the
+    // delegate's openURL(). A file that arrives before the launch has finished waits for it;
+    // one that cannot be copied is logged and dropped.
+    void openFile(const std::string &path);
+    static std::string inboxDirectory();
+
     void setShortcutItems(std::vector<ShortcutItem> items) { shortcutItems_ = std::move(items); }
     const std::vector<ShortcutItem> &shortcutItems() const { return shortcutItems_; }
     // A desktop has no status bar; the style is only recorded.
@@ -39,6 +46,7 @@ private:
     ApplicationDelegate *delegate_ = nullptr;
     bool launched_ = false;
     std::vector<std::string> pendingShortcuts_;
+    std::vector<std::string> pendingFiles_;
     std::vector<ShortcutItem> shortcutItems_;
     int statusBarStyle_ = 0;
 };

@@ -29,5 +29,8 @@ public:
     {
         completion(false);
     }
+    // Another app (the file manager, the command line) opens a URL in this app; a file arrives
+    // as a copy in the Inbox folder of Documents. Answers whether the URL was taken.
+    virtual bool openURL(const std::string &) { return false; }
     virtual Window *window() const { return nullptr; }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ProgressDisplay.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QTimer>
@@ -18,23 +20,19 @@
 // image may be called from any thread (the task's own included); the screen follows on the
 // main thread. After hiding, the overlay reports wasHidden() and deletes itself, so holders
 // keep a QPointer. Destroying it while its task runs waits for the task.
-class ProgressOverlay : public QWidget {
+class ProgressOverlay : public QWidget, public ProgressDisplay {
     Q_OBJECT
 public:
-    enum class Mode { Indeterminate, Determinate, CustomView };
-
     explicit ProgressOverlay(QWidget *coveredView);
     ~ProgressOverlay() override;
 
-    void setMode(Mode mode);
+    void setMode(Mode mode) override;
     Mode mode() const;
-    void setLabelText(const QString &text);
+    void setLabelText(const QString &text) override;
     QString labelText() const;
-    // 0 to 1; shown in Determinate mode.
-    void setProgress(float progress);
+    void setProgress(float progress) override;
     float progress() const;
-    // A bundle image, shown in CustomView mode ("Checkmark.png", "Cross.png").
-    void setCustomImage(const std::string &name);
+    void setCustomImage(const std::string &name) override;
 
     // The box in the overlay's (and the covered view's) coordinates.
     QRectF boxRect() const;

@@ -1,0 +1,141 @@
+#include "shell/DocumentImport.h"
+
+#include "engine/AmrToMp3.h"
+#include "engine/AudioToMp3.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/Application.h"
+#include "common/Helper.h"
+#include "store/RecordManager.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The import's poll pauses between rounds; the conversion runs on its own thread meanwhile.
+constexpr std::chrono::milliseconds pollPause{20};
+
+std::string lowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+bool startsWithAmrHeader(const std::string &path)
+{
+    static constexpr std::string_view header = "#!AMR\n";
+    std::array<char, header.size()> bytes{};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(bytes.data(), bytes.size()) && std::string_view(bytes.data(), bytes.size()) == header;
+}
+
+std::string canonical(const std::string &path)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(path, error);
+    return error ? std::string() : resolved.string();
+}
+
+} // namespace
+
+bool DocumentImport::isRecordingExtension(const std::string &extension)
+{
+    static const std::array<std::string, 9> extensions{"mp3", "mp4", "aac", "m4a", "m4r", "caf", "aiff", "wav", "amr"};
+    return std::find(extensions.begin(), extensions.end(), lowercased(extension)) != extensions.end();
+}
+
+std::string DocumentImport::saveWithUrl(const std::string &source, const std::string &name)
+{
+    const std::string base = Paths::deletingExtension(name);
+    const std::string extension = lowercased(Paths::extension(name));
+    int error = 0;
+    const std::string target = FileOps::copyToFreeName(source, RecordManager::documentRoot(), base + "." + extension, &error);
+    if (target.empty()) {
+        Log::write("%@", {"Could not copy " + source + ": " + FileOps::errorText(error)});
+        return {};
+    }
+    RecordManager::shared().addItemWithPath(Paths::lastComponent(target));
+    return target;
+}
+
+DocumentImport::Result DocumentImport::importTask(const Request &request, ProgressDisplay &display)
+{
+    Result result;
+    if (isRecordingExtension(Paths::extension(request.path))) {
+        jobprogress::showBusy(display, "Saving");
+        result.storedPath = saveWithUrl(request.path, Paths::lastComponent(request.path));
+        result.outcome = result.storedPath.empty() ? jobprogress::Outcome::Failed : jobprogress::Outcome::Completed;
+        jobprogress::showEnd(display, result.outcome);
+    } else {
+        result = convert(request, display);
+    }
+    if (request.isInbox)
+        deleteInboxSource(request.path);
+    Helper::shared().clearTempFiles();
+    return result;
+}
+
+DocumentImport::Result DocumentImport::convert(const Request &request, ProgressDisplay &display)
+{
+    display.setLabelText(QString::fromStdString(localized("Loading")));
+    std::shared_ptr<ToMp3> audio;
+    if (startsWithAmrHeader(request.path))
+        audio = std::make_shared<AmrToMp3>();
+    else
+        audio = std::make_shared<AudioToMp3>();
+    setConversion(audio);
+    audio->convertWithUrl(request.path);
+    Result result{jobprogress::follow(*audio, display, pollPause), {}};
+    if (result.outcome == jobprogress::Outcome::Completed) {
+        jobprogress::showBusy(display, "Saving");
+        const std::string name = request.importName.empty() ? Paths::lastComponent(request.path) : request.importName;
+        result.storedPath = saveWithUrl(audio->audioURL(), Paths::deletingExtension(name) + ".mp3");
+        if (result.storedPath.empty())
+            result.outcome = jobprogress::Outcome::Failed;
+    }
+    jobprogress::showEnd(display, result.outcome);
+    audio->clearFiles();
+    setConversion(nullptr);
+    return result;
+}
+
+void DocumentImport::deleteInboxSource(const std::string &path)
+{
+    // Only the app's own copy in the Inbox is ever deleted, never a file it was pointed at.
+    const std::string source = canonical(path);
+    const std::string inbox = canonical(Application::inboxDirectory());
+    if (source.empty() || inbox.empty() || !source.starts_with(inbox + "/"))
+        return;
+    if (const int error = FileOps::removeRecursive(source))
+        Log::write("%@", {FileOps::errorText(error)});
+}
+
+void DocumentImport::cancel()
+{
+    if (const auto audio = conversion(); audio && !audio->finished())
+        audio->cancel();
+}
+
+bool DocumentImport::isConverting() const
+{
+    const auto audio = conversion();
+    return audio && !audio->finished();
+}
+
+std::shared_ptr<ToMp3> DocumentImport::conversion() const
+{
+    std::lock_guard lock(mutex_);
+    return audio_;
+}
+
+void DocumentImport::setConversion(std::shared_ptr<ToMp3> conversion)
+{
+    std::lock_guard lock(mutex_);
+    audio_ = std::move(conversion);
+}

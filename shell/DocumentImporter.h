@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "shell/DocumentImport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QPointF>
+#include <deque>
+#include <memory>
+
+// Runs imports one after the other under the progress overlay on the root controller's view:
+// "Loading", then "Saving" or the round progress with "TapToCancel" while converting, then
+// the outcome's image and label. A tap inside the overlay's box while a conversion runs asks
+// "ConfirmCancel" (tag 300); "Yes" cancels it. After a stored import the list is reloaded with
+// the new recording selected and, in the portrait layout, brought to the front.
+//
+// Requests that arrive while an import or any other job's overlay covers the root view wait
+// in a queue; the next one starts when that overlay has gone. Main thread.
+class DocumentImporter : public QObject {
+    Q_OBJECT
+public:
+    DocumentImporter();
+    ~DocumentImporter() override;
+
+    void enqueue(DocumentImport::Request request);
+    bool isImporting() const { return !overlay_.isNull(); }
+    size_t waiting() const { return queue_.size(); }
+    ProgressOverlay *overlay() const { return overlay_; }
+    ActionSheet *sheet() const { return sheet_; }
+
+private:
+    void startNext();
+    void start(const DocumentImport::Request &request);
+    void cancelImport(QPointF point);
+    void actionSheetDidDismiss(int tag, int index);
+    void overlayWasHidden();
+    static void reloadData();
+
+    std::deque<DocumentImport::Request> queue_;
+    // Shared with the overlay's worker, which may outlive this object's view of it.
+    std::shared_ptr<DocumentImport> import_ = std::make_shared<DocumentImport>();
+    QPointer<ProgressOverlay> overlay_;
+    QPointer<ActionSheet> sheet_;
+};
