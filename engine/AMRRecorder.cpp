@@ -19,6 +19,7 @@ bool AMRRecorder::subStart(std::string *error)
     const std::string path = reserveOutputFile(error);
     if (path.empty())
         return false;
+    amr_.setJournal(&journal());
     if (amr_.open(path))
         return true;
     if (error)

@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <opencore-amrnb/interf_enc.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr char kHeader[] = "#!AMR\n";
 constexpr size_t kHeaderSize = sizeof kHeader - 1;
+constexpr size_t kSampleRate = 8000;
 
 } // namespace
 
@@ -36,6 +38,9 @@ bool AmrWriter::open(const std::string &path)
         return fail("Could not create " + path + ": " + std::strerror(errno));
     if (std::fwrite(kHeader, 1, kHeaderSize, file_) != kHeaderSize)
         return fail("Could not write " + path + ": " + std::strerror(errno));
+    samplesSinceSync_ = 0;
+    if (journal_)
+        journal_->open(path);
     return true;
 }
 
@@ -43,6 +48,26 @@ bool AmrWriter::write(const int16_t *samples, size_t count)
 {
     if (!file_)
         return false;
+    if (!encode(samples, count))
+        return false;
+    return !journal_ || persist(count);
+}
+
+// Hands the frames encoded so far to the file, and about once a second to the disk.
+bool AmrWriter::persist(size_t samples)
+{
+    if (std::fflush(file_) != 0)
+        return fail("Could not write " + path_ + ": " + std::strerror(errno));
+    samplesSinceSync_ += samples;
+    if (samplesSinceSync_ >= kSampleRate) {
+        samplesSinceSync_ = 0;
+        ::fdatasync(fileno(file_));
+    }
+    return true;
+}
+
+bool AmrWriter::encode(const int16_t *samples, size_t count)
+{
     // Complete a frame begun by the previous call.
     if (pendingCount_ > 0) {
         const size_t taken = std::min(count, pending_.size() - pendingCount_);
@@ -90,6 +115,8 @@ bool AmrWriter::close()
     release();
     if (!closed)
         return fail("Could not write " + path_ + ": " + std::strerror(closeError));
+    if (journal_)
+        journal_->finish();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/RecordingJournal.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,9 @@ public:
     AmrWriter(const AmrWriter &) = delete;
     AmrWriter &operator=(const AmrWriter &) = delete;
 
+    // Makes the next open() durable: every write() hands its frames to the file, synced to the
+    // disk about once a second, and journal marks the file until close() completes it.
+    void setJournal(RecordingJournal *journal) { journal_ = journal; }
     // Creates the encoder, creates (truncates) the file and writes the header.
     bool open(const std::string &path);
     bool write(const int16_t *samples, size_t count);
@@ -39,8 +44,10 @@ public:
     static int16_t amplify(int16_t sample);
 
 private:
+    bool encode(const int16_t *samples, size_t count);
     bool encodeFrame(int16_t *frame);
     bool fail(const std::string &message);
+    bool persist(size_t samples);
     void release();
 
     void *encoder_ = nullptr;
@@ -50,4 +57,6 @@ private:
     size_t pendingCount_ = 0;
     std::array<unsigned char, 32> frame_{};
     std::string error_;
+    RecordingJournal *journal_ = nullptr;
+    size_t samplesSinceSync_ = 0;
 };

@@ -19,6 +19,7 @@ bool MP3Recorder::subStart(std::string *error)
     const std::string path = reserveOutputFile(error);
     if (path.empty())
         return false;
+    mp3_.setJournal(&journal());
     if (mp3_.open(path, rate))
         return true;
     if (error)

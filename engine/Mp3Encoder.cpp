@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <lame/lame.h>
+#include <unistd.h>
 
 #include "platform/core/Log.h"
 
@@ -38,6 +39,8 @@ bool Mp3Encoder::open(const std::string &path, int sampleRate)
     file_ = std::fopen(path.c_str(), "wb+");
     if (!file_)
         return fail(systemError("Could not create", path));
+    // One call's frames fit the buffer, so each flush hands them over in one write.
+    std::setvbuf(file_, nullptr, _IOFBF, output_.size());
 
     lame_ = lame_init();
     if (!lame_)
@@ -56,6 +59,10 @@ bool Mp3Encoder::open(const std::string &path, int sampleRate)
     lame_set_out_samplerate(lame_, sampleRate);
     if (lame_init_params(lame_) < 0)
         return fail("The MP3 encoder does not take a sample rate of " + std::to_string(sampleRate));
+    sampleRate_ = sampleRate;
+    samplesSinceSync_ = 0;
+    if (journal_)
+        journal_->open(path);
     return true;
 }
 
@@ -63,6 +70,7 @@ bool Mp3Encoder::encode(const int16_t *samples, size_t count)
 {
     if (!lame_)
         return false;
+    const size_t total = count;
     while (count > 0) {
         const size_t part = std::min(count, maxSamplesPerCall_);
         const int bytes = lame_encode_buffer(lame_, samples, samples, static_cast<int>(part),
@@ -71,6 +79,19 @@ bool Mp3Encoder::encode(const int16_t *samples, size_t count)
             return false;
         samples += part;
         count -= part;
+    }
+    return !journal_ || persist(total);
+}
+
+// Hands the frames encoded so far to the file, and about once a second to the disk.
+bool Mp3Encoder::persist(size_t samples)
+{
+    if (std::fflush(file_) != 0)
+        return fail(systemError("Could not write", path_));
+    samplesSinceSync_ += samples;
+    if (samplesSinceSync_ >= size_t(sampleRate_)) {
+        samplesSinceSync_ = 0;
+        ::fdatasync(fileno(file_));
     }
     return true;
 }
@@ -95,6 +116,8 @@ bool Mp3Encoder::finish()
         Log::write("%@", {systemError("Could not reopen for the VBR tag", path_)});
     }
     release();
+    if (journal_)
+        journal_->finish();
     return true;
 }
 

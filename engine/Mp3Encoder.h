@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/RecordingJournal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,9 @@ public:
     Mp3Encoder(const Mp3Encoder &) = delete;
     Mp3Encoder &operator=(const Mp3Encoder &) = delete;
 
+    // Makes the next open() durable: every encode() hands its frames to the file, synced to the
+    // disk about once a second, and journal marks the file until finish() completes it.
+    void setJournal(RecordingJournal *journal) { journal_ = journal; }
     // Creates (truncates) the file at path and the encoder for the given rate in hertz.
     bool open(const std::string &path, int sampleRate);
     // Encodes count samples; the mono block is handed to LAME as both channels.
@@ -41,6 +46,7 @@ public:
 private:
     bool fail(const std::string &message);
     bool append(int bytes);
+    bool persist(size_t samples);
     void release();
 
     std::vector<unsigned char> output_;
@@ -48,5 +54,8 @@ private:
     std::string path_;
     FILE *file_ = nullptr;
     lame_global_struct *lame_ = nullptr;
+    RecordingJournal *journal_ = nullptr;
+    int sampleRate_ = 0;
+    size_t samplesSinceSync_ = 0;
     std::string error_;
 };

@@ -6,10 +6,12 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "platform/media/RecordingRepair.h"
 
 #include <QDateTime>
 #include <cerrno>
 #include <mutex>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,6 +63,7 @@ void Recorder::init()
                                                    if (buffer.frames > 0)
                                                        processAudioBuffer(buffer);
                                                });
+    queue_->setEarlyHandler([this](const AudioInputBuffer &buffer) { processEarlyPart(buffer); });
     const Helper &helper = Helper::shared();
     const std::string name = Log::format("%@.%@", {helper.fileNameDate(now()), format()});
     audioURL_ = Paths::join(Paths::documents(), helper.validFileName(name));
@@ -202,6 +205,7 @@ void Recorder::abandonOutput()
     subStop();
     outputOpen_ = false;
     ::unlink(audioURL_.c_str());
+    journal_.finish();
 }
 
 void Recorder::startWithBeginTime(double begin, double end)
@@ -276,6 +280,7 @@ void Recorder::stop()
     if (outputOpen_) {
         subStop();
         outputOpen_ = false;
+        repairUnfinishedOutput();
     }
     isRecording_ = false;
     if (isApp_)
@@ -284,22 +289,49 @@ void Recorder::stop()
     AudioSession::shared().setActive(false);
 }
 
+bool Recorder::pastBackgroundLimit() const
+{
+    return inBackground_ && now() - backgroundTime_ >= backgroundLimit;
+}
+
+// The first part of the buffer being filled, written now as the whole buffer would be once full.
+void Recorder::processEarlyPart(const AudioInputBuffer &buffer)
+{
+    if (isSmart_ || pastBackgroundLimit())
+        return;
+    if (double(buffer.endSampleTime) / subSamplingRate() >= time_) {
+        writeFrom(buffer, writtenEarly_);
+        writtenEarly_ = buffer.frames;
+    }
+}
+
+void Recorder::writeFrom(const AudioInputBuffer &buffer, size_t first)
+{
+    if (first >= buffer.frames)
+        return;
+    AudioInputBuffer rest = buffer;
+    rest.samples += first;
+    rest.frames -= first;
+    subWriteAudioBuffer(rest);
+}
+
 void Recorder::processAudioBuffer(const AudioInputBuffer &buffer)
 {
-    if (inBackground_ && now() - backgroundTime_ >= backgroundLimit) {
+    const size_t writtenEarly = std::exchange(writtenEarly_, 0);
+    if (pastBackgroundLimit()) {
         if (!didPause_.exchange(true))
             MainThread::post(this, [this] { beginInterruption(); });
         return;
     }
     const double current = double(buffer.endSampleTime) / subSamplingRate();
     if (!isSmart_) {
-        writeWindow(buffer, current);
+        writeWindow(buffer, current, writtenEarly);
         return;
     }
     if (buffer.peak >= smartPeakPower_) {
         needStop_ = false;
         autoStopTime_ = 0;
-        writeWindow(buffer, current);
+        writeWindow(buffer, current, writtenEarly);
         recordingTime_ = float(recordingTime_ + (current - lastTime_));
     } else {
         if (!needStop_ && autoStopTime_ >= 0) {
@@ -307,19 +339,35 @@ void Recorder::processAudioBuffer(const AudioInputBuffer &buffer)
             autoStopTime_ = current;
         }
         if (current - autoStopTime_ <= autoStopDelay_ && autoStopTime_ >= 0) {
-            writeWindow(buffer, current);
+            writeWindow(buffer, current, writtenEarly);
             recordingTime_ = float(recordingTime_ + (current - lastTime_));
         }
     }
     lastTime_ = float(current);
 }
 
-void Recorder::writeWindow(const AudioInputBuffer &buffer, double current)
+void Recorder::writeWindow(const AudioInputBuffer &buffer, double current, size_t writtenEarly)
 {
     if (current >= time_)
-        subWriteAudioBuffer(buffer);
+        writeFrom(buffer, writtenEarly);
     if (duration_ > 0 && current - time_ >= duration_ && !didEnd_.exchange(true))
         MainThread::post(this, [this] { end(); });
+}
+
+// A writer that failed leaves its journal open: the file is made playable now; the journal
+// stays for the next start when even that fails.
+void Recorder::repairUnfinishedOutput()
+{
+    if (!journal_.isOpen())
+        return;
+    journal_.commit();
+    RecordingJournal::Entry entry = RecordingJournal::read(journal_.path());
+    entry.path = audioURL_;
+    std::string error;
+    if (RecordingRepair::repair(entry, &error))
+        journal_.finish();
+    else
+        Log::write("%@", {error});
 }
 
 void Recorder::end()
@@ -337,6 +385,7 @@ bool Recorder::subStart(std::string *error)
     if (path.empty())
         return false;
     outputFile_ = std::make_unique<AudioFileWriter>();
+    outputFile_->setJournal(&journal_);
     if (outputFile_->open(path, *type, int(dataFormat_.sampleRate), error))
         return true;
     Log::write("Could not create file");

@@ -7,6 +7,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/media/AudioFileWriter.h"
+#include "platform/media/RecordingJournal.h"
 
 #include <QObject>
 #include <atomic>
@@ -35,9 +36,15 @@
 //   subStart()               opens the output (the base's: reserves the file, opens the writer);
 //                            a subclass that writes its own file takes its path from
 //                            reserveOutputFile() and answers false with an error when it fails
-//   subWriteAudioBuffer()    writes one buffer (queue thread)
+//   subWriteAudioBuffer()    writes one buffer, or the part of one that has come early (queue
+//                            thread)
 //   subStop()                closes the output; runs only after a subStart() that succeeded
 //   subSamplingRate()        the rate that turns queue sample time into seconds (44100)
+//
+// Crash safety: the part of the buffer being filled is written every quarter of a second (except
+// in smart mode, whose gate needs the whole buffer), and every writer is durable, marked by the
+// recorder's journal (see RecordingJournal); a writer that could not finish its file leaves it
+// to RecordingRepair.
 //
 // Recorders are made with create<Subclass>(), which runs init() once the object is complete
 // (the hooks are virtual) and stops the recording before the object goes; a subclass keeps its
@@ -118,6 +125,8 @@ protected:
     std::string reserveOutputFile(std::string *error);
     // Logs a write failure once per recording (queue thread).
     void reportWriteFailure(const std::string &error);
+    // The mark of this recording's file while it is written; writers take it before opening.
+    RecordingJournal &journal() { return journal_; }
     const AudioStreamDescription &dataFormat() const { return dataFormat_; }
 
 private:
@@ -128,7 +137,11 @@ private:
     void failStart(const std::string &error);
     void abandonOutput();
     void processAudioBuffer(const AudioInputBuffer &buffer);
-    void writeWindow(const AudioInputBuffer &buffer, double now);
+    void processEarlyPart(const AudioInputBuffer &buffer);
+    void writeFrom(const AudioInputBuffer &buffer, size_t first);
+    bool pastBackgroundLimit() const;
+    void writeWindow(const AudioInputBuffer &buffer, double now, size_t writtenEarly);
+    void repairUnfinishedOutput();
     void end();
     void beginInterruption();
     void endInterruptionWithFlags(bool shouldResume);
@@ -144,6 +157,8 @@ private:
     uint32_t frameSize_ = 88200;
     std::unique_ptr<AudioInputQueue> queue_;
     std::unique_ptr<AudioFileWriter> outputFile_;
+    RecordingJournal journal_;
+    size_t writtenEarly_ = 0; // frames of the buffer being filled already written (queue thread)
     std::string audioURL_;
     std::string lastError_;
     std::vector<NotificationCenter::Token> observers_;

@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "common/Helper.h"
+#include "platform/media/RecordingRepair.h"
 #include "platform/services/AnalyticsSession.h"
 #include "platform/services/AnalyticsTracker.h"
 #include "platform/ui/Application.h"
@@ -49,6 +50,8 @@ bool AppDelegate::willFinishLaunching()
     if (osVersion >= 7)
         application.setStatusBarStyle(1);
     Helper::shared().clearTempFiles();
+    // A recording cut short by a crash is made whole before anything lists it.
+    RecordingRepair::repairIncomplete();
     CloudHelper::sharedInstance().cloudCheck();
     AnalyticsTracker::shared().configure({.trackUncaughtExceptions = true,
                                           .dispatchIntervalSeconds = 20,

@@ -39,7 +39,7 @@ std::unique_ptr<AudioInputBackend> configuredBackend()
 } // namespace
 
 AudioInputQueue::AudioInputQueue(int sampleRate, size_t bufferBytes, Handler handler)
-    : sampleRate_(sampleRate), handler_(std::move(handler))
+    : sampleRate_(sampleRate), handler_(std::move(handler)), earlyFrames_(size_t(std::max(1, sampleRate / 4)))
 {
     for (int i = 0; i < bufferCount; ++i) {
         buffers_[i].samples.resize(bufferBytes / sizeof(int16_t));
@@ -145,12 +145,11 @@ void AudioInputQueue::capture(const int16_t *samples, size_t frames)
     std::lock_guard lock(mutex_);
     while (frames > 0) {
         if (current_ < 0) {
-            if (!overflowLogged_)
-                Log::write("The recording could not keep up: %@ samples were dropped", {std::to_string(frames)});
-            overflowLogged_ = true;
-            sampleTime_ += int64_t(frames);
+            dropped_ += int64_t(frames);
+            droppedUnlogged_ += int64_t(frames);
             return;
         }
+        logDroppedLocked();
         Buffer &buffer = buffers_[current_];
         const size_t n = std::min(frames, buffer.samples.size() - buffer.frames);
         int16_t *out = buffer.samples.data() + buffer.frames;
@@ -166,7 +165,26 @@ void AudioInputQueue::capture(const int16_t *samples, size_t frames)
         frames -= n;
         if (buffer.frames == buffer.samples.size())
             handOverLocked();
+        else if (earlyDueLocked())
+            changed_.notify_all();
     }
+}
+
+bool AudioInputQueue::earlyDueLocked() const
+{
+    if (!earlyHandler_ || current_ < 0)
+        return false;
+    const Buffer &buffer = buffers_[current_];
+    return buffer.frames >= buffer.handedEarly + earlyFrames_;
+}
+
+// One line for a whole stall, once capture goes on.
+void AudioInputQueue::logDroppedLocked()
+{
+    if (droppedUnlogged_ == 0)
+        return;
+    Log::write("The recording could not keep up: %@ samples were dropped", {std::to_string(droppedUnlogged_)});
+    droppedUnlogged_ = 0;
 }
 
 void AudioInputQueue::handOverLocked()
@@ -186,7 +204,19 @@ void AudioInputQueue::deliver()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return !filled_.empty() || stopping_; });
+        changed_.wait(lock, [this] { return !filled_.empty() || stopping_ || earlyDueLocked(); });
+        if (filled_.empty() && earlyDueLocked()) {
+            Buffer &buffer = buffers_[current_];
+            buffer.handedEarly = buffer.frames;
+            const AudioInputBuffer handed{buffer.samples.data(), buffer.frames, sampleTime_, 0};
+            delivering_ = true;
+            lock.unlock();
+            earlyHandler_(handed);
+            lock.lock();
+            delivering_ = false;
+            changed_.notify_all();
+            continue;
+        }
         if (filled_.empty())
             return;
         const int index = filled_.front();
@@ -200,6 +230,7 @@ void AudioInputQueue::deliver()
         lock.lock();
         buffer.frames = 0;
         buffer.peak = 0;
+        buffer.handedEarly = 0;
         if (current_ < 0)
             current_ = index;
         else
@@ -212,7 +243,7 @@ void AudioInputQueue::deliver()
 void AudioInputQueue::waitForDelivery()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return filled_.empty() && !delivering_; });
+    changed_.wait(lock, [this] { return filled_.empty() && !delivering_ && !earlyDueLocked(); });
 }
 
 void AudioInputQueue::meter(const int16_t *samples, size_t frames)

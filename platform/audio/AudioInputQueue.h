@@ -30,6 +30,13 @@ struct AudioInputBuffer {
 // stop() is synchronous: it closes the device, hands over the last partial buffer and returns
 // only when the handler has finished, and no handler call follows it.
 //
+// With an early handler, the buffer being filled is also handed over, as it stands, whenever a
+// quarter of a second has been added to it: the recorder writes it before the buffer is full, so
+// a crash loses little. Each full buffer is still handed over once, whole.
+//
+// When all buffers wait for delivery, captured samples are dropped: they are counted exactly,
+// logged once the queue catches up, and do not advance the sample time.
+//
 // The session's input gain (AudioSession::inputGain) multiplies every sample, saturating.
 // Level meters come from the fragments of the last 100 ms.
 //
@@ -60,7 +67,12 @@ public:
     void stop();
     bool isRunning() const { return running_; }
 
+    // Set before start(); runs on the delivery thread with the samples of the buffer being
+    // filled, from its beginning.
+    void setEarlyHandler(Handler handler) { earlyHandler_ = std::move(handler); }
     int sampleRate() const { return sampleRate_; }
+    // Samples lost because every buffer was still waiting to be handled.
+    int64_t droppedSamples() const { return dropped_; }
     // Frames captured so far, paused time excluded.
     int64_t currentSampleTime() const { return sampleTime_; }
     void setMeteringEnabled(bool enabled) { metering_ = enabled; }
@@ -78,12 +90,15 @@ private:
     void meter(const int16_t *samples, size_t frames);
     // With mutex_ held: queues the current buffer for delivery and takes a free one.
     void handOverLocked();
+    bool earlyDueLocked() const;
+    void logDroppedLocked();
 
     struct Buffer {
         std::vector<int16_t> samples;
         size_t frames = 0;
         int64_t endSampleTime = 0;
         int peak = 0;
+        size_t handedEarly = 0; // frames already given to the early handler
     };
     struct Fragment {
         double sumOfSquares = 0;
@@ -93,11 +108,15 @@ private:
 
     const int sampleRate_;
     const Handler handler_;
+    Handler earlyHandler_;
+    const size_t earlyFrames_;
     std::unique_ptr<AudioInputBackend> backend_;
     std::atomic<bool> running_{false};
     std::atomic<bool> opened_{false};
     std::atomic<bool> metering_{true};
     std::atomic<int64_t> sampleTime_{0};
+    std::atomic<int64_t> dropped_{0};
+    int64_t droppedUnlogged_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -107,7 +126,6 @@ private:
     std::vector<int> free_;
     bool delivering_ = false;
     bool stopping_ = false;
-    bool overflowLogged_ = false;
     std::thread delivery_;
 
     mutable std::mutex meterMutex_;

@@ -1,6 +1,8 @@
 #include "platform/media/AudioFileWriter.h"
 
+#include "platform/core/Log.h"
 #include "platform/media/MediaInput.h"
+#include "platform/media/RecordingRepair.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,7 +11,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct Container {
@@ -34,7 +40,72 @@ Container containerOf(AudioFileWriter::Type type)
 
 // PCM takes any frame length; this one keeps the calls few.
 constexpr int pcmFrameSize = 4096;
+constexpr int ioBufferSize = 32 * 1024;
 } // namespace
+
+int AudioFileWriter::writeToFile(void *opaque, uint8_t *data, int size)
+{
+    auto *writer = static_cast<AudioFileWriter *>(opaque);
+    int left = size;
+    while (left > 0) {
+        const ssize_t n = ::write(writer->fd_, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!writer->fileError_)
+                writer->fileError_ = n < 0 ? errno : ENOSPC;
+            return AVERROR(writer->fileError_);
+        }
+        data += n;
+        left -= int(n);
+    }
+    return size;
+}
+
+int64_t AudioFileWriter::seekInFile(void *opaque, int64_t offset, int whence)
+{
+    auto *writer = static_cast<AudioFileWriter *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(writer->fd_, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(writer->fd_, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+bool AudioFileWriter::fragmented() const
+{
+    return journal_ && (type_ == Type::M4A || type_ == Type::MPEG4);
+}
+
+// The file is written through a descriptor of our own, so the writer can sync it and knows the
+// error of a failed write (a full disk).
+bool AudioFileWriter::openFile(const std::string &path)
+{
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        return fail("Could not create " + path, AVERROR(errno));
+    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
+    format_->pb = buffer ? avio_alloc_context(buffer, ioBufferSize, 1, this, nullptr, writeToFile, seekInFile) : nullptr;
+    if (!format_->pb) {
+        av_free(buffer);
+        return fail("Out of memory", AVERROR(ENOMEM));
+    }
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+void AudioFileWriter::closeFile()
+{
+    if (format_ && format_->pb) {
+        av_freep(&format_->pb->buffer);
+        avio_context_free(&format_->pb);
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
 
 AudioFileWriter::~AudioFileWriter()
 {
@@ -55,8 +126,12 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
     release();
     companion_ = companion;
     sampleRate_ = sampleRate;
+    type_ = type;
+    path_ = path;
     error_.clear();
+    fileError_ = 0;
     samplesWritten_ = samplesEncoded_ = 0;
+    fragmentStart_ = lastSync_ = wholeFragmentsEnd_ = 0;
     stagedFrames_ = 0;
     const bool opened = [&] {
         const Container container = containerOf(type);
@@ -99,12 +174,18 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
         if (companion_ && !companion_->addStream(format_, &reason))
             return fail(reason, 0);
 
-        // "file:" keeps a name that looks like another protocol a plain file.
-        if ((status = avio_open(&format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE)) < 0)
-            return fail("Could not create " + path, status);
-        if ((status = avformat_write_header(format_, nullptr)) < 0)
+        if (!openFile(path))
+            return false;
+        AVDictionary *options = nullptr;
+        if (fragmented())
+            av_dict_set(&options, "movflags", "empty_moov+frag_custom", 0);
+        status = avformat_write_header(format_, &options);
+        av_dict_free(&options);
+        if (status < 0)
             return fail("Could not write the header of " + path, status);
-        return true;
+        if (journal_)
+            journal_->open(path);
+        return persist();
     }();
     if (opened)
         return true;
@@ -127,6 +208,31 @@ bool AudioFileWriter::write(const int16_t *samples, size_t frames)
         frames -= n;
         if (stagedFrames_ == staged_.size() && !encodeStaged())
             return false;
+    }
+    return !journal_ || persist();
+}
+
+// Hands what has been written to the file (a whole fragment for M4A and MP4), then, about once
+// a second, to the disk.
+bool AudioFileWriter::persist()
+{
+    if (fragmented() && samplesEncoded_ - fragmentStart_ >= sampleRate_ / 4) {
+        fragmentStart_ = samplesEncoded_;
+        const int status = av_write_frame(format_, nullptr);
+        if (status < 0)
+            return fail("Could not write", status);
+    }
+    avio_flush(format_->pb);
+    if (format_->pb->error < 0)
+        return fail("Could not write", format_->pb->error);
+    if (fragmented())
+        wholeFragmentsEnd_ = avio_tell(format_->pb);
+    if (!journal_)
+        return true;
+    journal_->commit();
+    if (samplesWritten_ - lastSync_ >= sampleRate_) {
+        lastSync_ = samplesWritten_;
+        ::fdatasync(fd_);
     }
     return true;
 }
@@ -159,8 +265,11 @@ bool AudioFileWriter::send(const AVFrame *frame)
     while ((status = avcodec_receive_packet(codec_, packet_)) >= 0) {
         av_packet_rescale_ts(packet_, codec_->time_base, stream->time_base);
         packet_->stream_index = 0;
+        const int size = packet_->size;
         status = av_write_frame(format_, packet_);
         av_packet_unref(packet_);
+        if (status >= 0 && journal_ && type_ == Type::CAF)
+            journal_->addPacket(uint32_t(size));
         if (status < 0)
             return fail("Could not write", status);
     }
@@ -191,14 +300,44 @@ bool AudioFileWriter::close(std::string *error)
         avio_flush(format_->pb);
         if (format_->pb->error < 0)
             fail("Could not write", format_->pb->error);
-        const int status = avio_closep(&format_->pb);
-        if (status < 0)
-            fail("Could not close the file", status);
     }
+    if (journal_ && !finishDurable())
+        fail("Could not finish " + path_, 0);
+    closeFile();
     release();
     if (error && !error_.empty())
         *error = error_;
     return error_.empty();
+}
+
+RecordingJournal::Entry AudioFileWriter::journalEntry() const
+{
+    RecordingJournal::Entry entry;
+    if (journal_->isOpen()) {
+        journal_->commit();
+        entry = RecordingJournal::read(journal_->path());
+    }
+    entry.path = path_;
+    return entry;
+}
+
+// A durable file is synced and its fragments joined into a standard file; after a failure it is
+// made playable as it stands. The journal goes once the file is whole.
+bool AudioFileWriter::finishDurable()
+{
+    if (fileError_ && fragmented() && ::ftruncate(fd_, off_t(wholeFragmentsEnd_)) != 0)
+        Log::write("Could not cut %@ to its last whole fragment", {path_});
+    ::fdatasync(fd_);
+    std::string reason;
+    const bool whole = error_.empty()
+        ? (!fragmented() || RecordingRepair::defragment(path_, samplesWritten_, &reason))
+        : RecordingRepair::repair(journalEntry(), &reason);
+    if (!reason.empty())
+        Log::write("%@", {reason});
+    if (whole)
+        journal_->finish();
+    journal_ = nullptr;
+    return whole;
 }
 
 std::vector<uint8_t> AudioFileWriter::magicCookie() const
@@ -210,9 +349,8 @@ std::vector<uint8_t> AudioFileWriter::magicCookie() const
 
 void AudioFileWriter::release()
 {
+    closeFile();
     if (format_) {
-        if (format_->pb)
-            avio_closep(&format_->pb);
         avformat_free_context(format_);
         format_ = nullptr;
     }

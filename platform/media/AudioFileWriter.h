@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/MediaTime.h"
+#include "platform/media/RecordingJournal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,13 @@ struct AVPacket;
 // before its header. Packets are timed by the count of samples written, so however the writes
 // are spread in time (pauses, gated silence) the file is one continuous stream. close() encodes
 // what is left, flushes the encoder and writes the trailer.
+//
+// A recording's writer is made durable with setJournal() before open(): every write() call then
+// hands its data to the file, the data is synced to the disk about once a second, M4A and MP4 are
+// written as fragments of about a quarter of a second (so the file on disk is always readable, and memory
+// stays flat however long the recording), and close() rewrites them into a standard file with the
+// exact length. A failure closes the file in a playable state (RecordingRepair); the journal
+// stays when even that is not possible, for the next start.
 //
 // Everything is allocated by open(); write() only converts, encodes and writes. One thread at a
 // time (the recorder opens and closes on the main thread and writes on the capture thread, never
@@ -49,6 +57,8 @@ public:
     // outlive the writer's close().
     bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr,
               int bitRate = aacBitRate, CompanionStream *companion = nullptr);
+    // Makes the next open() durable, marked by journal (which must outlive close()).
+    void setJournal(RecordingJournal *journal) { journal_ = journal; }
     bool write(const int16_t *samples, size_t frames);
     // Finishes the file; false with error when any write failed or the trailer could not be written.
     bool close(std::string *error = nullptr);
@@ -61,15 +71,31 @@ public:
 
 private:
     bool fail(const std::string &what, int averror);
+    bool openFile(const std::string &path);
     bool encodeStaged();
     bool send(const AVFrame *frame);
+    bool persist();
+    bool finishDurable();
+    RecordingJournal::Entry journalEntry() const;
+    void closeFile();
     void release();
+    bool fragmented() const;
+    static int writeToFile(void *opaque, uint8_t *data, int size);
+    static int64_t seekInFile(void *opaque, int64_t offset, int whence);
 
     AVFormatContext *format_ = nullptr;
     AVCodecContext *codec_ = nullptr;
     AVFrame *frame_ = nullptr;
     AVPacket *packet_ = nullptr;
     CompanionStream *companion_ = nullptr;
+    RecordingJournal *journal_ = nullptr;
+    Type type_ = Type::WAVE;
+    std::string path_;
+    int fd_ = -1;
+    int fileError_ = 0;           // errno of the first failed write
+    int64_t fragmentStart_ = 0;   // samples encoded when the current fragment began
+    int64_t lastSync_ = 0;        // samples written at the last sync to the disk
+    int64_t wholeFragmentsEnd_ = 0; // file offset after the last fragment that reached the file
     int sampleRate_ = 0;
     std::vector<int16_t> staged_;
     size_t stagedFrames_ = 0;

@@ -57,19 +57,39 @@ void runLoopFor(std::chrono::milliseconds duration)
     }
 }
 
-bool run(const std::vector<std::string> &argv)
+namespace {
+// Runs argv to its end; answers whether it exited with 0.
+bool runToEnd(QProcess &process, const std::vector<std::string> &argv)
 {
     QStringList arguments;
     for (size_t i = 1; i < argv.size(); ++i)
         arguments << QString::fromStdString(argv[i]);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromStdString(argv[0]), arguments);
     process.waitForFinished(120000);
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+} // namespace
+
+bool run(const std::vector<std::string> &argv)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const bool ok = runToEnd(process, argv);
     if (!ok)
         std::cerr << process.readAll().toStdString();
     return ok;
+}
+
+std::string output(const std::vector<std::string> &argv, std::string *errors)
+{
+    QProcess process;
+    const bool ok = runToEnd(process, argv);
+    std::string text = process.readAllStandardError().toStdString();
+    if (!ok)
+        text = "exit " + std::to_string(process.exitCode()) + ": " + text;
+    if (errors)
+        *errors = text;
+    return process.readAllStandardOutput().toStdString();
 }
 
 bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &outputOptions,

@@ -33,6 +33,9 @@ void runLoopFor(std::chrono::milliseconds duration);
 // Runs a command (no shell) and answers whether it exited with 0; its output is discarded
 // unless it fails, in which case it goes to stderr.
 bool run(const std::vector<std::string> &argv);
+// Runs a command (no shell) and answers its standard output; errors, when given, receives its
+// standard error, after "exit N: " when it did not exit with 0.
+std::string output(const std::vector<std::string> &argv, std::string *errors = nullptr);
 // Makes a media file with the ffmpeg command line from a lavfi source, e.g.
 // makeMedia("sine=frequency=440:duration=3", {"-ar", "44100", "-ac", "1"}, "/tmp/x.wav").
 bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &outputOptions,

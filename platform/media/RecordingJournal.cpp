@@ -1,0 +1,126 @@
+#include "platform/media/RecordingJournal.h"
+
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr const char *magic = "voicerec-recording 1";
+constexpr const char *suffix = ".journal";
+
+bool writeAll(int fd, const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+} // namespace
+
+RecordingJournal::~RecordingJournal()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::string RecordingJournal::directory()
+{
+    return Paths::join(Paths::library(), "Incomplete");
+}
+
+bool RecordingJournal::open(const std::string &recordingPath)
+{
+    finish();
+    failureLogged_ = false;
+    struct stat info {};
+    if (::stat(recordingPath.c_str(), &info) != 0)
+        return false;
+    FileOps::createDirectories(directory(), 0700);
+    path_ = Paths::join(directory(), std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + suffix);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        logFailure("create");
+        return false;
+    }
+    std::ostringstream header;
+    header << magic << '\n' << info.st_dev << ' ' << info.st_ino << '\n' << recordingPath << '\n';
+    const std::string text = header.str();
+    if (!writeAll(fd_, text.data(), text.size()) || ::fdatasync(fd_) != 0)
+        logFailure("write");
+    return true;
+}
+
+void RecordingJournal::commit()
+{
+    if (fd_ < 0 || pending_.empty())
+        return;
+    if (writeAll(fd_, pending_.data(), pending_.size() * sizeof(uint32_t)))
+        pending_.clear();
+    else
+        logFailure("write");
+}
+
+void RecordingJournal::finish()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+    pending_.clear();
+}
+
+void RecordingJournal::logFailure(const char *what)
+{
+    if (!failureLogged_)
+        Log::write("Could not %@ the journal %@: %@", {what, path_, FileOps::errorText(errno)});
+    failureLogged_ = true;
+}
+
+RecordingJournal::Entry RecordingJournal::read(const std::string &journalPath)
+{
+    Entry entry;
+    entry.journalPath = journalPath;
+    const std::string content = FileOps::readFile(journalPath).value_or("");
+    std::istringstream in(content);
+    std::string line;
+    if (!std::getline(in, line) || line != magic)
+        return entry;
+    unsigned long long device = 0, inode = 0;
+    if (!std::getline(in, line) || std::sscanf(line.c_str(), "%llu %llu", &device, &inode) != 2)
+        return entry;
+    std::string path;
+    if (!std::getline(in, path))
+        return entry;
+    entry.device = dev_t(device);
+    entry.inode = ino_t(inode);
+    entry.path = path;
+    const size_t offset = size_t(in.tellg());
+    const size_t count = (content.size() - offset) / sizeof(uint32_t);
+    entry.packetSizes.resize(count);
+    std::memcpy(entry.packetSizes.data(), content.data() + offset, count * sizeof(uint32_t));
+    return entry;
+}
+
+std::vector<RecordingJournal::Entry> RecordingJournal::pending()
+{
+    std::vector<Entry> entries;
+    for (const auto &name : FileOps::listDirectory(directory()))
+        if (name.ends_with(suffix))
+            entries.push_back(read(Paths::join(directory(), name)));
+    return entries;
+}

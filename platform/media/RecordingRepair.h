@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/media/RecordingJournal.h"
+
+#include <cstdint>
+#include <string>
+
+// Makes a recording that was cut short (a crash, a kill, a power cut, a full disk) whole again in
+// place, from what reached its file and its journal:
+//   WAV, AIFF   the header's sizes from the data on disk (no new space needed)
+//   CAF         the data size and the packet table from the journal's packet sizes
+//   M4A, MP4    the fragments joined into a standard file (defragment)
+//   AAC, AMR    cut after the last whole frame
+//   MP3         nothing to do: every frame that reached the file plays
+// Complete files are never touched: only the recordings named by a journal are repaired.
+class RecordingRepair {
+public:
+    // Repairs the recordings of the journals left in Library/Incomplete (start-up); the journal
+    // of a repaired or vanished recording goes. Answers how many recordings were repaired.
+    static int repairIncomplete();
+    static bool repair(const RecordingJournal::Entry &entry, std::string *error);
+    // Rewrites a fragmented M4A/MP4 of AAC as a standard one with the encoder's priming cut by an
+    // edit list; totalSamples, when known (>= 0), is the exact length, else whole packets count.
+    static bool defragment(const std::string &path, int64_t totalSamples, std::string *error);
+};
