@@ -1,6 +1,9 @@
 #include "shell/RootViewController.h"
 
 #include "common/Helper.h"
+#include "lock/LoginViewController.h"
+#include "lock/Passcode.h"
+#include "lock/PasswordViewController.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/Timer.h"
@@ -15,7 +18,6 @@
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/FileListViewController.h"
-#include "shell/LoginViewController.h"
 #include "store/RecordManager.h"
 
 namespace {
@@ -59,12 +61,13 @@ void RootViewController::loadView()
     scrollView_ = new PagingView(view);
     connect(scrollView_, &PagingView::didScroll, this, &RootViewController::scrollViewDidScroll);
 
-    loginViewController_ = std::make_unique<LoginViewController>();
+    loginViewController_ = std::make_unique<LoginViewController>(*this);
     recordViewController_ = std::make_unique<RecordViewController>(*this);
     recordViewController_->setImportHook([](const std::string &path, const std::string &name) {
         if (AppDelegate *delegate = AppDelegate::shared())
             delegate->handleDocumentOpenURL(path, name);
     });
+    recordViewController_->setPasscodeEditorHook([this] { showPasswordEditor(); });
     fileListViewController_ = std::make_unique<FileListViewController>(*this);
     // The record page ends up in front.
     for (ViewController *page : {static_cast<ViewController *>(fileListViewController_.get()),
@@ -155,6 +158,8 @@ void RootViewController::processOrientation(int orientation)
     const QSize size = scrollView_->size();
     scrollView_->setContentSize({portrait ? 2 * size.width() : size.width(), size.height()});
     loginViewController_->layoutToOrientation(orientation, isOrientation_);
+    if (passwordViewController_ && passwordViewController_->view()->parentWidget())
+        passwordViewController_->layoutToOrientation(orientation, isOrientation_);
     recordViewController_->layoutToOrientation(orientation, isOrientation_);
     fileListViewController_->layoutToOrientation(orientation, isOrientation_);
     recordViewController_->layoutLevelMeterView();
@@ -215,14 +220,8 @@ void RootViewController::reportScreenView(const std::string &name)
 
 void RootViewController::didEnterBackground()
 {
-    const auto password = UserDefaults::shared().stringForKey(SettingsKeys::SavedPassword);
-    if (!password || password->empty())
-        return;
-    QWidget *cover = loginViewController_->view();
-    cover->setParent(nullptr);
-    loginViewController_->layoutToOrientation(customOrientation(), false);
-    showCoveringOverlay(cover);
-    loginViewController_->lock();
+    if (Passcode::isSet())
+        loginViewController_->coverRootView(customOrientation());
 }
 
 void RootViewController::showCoveringOverlay(QWidget *overlay)
@@ -248,8 +247,24 @@ void RootViewController::replaceRootViewController()
 
 void RootViewController::login()
 {
-    if (loginViewController_->isViewLoaded())
-        loginViewController_->view()->hide();
+    loginViewController_->uncover();
+}
+
+bool RootViewController::isLocked() const
+{
+    return loginViewController_->isLocked();
+}
+
+void RootViewController::showPasswordEditor()
+{
+    if (!passwordViewController_) {
+        passwordViewController_ = std::make_unique<PasswordViewController>();
+        connect(passwordViewController_.get(), &PasswordViewController::passwordDidChange, recordViewController_.get(),
+                &RecordViewController::passwordDidChange);
+    }
+    showCoveringOverlay(passwordViewController_->view());
+    passwordViewController_->layoutToOrientation(customOrientation(), false);
+    passwordViewController_->inHere();
 }
 
 // Facade.
@@ -351,7 +366,7 @@ int RootViewController::step() const
 
 std::string RootViewController::recordName() const
 {
-    return fileListViewController_->currentItemName();
+    return isLocked() ? std::string() : fileListViewController_->currentItemName();
 }
 
 float RootViewController::volume() const
@@ -366,29 +381,29 @@ void RootViewController::setVolume(float volume)
 
 bool RootViewController::previous()
 {
-    return currentIndex_ == 1 && fileListViewController_->previous();
+    return currentIndex_ == 1 && !isLocked() && fileListViewController_->previous();
 }
 
 bool RootViewController::next()
 {
-    return currentIndex_ == 1 && fileListViewController_->next();
+    return currentIndex_ == 1 && !isLocked() && fileListViewController_->next();
 }
 
 void RootViewController::plus()
 {
-    if (currentIndex_ == 1)
+    if (currentIndex_ == 1 && !isLocked())
         fileListViewController_->plus();
 }
 
 void RootViewController::minus()
 {
-    if (currentIndex_ == 1)
+    if (currentIndex_ == 1 && !isLocked())
         fileListViewController_->minus();
 }
 
 void RootViewController::play()
 {
-    if (currentIndex_ == 1)
+    if (currentIndex_ == 1 && !isLocked())
         fileListViewController_->play();
 }
 
@@ -422,6 +437,8 @@ void RootViewController::back()
 
 bool RootViewController::toplay()
 {
+    if (isLocked())
+        return false;
     if (currentIndex_ != 1)
         navViewWithIndex(1);
     if (RecordManager::shared().recordList().empty())

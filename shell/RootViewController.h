@@ -10,6 +10,7 @@
 
 class FileListViewController;
 class LoginViewController;
+class PasswordViewController;
 class PagingView;
 class RecordViewController;
 
@@ -59,6 +60,13 @@ public:
     void showCoveringOverlay(QWidget *overlay) override;
     void setRootInteractionEnabled(bool enabled) override;
     void setListInteractionEnabled(bool enabled) override;
+    // Whether the lock screen is up. While it is, the facade tells no recording's name and
+    // neither selects nor plays one (the watch); recording may still be started (the quick
+    // actions, the watch), since that shows nothing of what is stored.
+    bool isLocked() const;
+    // The record screen's lock button: the passcode editor over both pages.
+    void showPasswordEditor();
+    PasswordViewController *passwordViewController() const { return passwordViewController_.get(); }
 
     // Facade. Page rules: "page 1 only" operations do nothing (or answer NO, 0) unless the file
     // list is in front, "page 0 only" ones unless the record screen is.
@@ -111,6 +119,7 @@ private:
 
     PagingView *scrollView_ = nullptr;
     std::unique_ptr<LoginViewController> loginViewController_;
+    std::unique_ptr<PasswordViewController> passwordViewController_;
     std::unique_ptr<RecordViewController> recordViewController_;
     std::unique_ptr<FileListViewController> fileListViewController_;
     int currentIndex_ = 0;

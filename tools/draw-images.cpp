@@ -403,6 +403,24 @@ const std::vector<Drawing> &drawings()
         toggle("GainOff.png", gainBars, false),
         toggle("Locked.png", [](QPainter &p, QRectF r) { padlock(p, r, true); }, true),
         toggle("Unlocked.png", [](QPainter &p, QRectF r) { padlock(p, r, false); }, false),
+        {"text_field.png", {80, 35},
+         [](QPainter &p, QRectF r) {
+             p.setBrush(QColor(0, 0, 0, 170));
+             p.setPen(QPen(QColor(0, 200, 240, 170), 1));
+             p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+             p.setPen(QPen(QColor(0, 200, 240, 90), 1));
+             p.drawLine(QPointF(43.5, 6), QPointF(43.5, r.bottom() - 6));
+         }},
+        {"round_textfield.png", {30, 30},
+         [](QPainter &p, QRectF r) {
+             p.setBrush(QColor(0, 0, 0, 170));
+             p.setPen(QPen(QColor(0, 200, 240, 170), 1));
+             p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 14.5, 14.5);
+         }},
+        {"password_locked.png", {20, 20},
+         [](QPainter &p, QRectF r) { drawTinted(p, r, [](QPainter &q, QRectF s) { padlock(q, s, true); }, cyan); }},
+        {"password_unlocked.png", {20, 20},
+         [](QPainter &p, QRectF r) { drawTinted(p, r, [](QPainter &q, QRectF s) { padlock(q, s, false); }, cyan); }},
         toggle("Import.png", importArrow, false),
         toggle("ScreenRotate.png", rotateArrows, false),
         {"SettingsOn.png", {44, 44}, [](QPainter &p, QRectF r) { drawTinted(p, centered(r, 0.6), gear, cyan); }},

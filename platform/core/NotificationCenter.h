@@ -14,6 +14,11 @@
 //   didEnterBackground / willResignActive  the window is minimised or hidden, or the session locked
 //   willEnterForeground / didBecomeActive  the window is restored or the session unlocked
 //   willTerminate                          the app quits, or SIGTERM, SIGINT or SIGHUP arrived
+//
+// The app's passcode lock:
+//   didLock    the lock screen went up: the pages take no input and nothing may be served
+//              (the Wi-Fi transfer stops its server)
+//   didUnlock  the lock screen was taken away
 class NotificationCenter {
 public:
     static inline const std::string DidEnterBackground = "UIApplicationDidEnterBackgroundNotification";
@@ -21,6 +26,8 @@ public:
     static inline const std::string DidBecomeActive = "UIApplicationDidBecomeActiveNotification";
     static inline const std::string WillEnterForeground = "UIApplicationWillEnterForegroundNotification";
     static inline const std::string WillTerminate = "UIApplicationWillTerminateNotification";
+    static inline const std::string DidLock = "VoiceRecorderDidLockNotification";
+    static inline const std::string DidUnlock = "VoiceRecorderDidUnlockNotification";
 
     using Token = unsigned long;
 

@@ -11,6 +11,33 @@ Button::Button(QWidget *parent) : QAbstractButton(parent)
     titleColors_[State::Normal] = Qt::white;
 }
 
+Button *Button::system(SystemType type, QWidget *parent)
+{
+    constexpr int side = 22;
+    QPixmap symbol(side * 2, side * 2);
+    symbol.setDevicePixelRatio(2);
+    symbol.fill(Qt::transparent);
+    QPainter painter(&symbol);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor tint(0, 122, 255);
+    painter.setPen(QPen(tint, 1.5));
+    const QRectF circle(1, 1, side - 2, side - 2);
+    painter.drawEllipse(circle);
+    const QPointF c = circle.center();
+    if (type == SystemType::ContactAdd) {
+        painter.drawLine(QPointF(c.x() - 5, c.y()), QPointF(c.x() + 5, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - 5), QPointF(c.x(), c.y() + 5));
+    } else {
+        painter.drawLine(QPointF(c.x(), c.y() - 1), QPointF(c.x(), c.y() + 5));
+        painter.setBrush(tint);
+        painter.drawEllipse(QPointF(c.x(), c.y() - 4.5), 0.8, 0.8);
+    }
+    painter.end();
+    auto *button = new Button(parent);
+    button->setImage(symbol);
+    return button;
+}
+
 void Button::addTarget(std::function<void()> action)
 {
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });

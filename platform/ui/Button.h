@@ -19,7 +19,11 @@ class Button : public QAbstractButton {
 public:
     enum class State { Normal, Highlighted, Disabled, Selected };
 
+    // The platform's own round symbol buttons: a plus in a circle, an "i" in a circle.
+    enum class SystemType { ContactAdd, DetailDisclosure };
+
     explicit Button(QWidget *parent = nullptr);
+    static Button *system(SystemType type, QWidget *parent = nullptr);
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }

@@ -6,7 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/services/AnalyticsTracker.h"
 #include "platform/services/SystemVolume.h"
-#include "shell/LoginViewController.h"
+#include "lock/LoginViewController.h"
 
 #include <QDir>
 
