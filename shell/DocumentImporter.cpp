@@ -2,15 +2,10 @@
 
 #include "platform/core/MainThread.h"
 #include "platform/services/IdleInhibitor.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/ProgressOverlay.h"
-#include "platform/ui/View.h"
 #include "shell/RootViewController.h"
-#include "common/Helper.h"
 
 namespace {
 constexpr int confirmCancelTag = 300;
-constexpr int dismissWithoutChoice = 100000;
 } // namespace
 
 DocumentImporter::DocumentImporter() = default;
@@ -19,8 +14,8 @@ DocumentImporter::~DocumentImporter()
 {
     // The overlay waits for its task when it goes: a running conversion is stopped first.
     import_->cancel();
-    if (sheet_)
-        sheet_->dismissWithClickedButtonIndex(dismissWithoutChoice, false);
+    if (task_)
+        task_->dismissQuestion();
 }
 
 void DocumentImporter::enqueue(DocumentImport::Request request)
@@ -32,10 +27,10 @@ void DocumentImporter::enqueue(DocumentImport::Request request)
 void DocumentImporter::startNext()
 {
     RootViewController *root = RootViewController::current();
-    if (overlay_ || queue_.empty() || !root)
+    if (task_ || queue_.empty() || !root)
         return;
     // Another job's overlay covers the root view: the import waits until it has gone.
-    if (auto *busy = root->view()->findChild<ProgressOverlay *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (ProgressOverlay *busy = OverlayTask::coveringOverlay(root->view())) {
         connect(busy, &QObject::destroyed, this, &DocumentImporter::startNext, Qt::QueuedConnection);
         return;
     }
@@ -47,48 +42,22 @@ void DocumentImporter::startNext()
 void DocumentImporter::start(const DocumentImport::Request &request)
 {
     IdleInhibitor::shared().setInhibited(true);
-    overlay_ = new ProgressOverlay(RootViewController::current()->view());
-    connect(overlay_, &ProgressOverlay::tapped, this, &DocumentImporter::cancelImport);
-    connect(overlay_, &ProgressOverlay::wasHidden, this, &DocumentImporter::overlayWasHidden);
-    jobprogress::showBusy(*overlay_, "Loading");
-    overlay_->showWhileExecuting([import = import_, overlay = overlay_.data(), request] {
-        const DocumentImport::Result result = import->importTask(request, *overlay);
-        // Bound to the overlay, which lives until this task has returned.
-        if (result.outcome == jobprogress::Outcome::Completed)
-            MainThread::post(overlay, [] { reloadData(); });
-    });
+    const auto import = import_;
+    task_ = OverlayTask::start(
+        RootViewController::current()->view(),
+        {confirmCancelTag, [import] { return import->isConverting(); }, [import] { import->cancel(); }},
+        [import, request](ProgressOverlay &overlay) {
+            const DocumentImport::Result result = import->importTask(request, overlay);
+            // Bound to the overlay, which lives until this task has returned.
+            if (result.outcome == jobprogress::Outcome::Completed)
+                MainThread::post(&overlay, [] { reloadData(); });
+        });
+    connect(task_, &OverlayTask::finished, this, &DocumentImporter::importEnded);
 }
 
-void DocumentImporter::cancelImport(QPointF point)
+void DocumentImporter::importEnded()
 {
-    if (!overlay_ || !overlay_->boxRect().contains(point) || !import_->isConverting() || sheet_)
-        return;
-    sheet_ = new ActionSheet(ui::text("No"), ui::text("Yes"), {});
-    sheet_->setTitle(ui::text("ConfirmCancel"));
-    sheet_->setTag(confirmCancelTag);
-    connect(sheet_, &ActionSheet::didDismiss, this, [this, sheet = sheet_](int index) {
-        if (sheet_ == sheet)
-            sheet_.clear();
-        actionSheetDidDismiss(sheet->tag(), index);
-    });
-    if (Helper::shared().deviceType() == 2)
-        sheet_->showFromRect(overlay_->boxRect(), overlay_, true);
-    else
-        sheet_->showInView(RootViewController::current()->view());
-}
-
-void DocumentImporter::actionSheetDidDismiss(int tag, int index)
-{
-    if (index == 0 && tag == confirmCancelTag)
-        import_->cancel();
-}
-
-void DocumentImporter::overlayWasHidden()
-{
-    // A question still open about the import that has ended goes without an answer.
-    if (sheet_)
-        sheet_->dismissWithClickedButtonIndex(dismissWithoutChoice, false);
-    overlay_.clear();
+    task_.clear();
     IdleInhibitor::shared().setInhibited(false);
     startNext();
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/OverlayTask.h"
 #include "shell/DocumentImport.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QPointF>
 #include <deque>
 #include <memory>
 
@@ -14,7 +12,8 @@
 // "Loading", then "Saving" or the round progress with "TapToCancel" while converting, then
 // the outcome's image and label. A tap inside the overlay's box while a conversion runs asks
 // "ConfirmCancel" (tag 300); "Yes" cancels it. After a stored import the list is reloaded with
-// the new recording selected and, in the portrait layout, brought to the front.
+// the new recording selected and, in the portrait layout, brought to the front. The screen
+// stays on while an import runs.
 //
 // Requests that arrive while an import or any other job's overlay covers the root view wait
 // in a queue; the next one starts when that overlay has gone. Main thread.
@@ -25,22 +24,19 @@ public:
     ~DocumentImporter() override;
 
     void enqueue(DocumentImport::Request request);
-    bool isImporting() const { return !overlay_.isNull(); }
+    bool isImporting() const { return !task_.isNull(); }
     size_t waiting() const { return queue_.size(); }
-    ProgressOverlay *overlay() const { return overlay_; }
-    ActionSheet *sheet() const { return sheet_; }
+    ProgressOverlay *overlay() const { return task_ ? task_->overlay() : nullptr; }
+    ActionSheet *sheet() const { return task_ ? task_->sheet() : nullptr; }
 
 private:
     void startNext();
     void start(const DocumentImport::Request &request);
-    void cancelImport(QPointF point);
-    void actionSheetDidDismiss(int tag, int index);
-    void overlayWasHidden();
+    void importEnded();
     static void reloadData();
 
     std::deque<DocumentImport::Request> queue_;
     // Shared with the overlay's worker, which may outlive this object's view of it.
     std::shared_ptr<DocumentImport> import_ = std::make_shared<DocumentImport>();
-    QPointer<ProgressOverlay> overlay_;
-    QPointer<ActionSheet> sheet_;
+    QPointer<OverlayTask> task_;
 };

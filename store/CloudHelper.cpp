@@ -85,17 +85,6 @@ void CloudHelper::upgrade() const
 
 void CloudHelper::moveReplacing(const std::string &from, const std::string &to)
 {
-    int error = FileOps::replace(from, to);
-    if (error == EXDEV) {
-        // Another file system: a copy beside the target first, then one rename over it.
-        const std::string copy = Paths::join(Paths::deletingLastComponent(to), "." + Paths::lastComponent(to) + ".moving");
-        FileOps::removeRecursive(copy);
-        error = FileOps::copyFile(from, copy);
-        if (!error && !(error = FileOps::replace(copy, to)))
-            error = FileOps::removeRecursive(from);
-        else
-            FileOps::removeRecursive(copy);
-    }
-    if (error)
+    if (const int error = FileOps::replace(from, to))
         Log::write("%@", {FileOps::errorText(error)});
 }

@@ -168,7 +168,20 @@ int FileOps::moveNoReplace(const std::string &from, const std::string &to)
 
 int FileOps::replace(const std::string &from, const std::string &to)
 {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    if (errno != EXDEV)
+        return errno;
+    // Another file system: a complete copy beside the target first, then one rename over it.
+    const std::string copy = Paths::join(Paths::deletingLastComponent(to), "." + Paths::lastComponent(to) + ".moving");
+    removeRecursive(copy);
+    int error = copyFile(from, copy);
+    if (!error)
+        error = ::rename(copy.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (!error)
+        return removeRecursive(from);
+    removeRecursive(copy);
+    return error;
 }
 
 int FileOps::copyFile(const std::string &from, const std::string &to)

@@ -28,7 +28,9 @@ public:
     // Across file systems the file is copied, synced and the source unlinked (directories are
     // moved only within one file system: EXDEV).
     static int moveNoReplace(const std::string &from, const std::string &to);
-    // rename(2): replaces the target in one step. Only for callers that replace on purpose.
+    // Replaces the target in one step (rename(2)). Across file systems the file is first copied
+    // beside the target, so the old file stays whole until the new one is complete. Only for
+    // callers that replace on purpose.
     static int replace(const std::string &from, const std::string &to);
     // Copies a regular file to a new path (O_EXCL) and syncs it.
     static int copyFile(const std::string &from, const std::string &to);

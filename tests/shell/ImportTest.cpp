@@ -1,6 +1,7 @@
 // Document import: the file table, the order of several opens, cancelling, and the forwarding
 // of files from a later start of the real program.
 #include "ShellFixture.h"
+#include "tests/support/RecordingDisplay.h"
 
 #include "engine/AmrWriter.h"
 #include "platform/core/FileOps.h"
@@ -22,37 +23,6 @@
 namespace {
 
 // Keeps the labels and images an import shows, for runs without an overlay.
-class RecordingDisplay : public ProgressDisplay {
-public:
-    void setMode(Mode) override {}
-    void setLabelText(const QString &text) override
-    {
-        std::lock_guard lock(mutex_);
-        labels_.push_back(text.toStdString());
-    }
-    void setProgress(float) override {}
-    void setCustomImage(const std::string &name) override
-    {
-        std::lock_guard lock(mutex_);
-        image_ = name;
-    }
-    std::string image() const
-    {
-        std::lock_guard lock(mutex_);
-        return image_;
-    }
-    std::string lastLabel() const
-    {
-        std::lock_guard lock(mutex_);
-        return labels_.empty() ? std::string() : labels_.back();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> labels_;
-    std::string image_;
-};
-
 void makeAmr(const std::string &path, int frames)
 {
     AmrWriter writer;
@@ -128,17 +98,17 @@ TEST(DocumentImport, CopiesRecordingsConvertsEverythingElseAndDeletesOnlyTheInbo
     DocumentImport import;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source);
-        RecordingDisplay display;
+        test::RecordingDisplay display;
         const auto result = import.importTask({c.source, c.importName, c.isInbox}, display);
         if (c.stored.empty()) {
             EXPECT_EQ(result.outcome, jobprogress::Outcome::Failed);
             EXPECT_EQ(display.image(), "Cross.png");
-            EXPECT_EQ(display.lastLabel(), localized("Failed"));
+            EXPECT_EQ(display.label(), localized("Failed"));
             EXPECT_TRUE(result.storedPath.empty());
         } else {
             EXPECT_EQ(result.outcome, jobprogress::Outcome::Completed);
             EXPECT_EQ(display.image(), "Checkmark.png");
-            EXPECT_EQ(display.lastLabel(), localized("Completed"));
+            EXPECT_EQ(display.label(), localized("Completed"));
             EXPECT_EQ(result.storedPath, Paths::join(RecordManager::documentRoot(), c.stored));
             EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(result.storedPath), c.seconds, 0.1);
             const auto item = storedItem(c.stored);

@@ -1,0 +1,96 @@
+#include "files/EditJobRunner.h"
+
+#include "engine/Editor.h"
+#include "platform/core/DeviceProfile.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/IdleInhibitor.h"
+#include "platform/ui/View.h"
+
+#include <atomic>
+
+namespace {
+constexpr int targetExistsTag = 11;
+constexpr int confirmCancelTag = 200;
+constexpr int dismissWithoutChoice = 100000;
+} // namespace
+
+EditJobRunner::EditJobRunner(EditJobHost &host) : host_(host) {}
+
+EditJobRunner::~EditJobRunner()
+{
+    // The overlay waits for its task when it goes: a running job is stopped first.
+    if (running_) {
+        running_->cancel();
+        IdleInhibitor::shared().setInhibited(false);
+    }
+    hiddenActionSheet();
+}
+
+ActionSheet *EditJobRunner::sheet() const
+{
+    if (question_)
+        return question_;
+    return task_ ? task_->sheet() : nullptr;
+}
+
+void EditJobRunner::editor(EditJob job)
+{
+    if (isRunning() || question_)
+        return;
+    if (FileOps::exists(job.plannedTarget()))
+        askToReplace(std::move(job));
+    else
+        editorStart(job, false);
+}
+
+void EditJobRunner::hiddenActionSheet()
+{
+    if (question_)
+        question_->dismissWithClickedButtonIndex(dismissWithoutChoice, false);
+}
+
+void EditJobRunner::askToReplace(EditJob job)
+{
+    question_ = new ActionSheet(ui::text("No"), ui::text("Yes"), {});
+    question_->setTitle(ui::text("TargetFileExists"));
+    question_->setTag(targetExistsTag);
+    connect(question_, &ActionSheet::didDismiss, this, [this, job = std::move(job)](int index) {
+        question_.clear();
+        if (index == 0)
+            editorStart(job, true);
+    });
+    QWidget *anchorView = nullptr;
+    const QRectF anchor = host_.questionAnchor(anchorView);
+    if (DeviceProfile::current().isPad() && anchorView)
+        question_->showFromRect(anchor, anchorView, true);
+    else
+        question_->showInView(host_.rootView());
+}
+
+void EditJobRunner::editorStart(const EditJob &job, bool replace)
+{
+    IdleInhibitor::shared().setInhibited(true);
+    running_ = job.editor;
+    const std::shared_ptr<Editor> editor = job.editor;
+    auto outcome = std::make_shared<std::atomic<jobprogress::Outcome>>(jobprogress::Outcome::Failed);
+    task_ = OverlayTask::start(
+        host_.rootView(), {confirmCancelTag, [editor] { return !editor->finished(); }, [editor] { editor->cancel(); }},
+        [self = QPointer(this), job, replace, outcome](ProgressOverlay &overlay) {
+            const EditJobTask::Result result = EditJobTask::run(job, replace, overlay);
+            *outcome = result.outcome;
+            // Bound to the overlay, which lives until this task has returned; self is read
+            // on the main thread only.
+            if (result.outcome == jobprogress::Outcome::Completed)
+                MainThread::post(&overlay, [self, folder = job.folder, path = result.storedPath] {
+                    if (self)
+                        self->host_.editResultSaved(folder, path);
+                });
+        });
+    connect(task_, &OverlayTask::finished, this, [this, outcome] {
+        task_.clear();
+        running_.reset();
+        IdleInhibitor::shared().setInhibited(false);
+        emit jobEnded(*outcome);
+    });
+}

@@ -1,0 +1,266 @@
+// The edit jobs of the list: every set-up on recordings of three formats, cancelling, a result
+// that cannot be stored, replacing a file only after the question, and the runner's questions.
+#include "engine/AmrWriter.h"
+#include "engine/Editor.h"
+#include "files/EditJob.h"
+#include "files/EditJobRunner.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/LocalizedStrings.h"
+#include "platform/core/Paths.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+#include "common/Helper.h"
+#include "store/RecordManager.h"
+#include "tests/support/RecordingDisplay.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+#include <QWidget>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <numbers>
+#include <sys/stat.h>
+
+namespace {
+
+// The container and the codec of a file's first audio stream, as FFmpeg names them.
+std::pair<std::string, std::string> probe(const std::string &path)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+        return {};
+    std::pair<std::string, std::string> names;
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        names.first = context->iformat->name;
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                names.second = avcodec_get_name(context->streams[i]->codecpar->codec_id);
+                break;
+            }
+    }
+    avformat_close_input(&context);
+    return names;
+}
+
+// A recording of the Documents root: a 2 s tone in the given format.
+RecordItem::Ptr recording(const std::string &name)
+{
+    const std::string path = Paths::join(RecordManager::documentRoot(), name);
+    if (Paths::extension(name) == "amr") {
+        std::vector<int16_t> samples(16000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
+        AmrWriter writer;
+        EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
+    } else {
+        EXPECT_TRUE(test::makeMedia("sine=frequency=440:duration=2", {"-ar", "44100", "-ac", "1"}, path));
+    }
+    RecordManager::shared().addItemWithPath(name);
+    for (const auto &child : RecordManager::shared().localRoot()->children())
+        if (child->filename() == name)
+            return child;
+    return nullptr;
+}
+
+RecordItem::Ptr child(const RecordItem::Ptr &folder, const std::string &name)
+{
+    for (const auto &item : folder->children())
+        if (item->filename() == name)
+            return item;
+    return nullptr;
+}
+
+bool temporaryIsEmpty()
+{
+    test::runLoopFor(std::chrono::milliseconds(10)); // a cancel's clean-up runs on the main thread
+    return FileOps::listDirectory(Paths::temporary()).empty();
+}
+
+} // namespace
+
+TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSource)
+{
+    test::TempDir outside;
+    const std::string background = outside.file("music.ogg");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=660:duration=5", {}, background));
+    struct Job {
+        std::string name;
+        std::function<std::optional<EditJob>(const RecordItem::Ptr &)> setUp;
+        std::string suffix; // "" for none
+        std::string format; // "" for the source's own
+        double seconds;
+    };
+    const std::vector<Job> jobs{
+        {"trim", [](auto &r) { return editjobs::trim(r, 0.5, 1.5); }, localized("Trim"), "", 1.0},
+        {"mix", [&](auto &r) { return editjobs::mixWithOutside(r, background); }, localized("Mix"), "", 2.0},
+        {"voice", [](auto &r) { return editjobs::voice(r, "Child", 1.5f); }, localized("Child"), "", 2.0},
+        {"volume", [](auto &r) { return editjobs::volume(r, 3.0f); }, "3x" + localized("Volume"), "", 2.0},
+        {"speed", [](auto &r) { return editjobs::speed(r, 1.5f, "0.75"); }, "0.75x" + localized("Speed"), "", 3.0},
+        {"ring", [](auto &r) { return editjobs::ring(r); }, localized("Ringtone"), "m4r", 2.0},
+        {"convert", [](auto &r) { return editjobs::convert(r, "CAF"); }, "", "caf", 2.0},
+    };
+    const std::map<std::string, std::pair<std::string, std::string>> containers{
+        {"wav", {"wav", "pcm_s16le"}}, {"m4a", {"mov,mp4,m4a,3gp,3g2,mj2", "aac"}},
+        {"m4r", {"mov,mp4,m4a,3gp,3g2,mj2", "aac"}}, {"amr", {"amr", "amr_nb"}}, {"caf", {"caf", "alac"}},
+    };
+    for (const std::string source : {"memo.wav", "memo.m4a", "memo.amr"}) {
+        const RecordItem::Ptr record = recording(source);
+        ASSERT_NE(record, nullptr);
+        for (const auto &job : jobs) {
+            SCOPED_TRACE(source + " " + job.name);
+            auto edit = job.setUp(record);
+            ASSERT_TRUE(edit);
+            test::RecordingDisplay display;
+            const auto result = EditJobTask::run(*edit, false, display);
+            ASSERT_EQ(result.outcome, jobprogress::Outcome::Completed);
+            EXPECT_EQ(display.image(), "Checkmark.png");
+            EXPECT_EQ(display.label(), localized("Completed"));
+            const std::string format = job.format.empty() ? record->format() : job.format;
+            const std::string name = job.suffix.empty() ? "memo." + format : "memo~" + job.suffix + "." + format;
+            EXPECT_EQ(result.storedPath, Paths::join(RecordManager::documentRoot(), name));
+            EXPECT_EQ(probe(result.storedPath), containers.at(format));
+            EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(result.storedPath), job.seconds, 0.25);
+            const auto stored = child(RecordManager::shared().localRoot(), name);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_FALSE(stored->isRead());
+            EXPECT_EQ(RecordManager::shared().localRoot()->children().front(), stored) << "listed first";
+            EXPECT_TRUE(temporaryIsEmpty());
+            EXPECT_TRUE(stored->remove());
+        }
+    }
+}
+
+TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
+{
+    // Long enough that the job is still running when the test cancels it.
+    const std::string path = Paths::join(RecordManager::documentRoot(), "long.wav");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=1800", {"-ac", "1"}, path));
+    RecordManager::shared().addItemWithPath("long.wav");
+    auto job = editjobs::volume(child(RecordManager::shared().localRoot(), "long.wav"), 2.0f);
+    ASSERT_TRUE(job);
+
+    test::RecordingDisplay display;
+    EditJobTask::Result result;
+    std::thread worker([&] { result = EditJobTask::run(*job, false, display); });
+    ASSERT_TRUE(test::runLoopUntil([&] { return display.label() == localized("TapToCancel"); }, std::chrono::minutes(2)));
+    job->editor->cancel();
+    worker.join();
+    EXPECT_EQ(result.outcome, jobprogress::Outcome::Cancelled);
+    EXPECT_EQ(display.image(), "Cross.png");
+    EXPECT_EQ(display.label(), localized("Cancelled"));
+    EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"long.wav"});
+    EXPECT_TRUE(temporaryIsEmpty());
+}
+
+TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverything)
+{
+    const RecordItem::Ptr record = recording("memo.wav");
+    const std::string target = Paths::join(RecordManager::documentRoot(), "memo~" + localized("Trim") + ".wav");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=5", {"-ar", "44100", "-ac", "1"}, target));
+    RecordManager::shared().addItemWithPath(Paths::lastComponent(target));
+    child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->setIsRead(true);
+    const size_t rows = RecordManager::shared().localRoot()->children().size();
+
+    auto trim = editjobs::trim(record, 0, 1);
+    ASSERT_EQ(trim->plannedTarget(), target);
+    test::RecordingDisplay display;
+    EXPECT_EQ(EditJobTask::run(*trim, true, display).outcome, jobprogress::Outcome::Completed);
+    EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(target), 1.0, 0.05);
+    EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), rows) << "the replaced row stays, no second one";
+    EXPECT_FALSE(child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->isRead());
+
+    // Something the result cannot replace (a folder) stands at the target: nothing changes.
+    const std::string volumeTarget = editjobs::volume(record, 2.0f)->plannedTarget();
+    ASSERT_EQ(FileOps::createDirectories(Paths::join(volumeTarget, "inside")), 0);
+    for (const bool replace : {false, true}) {
+        auto volume = editjobs::volume(record, 2.0f);
+        EXPECT_EQ(EditJobTask::run(*volume, replace, display).outcome, jobprogress::Outcome::Failed);
+        EXPECT_EQ(display.image(), "Cross.png");
+        EXPECT_EQ(display.label(), localized("Failed"));
+        EXPECT_TRUE(FileOps::isDirectory(Paths::join(volumeTarget, "inside")));
+        EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(record->fullPath()), 2.0, 0.05) << "the source stays";
+        EXPECT_TRUE(temporaryIsEmpty());
+    }
+}
+
+TEST(EditJob, AMixIsNamedAndTypedAfterItsLoudestRecordAndAJoinAfterItsFirst)
+{
+    const RecordItem::Ptr a = recording("a.wav");
+    const RecordItem::Ptr b = recording("b.m4a");
+    const RecordItem::Ptr c = recording("c.amr");
+    struct Case {
+        std::vector<float> volumes;
+        std::string target;
+    };
+    const std::string mix = "~" + localized("Mix") + ".";
+    for (const auto &[volumes, target] : {Case{{0.5f, 0.3f, 1.0f}, "c" + mix + "amr"}, Case{{1.0f, 1.0f, 0.5f}, "a" + mix + "wav"},
+                                          Case{{0.2f, 0.4f, 0.4f}, "b" + mix + "m4a"}}) {
+        const auto mix = editjobs::merge(a, {a, b, c}, volumes);
+        ASSERT_TRUE(mix);
+        EXPECT_EQ(Paths::lastComponent(mix->plannedTarget()), target);
+        EXPECT_EQ(mix->editor->processParams(), volumes);
+    }
+    const auto join = editjobs::join(a, {b, a, c});
+    EXPECT_EQ(Paths::lastComponent(join->plannedTarget()), "b~" + localized("Join") + ".m4a");
+    EXPECT_EQ(join->editor->processURLs(), (std::vector<std::string>{b->fullPath(), a->fullPath(), c->fullPath()}));
+    EXPECT_FALSE(editjobs::join(a, {}));
+    EXPECT_EQ(Paths::lastComponent(editjobs::convert(b, "AAC")->plannedTarget()), "b.aac");
+    EXPECT_EQ(Paths::lastComponent(editjobs::convert(b, "m4r")->plannedTarget()), "b.m4r");
+}
+
+namespace {
+
+// The screen side the runner talks to: a root view and the saved results.
+class Screen : public EditJobHost {
+public:
+    Screen() { view.resize(375, 667); view.show(); }
+    QWidget *rootView() override { return &view; }
+    QRectF questionAnchor(QWidget *&anchorView) override
+    {
+        anchorView = &view;
+        return {300, 620, 44, 44};
+    }
+    void editResultSaved(const RecordItem::Ptr &, const std::string &path) override { saved.push_back(path); }
+
+    QWidget view;
+    std::vector<std::string> saved;
+};
+
+} // namespace
+
+TEST(EditJobRunner, AsksBeforeReplacingRunsUnderTheOverlayAndReportsTheStoredResult)
+{
+    Screen screen;
+    EditJobRunner runner(screen);
+    std::vector<jobprogress::Outcome> ended;
+    QObject::connect(&runner, &EditJobRunner::jobEnded, [&](jobprogress::Outcome outcome) { ended.push_back(outcome); });
+    const RecordItem::Ptr record = recording("memo.wav");
+
+    runner.editor(*editjobs::convert(record, "AAC"));
+    EXPECT_TRUE(runner.isRunning());
+    ASSERT_NE(runner.overlay(), nullptr);
+    EXPECT_EQ(runner.overlay()->parentWidget(), &screen.view);
+    ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }, std::chrono::minutes(1)));
+    EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed});
+    const std::string aac = Paths::join(RecordManager::documentRoot(), "memo.aac");
+    EXPECT_EQ(screen.saved, std::vector<std::string>{aac});
+
+    // The same again: the question first; "No" runs nothing, "Yes" replaces.
+    for (const int answer : {1, 0}) {
+        runner.editor(*editjobs::convert(record, "AAC"));
+        ASSERT_NE(runner.sheet(), nullptr);
+        EXPECT_FALSE(runner.isRunning());
+        EXPECT_EQ(runner.sheet()->tag(), 11);
+        EXPECT_EQ(runner.sheet()->title(), ui::text("TargetFileExists"));
+        test::tapCenter(runner.sheet()->buttonAtIndex(answer));
+        ASSERT_TRUE(test::runLoopUntil([&] { return runner.sheet() == nullptr; }));
+        EXPECT_EQ(runner.isRunning(), answer == 0);
+        ASSERT_TRUE(test::runLoopUntil([&] { return !runner.isRunning(); }, std::chrono::minutes(1)));
+    }
+    EXPECT_EQ(ended.size(), 2u);
+    EXPECT_EQ(screen.saved, (std::vector<std::string>{aac, aac}));
+    EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()).size(), 2u);
+}
