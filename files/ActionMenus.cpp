@@ -105,6 +105,16 @@ Sheet fileMenu(const Selection &selection)
     return sheetOf(large ? (watch ? 70 : 7) : (watch ? 20 : 2), true);
 }
 
+Sheet fileMenuWithTag(int tag)
+{
+    return fileMenus().contains(tag) ? sheetOf(tag, true) : Sheet();
+}
+
+bool anchoredAtExportButton(int tag)
+{
+    return tag == 0 || tag == 1 || tag == 11;
+}
+
 Sheet moreMenu()
 {
     return sheetOf(6, false);

@@ -98,6 +98,8 @@ constexpr int dismissedWithoutChoice = 100000;
 
 // The file menu (tags 2, 3, 4, 5, 7, 20, 70); tag 0 with no buttons when nothing opens.
 Sheet fileMenu(const Selection &selection);
+// A file menu by its tag (the preview player's choices carry it).
+Sheet fileMenuWithTag(int tag);
 Sheet moreMenu();
 // selectedRows: rows selected in the current table.
 Sheet deleteConfirmation(int selectedRows);
@@ -109,6 +111,10 @@ Sheet volumeMenu();
 Sheet speedMenu();
 Sheet targetExistsQuestion();
 Sheet cancelQuestion(int tag);
+
+// On the pad a sheet points at the export button (the delete confirmation, the formats, the
+// existing-target question) or at the export area (every other menu).
+bool anchoredAtExportButton(int tag);
 
 // What an answer of the sheet asks for; None for indexes the sheet does not have.
 Choice dispatch(const Sheet &sheet, int index);

@@ -1,6 +1,5 @@
 // The edit jobs of the list: every set-up on recordings of three formats, cancelling, a result
 // that cannot be stored, replacing a file only after the question, and the runner's questions.
-#include "engine/AmrWriter.h"
 #include "engine/Editor.h"
 #include "files/EditJob.h"
 #include "files/EditJobRunner.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/View.h"
 #include "common/Helper.h"
 #include "store/RecordManager.h"
+#include "tests/files/Recordings.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,34 +43,6 @@ std::pair<std::string, std::string> probe(const std::string &path)
     }
     avformat_close_input(&context);
     return names;
-}
-
-// A recording of the Documents root: a 2 s tone in the given format.
-RecordItem::Ptr recording(const std::string &name)
-{
-    const std::string path = Paths::join(RecordManager::documentRoot(), name);
-    if (Paths::extension(name) == "amr") {
-        std::vector<int16_t> samples(16000);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
-        AmrWriter writer;
-        EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
-    } else {
-        EXPECT_TRUE(test::makeMedia("sine=frequency=440:duration=2", {"-ar", "44100", "-ac", "1"}, path));
-    }
-    RecordManager::shared().addItemWithPath(name);
-    for (const auto &child : RecordManager::shared().localRoot()->children())
-        if (child->filename() == name)
-            return child;
-    return nullptr;
-}
-
-RecordItem::Ptr child(const RecordItem::Ptr &folder, const std::string &name)
-{
-    for (const auto &item : folder->children())
-        if (item->filename() == name)
-            return item;
-    return nullptr;
 }
 
 bool temporaryIsEmpty()
@@ -107,7 +79,7 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
         {"m4r", {"mov,mp4,m4a,3gp,3g2,mj2", "aac"}}, {"amr", {"amr", "amr_nb"}}, {"caf", {"caf", "alac"}},
     };
     for (const std::string source : {"memo.wav", "memo.m4a", "memo.amr"}) {
-        const RecordItem::Ptr record = recording(source);
+        const RecordItem::Ptr record = test::recording(source);
         ASSERT_NE(record, nullptr);
         for (const auto &job : jobs) {
             SCOPED_TRACE(source + " " + job.name);
@@ -123,7 +95,7 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
             EXPECT_EQ(result.storedPath, Paths::join(RecordManager::documentRoot(), name));
             EXPECT_EQ(probe(result.storedPath), containers.at(format));
             EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(result.storedPath), job.seconds, 0.25);
-            const auto stored = child(RecordManager::shared().localRoot(), name);
+            const auto stored = test::child(RecordManager::shared().localRoot(), name);
             ASSERT_NE(stored, nullptr);
             EXPECT_FALSE(stored->isRead());
             EXPECT_EQ(RecordManager::shared().localRoot()->children().front(), stored) << "listed first";
@@ -139,7 +111,7 @@ TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
     const std::string path = Paths::join(RecordManager::documentRoot(), "long.wav");
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=1800", {"-ac", "1"}, path));
     RecordManager::shared().addItemWithPath("long.wav");
-    auto job = editjobs::volume(child(RecordManager::shared().localRoot(), "long.wav"), 2.0f);
+    auto job = editjobs::volume(test::child(RecordManager::shared().localRoot(), "long.wav"), 2.0f);
     ASSERT_TRUE(job);
 
     test::RecordingDisplay display;
@@ -157,11 +129,11 @@ TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
 
 TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverything)
 {
-    const RecordItem::Ptr record = recording("memo.wav");
+    const RecordItem::Ptr record = test::recording("memo.wav");
     const std::string target = Paths::join(RecordManager::documentRoot(), "memo~" + localized("Trim") + ".wav");
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=5", {"-ar", "44100", "-ac", "1"}, target));
     RecordManager::shared().addItemWithPath(Paths::lastComponent(target));
-    child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->setIsRead(true);
+    test::child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->setIsRead(true);
     const size_t rows = RecordManager::shared().localRoot()->children().size();
 
     auto trim = editjobs::trim(record, 0, 1);
@@ -170,7 +142,7 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
     EXPECT_EQ(EditJobTask::run(*trim, true, display).outcome, jobprogress::Outcome::Completed);
     EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(target), 1.0, 0.05);
     EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), rows) << "the replaced row stays, no second one";
-    EXPECT_FALSE(child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->isRead());
+    EXPECT_FALSE(test::child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->isRead());
 
     // Something the result cannot replace (a folder) stands at the target: nothing changes.
     const std::string volumeTarget = editjobs::volume(record, 2.0f)->plannedTarget();
@@ -188,9 +160,9 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
 
 TEST(EditJob, AMixIsNamedAndTypedAfterItsLoudestRecordAndAJoinAfterItsFirst)
 {
-    const RecordItem::Ptr a = recording("a.wav");
-    const RecordItem::Ptr b = recording("b.m4a");
-    const RecordItem::Ptr c = recording("c.amr");
+    const RecordItem::Ptr a = test::recording("a.wav");
+    const RecordItem::Ptr b = test::recording("b.m4a");
+    const RecordItem::Ptr c = test::recording("c.amr");
     struct Case {
         std::vector<float> volumes;
         std::string target;
@@ -237,7 +209,7 @@ TEST(EditJobRunner, AsksBeforeReplacingRunsUnderTheOverlayAndReportsTheStoredRes
     EditJobRunner runner(screen);
     std::vector<jobprogress::Outcome> ended;
     QObject::connect(&runner, &EditJobRunner::jobEnded, [&](jobprogress::Outcome outcome) { ended.push_back(outcome); });
-    const RecordItem::Ptr record = recording("memo.wav");
+    const RecordItem::Ptr record = test::recording("memo.wav");
 
     runner.editor(*editjobs::convert(record, "AAC"));
     EXPECT_TRUE(runner.isRunning());

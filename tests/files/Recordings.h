@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/AmrWriter.h"
+#include "platform/core/Paths.h"
+#include "store/RecordManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <string>
+
+// Recordings of the Documents root made for the tests of the list's edits and menus.
+namespace test {
+
+inline RecordItem::Ptr child(const RecordItem::Ptr &folder, const std::string &name)
+{
+    for (const auto &item : folder->children())
+        if (item->filename() == name)
+            return item;
+    return nullptr;
+}
+
+// A recording of the Documents root: a 2 s tone in the given format.
+inline RecordItem::Ptr recording(const std::string &name)
+{
+    const std::string path = Paths::join(RecordManager::documentRoot(), name);
+    if (Paths::extension(name) == "amr") {
+        std::vector<int16_t> samples(16000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
+        AmrWriter writer;
+        EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
+    } else {
+        EXPECT_TRUE(test::makeMedia("sine=frequency=440:duration=2", {"-ar", "44100", "-ac", "1"}, path));
+    }
+    RecordManager::shared().addItemWithPath(name);
+    return child(RecordManager::shared().localRoot(), name);
+}
+
+} // namespace test
