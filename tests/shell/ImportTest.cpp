@@ -201,3 +201,26 @@ TEST_F(ShellTest, FilesFromALaterStartOfTheProgramAreImportedOneAfterTheOtherInO
     EXPECT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << "the list comes to the front";
     EXPECT_TRUE(files()->needSelectFirst()) << "with the newest recording to be selected";
 }
+
+TEST_F(ShellTest, ThePickersImportThroughTheSameQueueAndWaitForAnotherJobsOverlay)
+{
+    launch();
+    test::TempDir outside;
+    const std::string song = outside.file("Track 01.flac");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {}, song));
+
+    // Another job covers the root view: the pick waits for it.
+    auto *job = new ProgressOverlay(root()->view());
+    job->show();
+    record()->importRecord(song, "A Song: Live.mp3");
+    test::runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_FALSE(delegate.importer().isImporting());
+    EXPECT_EQ(delegate.importer().waiting(), 1u);
+    job->hideAfterDelay(0);
+
+    const std::string stored = Paths::join(RecordManager::documentRoot(), "A Song_ Live.mp3");
+    ASSERT_TRUE(test::runLoopUntil([&] { return FileOps::exists(stored); }, std::chrono::minutes(1)));
+    ASSERT_TRUE(test::runLoopUntil([&] { return !delegate.importer().isImporting(); }));
+    EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(stored), 1.0, 0.1);
+    EXPECT_TRUE(FileOps::exists(song)) << "a picked file is the user's and stays";
+}
