@@ -1,9 +1,15 @@
 #include "wifi/WiFiViewController.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+
+WiFiViewController::WiFiViewController()
+{
+    NotificationCenter::shared().addObserver(NotificationCenter::DidLock, this, [this] { stopAction(); });
+}
 
 void WiFiViewController::loadView()
 {

@@ -18,7 +18,8 @@ class Label;
 class WiFiViewController : public ViewController {
     Q_OBJECT
 public:
-    WiFiViewController() = default;
+    // The screen closes itself when the app locks: nothing is served behind the lock screen.
+    WiFiViewController();
 
     // Starts the server and shows its address (or why there is none); after the view is on screen.
     void start();

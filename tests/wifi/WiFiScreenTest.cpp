@@ -1,6 +1,7 @@
 // The Wi-Fi screen on a phone-sized root view: its message per network state, the server it
 // runs on the Wi-Fi address, and the tap that closes it.
 #include "platform/core/LocalizedStrings.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/fakes/FakeIdleInhibitor.h"
@@ -83,6 +84,18 @@ TEST_F(WiFiScreenTest, ServesOnTheWiFiAddressUntilATapAnywhere)
     EXPECT_EQ(screen_.transfer().state(), WiFiTransfer::State::Serving);
     EXPECT_TRUE(httplib::Client("127.0.0.1", screen_.transfer().httpServer()->port()).Get("/"));
     screen_.stopAction();
+}
+
+TEST_F(WiFiScreenTest, TheLockScreenGoingUpClosesIt)
+{
+    open();
+    ASSERT_EQ(screen_.transfer().state(), WiFiTransfer::State::Serving);
+    const int port = screen_.transfer().httpServer()->port();
+    NotificationCenter::shared().post(NotificationCenter::DidLock);
+    EXPECT_EQ(screen_.transfer().state(), WiFiTransfer::State::Closed);
+    EXPECT_EQ(screen_.view()->parentWidget(), nullptr);
+    EXPECT_FALSE(inhibitor_->isInhibited());
+    EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/"));
 }
 
 TEST_F(WiFiScreenTest, WithoutAWiFiAddressItSaysSoAndServesNothing)
