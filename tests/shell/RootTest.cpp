@@ -168,12 +168,15 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
     };
     // The microphone is refused (the fixture), so the record screen's entries show their effect
     // without recording: a start ends in the permission alert, a stop while idle pages to the list.
+    // The list loads 0.1 s after it is first shown; a case starts once that load has been noted.
+    bool listShown = false;
     for (const int page : {0, 1}) {
         for (const auto &c : cases) {
             r = root();
             r->navViewWithIndex(page);
             ASSERT_TRUE(test::runLoopUntil([&] { return r->currentIndex() == page; }));
-            test::runLoopFor(std::chrono::milliseconds(120)); // the delayed first load
+            listShown = listShown || page == 1;
+            ASSERT_TRUE(test::runLoopUntil([&] { return !listShown || files()->isLocading(); }));
             const auto filesBefore = files()->calls();
             c.call();
             const std::string expected = page == 0 ? c.onRecordPage : c.onFilesPage;
@@ -186,6 +189,7 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
             }
             if (expected == "stopW") {
                 ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << c.operation;
+                listShown = true;
                 continue;
             }
             test::runLoopFor(std::chrono::milliseconds(20));
