@@ -67,7 +67,7 @@ std::vector<int16_t> testAudio(double seconds)
 double timeRecorder(const std::function<Recorder::Pointer<Recorder>()> &make, const std::vector<int16_t> &samples)
 {
     auto clock = std::make_shared<VirtualClock>();
-    AudioInputQueue::setBackendFactory([&] { return std::make_unique<SyntheticInput>(SyntheticInput::samples(samples), clock); });
+    AudioInputQueue::setFactory([&] { return std::make_unique<SyntheticInput>(SyntheticInput::samples(samples), clock); });
     auto recorder = make();
     const double before = cpuSeconds(RUSAGE_SELF);
     recorder->start();

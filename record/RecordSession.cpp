@@ -53,12 +53,6 @@ Recorder::Pointer<Recorder> recorderForFormat(const std::string &name)
     return make<MP3Recorder>();
 }
 
-RecordSession::RecorderFactory &recorderFactory()
-{
-    static RecordSession::RecorderFactory factory;
-    return factory;
-}
-
 } // namespace
 
 // Forwards the recorder's reports to the session; the session owns it, so a recorder never
@@ -240,8 +234,7 @@ void RecordSession::makeRecorder()
 {
     if (recorder_)
         return;
-    const RecorderFactory &factory = recorderFactory();
-    recorder_ = factory ? factory(format()) : recorderForFormat(format());
+    recorder_ = recorderForFormat(format());
     recorder_->setDelegate(recorderEvents_);
     const bool plain = isWatchRecord_;
     recorder_->setIsApp(options_.app && !plain);
@@ -402,11 +395,6 @@ void RecordSession::setFormat(const std::string &name)
     UserDefaults &defaults = UserDefaults::shared();
     defaults.setString(SettingsKeys::RecordingFormat, name);
     defaults.synchronize();
-}
-
-void RecordSession::setRecorderFactory(RecorderFactory factory)
-{
-    recorderFactory() = std::move(factory);
 }
 
 // Levels and timers.

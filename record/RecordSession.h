@@ -71,9 +71,6 @@ public:
         virtual void releaseSource() {}
     };
 
-    // Makes the recorder for a format's shown name.
-    using RecorderFactory = std::function<Recorder::Pointer<Recorder>(const std::string &format)>;
-
     RecordSession(Navigator &navigator, Delegate &delegate, Scheduler &scheduler = Scheduler::mainLoop());
     ~RecordSession() override;
 
@@ -123,8 +120,6 @@ public:
     // The stored format's shown name ("RecordingFormat"), MP3 when unset or unknown.
     static std::string format();
     static void setFormat(const std::string &name);
-    // The recorders of the formats; tests put in their own.
-    static void setRecorderFactory(RecorderFactory factory);
 
 private:
     class RecorderEvents;

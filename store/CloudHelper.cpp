@@ -16,7 +16,7 @@ CloudHelper &CloudHelper::sharedInstance()
 
 std::optional<std::string> CloudHelper::cloudContainer() const
 {
-    const auto container = CloudProvider::current()->containerPath();
+    const auto container = CloudProvider::shared()->containerPath();
     if (!container)
         return std::nullopt;
     return Paths::join(*container, "Documents");
@@ -25,7 +25,7 @@ std::optional<std::string> CloudHelper::cloudContainer() const
 bool CloudHelper::downloadFileIfNotAvailable(const std::string &path) const
 {
     // The system is always of version 7 or later here: the download status tells.
-    const auto provider = CloudProvider::current();
+    const auto provider = CloudProvider::shared();
     const auto isCloudItem = provider->isCloudItem(path);
     if (!isCloudItem)
         return false;
@@ -68,7 +68,7 @@ void CloudHelper::documentCheck(const std::string &directory) const
 
 void CloudHelper::upgrade() const
 {
-    const auto container = CloudProvider::current()->containerPath();
+    const auto container = CloudProvider::shared()->containerPath();
     if (!container)
         return;
     int error = 0;

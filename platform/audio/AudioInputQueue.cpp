@@ -53,7 +53,7 @@ AudioInputQueue::~AudioInputQueue()
     stop();
 }
 
-void AudioInputQueue::setBackendFactory(BackendFactory factory)
+void AudioInputQueue::setFactory(BackendFactory factory)
 {
     std::lock_guard lock(factoryMutex);
     installedFactory = std::move(factory);

@@ -80,7 +80,7 @@ public:
 
     // Replaces the backend chosen for new queues (tests, demos); an empty factory restores the
     // default choice.
-    static void setBackendFactory(BackendFactory factory);
+    static void setFactory(BackendFactory factory);
     static std::unique_ptr<AudioInputBackend> makeBackend();
 
 private:

@@ -28,7 +28,8 @@ const char *toString(AudioSession::Category category)
 
 bool AudioSession::record(const std::string &operation, const std::string &call, std::string *error)
 {
-    calls_.push_back(call);
+    if (callObserver_)
+        callObserver_(call);
     const auto injected = std::find_if(injectedErrors_.begin(), injectedErrors_.end(),
                                        [&](const auto &entry) { return entry.first == operation; });
     if (injected == injectedErrors_.end())
@@ -183,16 +184,10 @@ void AudioSession::interrupt(Interruption type, bool shouldResume)
         handler(type, shouldResume);
 }
 
-std::vector<std::string> AudioSession::calls() const
+void AudioSession::setCallObserver(CallObserver observer)
 {
     std::lock_guard lock(mutex_);
-    return calls_;
-}
-
-void AudioSession::clearCalls()
-{
-    std::lock_guard lock(mutex_);
-    calls_.clear();
+    callObserver_ = std::move(observer);
 }
 
 void AudioSession::injectError(const std::string &operation, const std::string &message)

@@ -10,7 +10,8 @@
 // The app's audio session: how it wants to use audio (category), where its output goes, whether
 // it is active, which microphone it prefers, the input gain, and the interruptions other audio
 // causes. A desktop has no session to negotiate with, so the category, the speaker routing and
-// the activation are kept and logged (calls()) for the players and recorders to rely on; the
+// the activation are kept (and reported to a call observer, for tests) for the players and
+// recorders to rely on; the
 // input gain is a software gain applied by the input queue (base 1.0, samples saturate); the
 // inputs are the server's sources that are not monitors of an output.
 //
@@ -57,12 +58,13 @@ public:
     // Announces an interruption to every observer on the main thread (queued from other threads).
     void interrupt(Interruption type, bool shouldResume = false);
 
-    // Test hooks: every setter call as one line ("category PlayAndRecord mix", "speaker 1",
-    // "active 0", "inputGain 1.5", "preferredInput mic"), and a failure for the next calls of
-    // one setter ("category", "speaker", "active", "inputGain", "preferredInput"); an empty
-    // message clears it.
-    std::vector<std::string> calls() const;
-    void clearCalls();
+    // Test hooks: an observer of every setter call as one line ("category PlayAndRecord mix",
+    // "speaker 1", "active 0", "inputGain 1.5", "preferredInput mic"; called on the caller's
+    // thread under the session's lock, so it must not call the session; an empty one removes
+    // it), and a failure for the next calls of one setter ("category", "speaker", "active",
+    // "inputGain", "preferredInput"; an empty message clears it).
+    using CallObserver = std::function<void(const std::string &call)>;
+    void setCallObserver(CallObserver observer);
     void injectError(const std::string &operation, const std::string &message);
 
 private:
@@ -85,7 +87,7 @@ private:
     float inputGain_ = 1.0f;
     std::vector<Observer> observers_;
     Token nextToken_ = 1;
-    std::vector<std::string> calls_;
+    CallObserver callObserver_;
     std::vector<std::pair<std::string, std::string>> injectedErrors_;
 };
 

@@ -33,14 +33,14 @@ Installed &installed()
 
 } // namespace
 
-std::shared_ptr<CloudProvider> CloudProvider::current()
+std::shared_ptr<CloudProvider> CloudProvider::shared()
 {
     Installed &state = installed();
     std::lock_guard lock(state.mutex);
     return state.provider;
 }
 
-void CloudProvider::install(std::shared_ptr<CloudProvider> provider)
+void CloudProvider::setShared(std::shared_ptr<CloudProvider> provider)
 {
     Installed &state = installed();
     std::lock_guard lock(state.mutex);

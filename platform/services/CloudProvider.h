@@ -30,7 +30,8 @@ public:
     // could not be made.
     virtual bool startDownloading(const std::string &path) = 0;
 
-    // The provider in use: the one installed last, else one without a container.
-    static std::shared_ptr<CloudProvider> current();
-    static void install(std::shared_ptr<CloudProvider> provider);
+    // The provider in use: the one installed last, else one without a container. Held as a
+    // shared pointer: the cloud sweep keeps using the provider it started with on its own thread.
+    static std::shared_ptr<CloudProvider> shared();
+    static void setShared(std::shared_ptr<CloudProvider> provider);
 };

@@ -41,5 +41,5 @@ void FolderCloudProvider::installConfigured()
         Log::write("The cloud folder %@ is not a folder; no cloud container", {*folder});
         return;
     }
-    install(std::make_shared<FolderCloudProvider>(*folder));
+    setShared(std::make_shared<FolderCloudProvider>(*folder));
 }

@@ -4,7 +4,7 @@
 #include <optional>
 
 // The system's output volume, 0 to 1: on Linux the PulseAudio default sink's volume (also on
-// PipeWire). Tests install a FakeSystemVolume with setShared(). Main thread.
+// PipeWire). Tests install a fake (tests/fakes) with setShared(). Main thread.
 class SystemVolume {
 public:
     virtual ~SystemVolume() = default;

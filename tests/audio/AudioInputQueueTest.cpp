@@ -26,7 +26,7 @@ struct Fixture {
                                    buffer.peak, std::this_thread::get_id()});
           })
     {
-        AudioInputQueue::setBackendFactory([signal = std::move(signal), clock = clock] {
+        AudioInputQueue::setFactory([signal = std::move(signal), clock = clock] {
             return std::make_unique<SyntheticInput>(signal, clock);
         });
     }
@@ -118,7 +118,7 @@ TEST(AudioInputQueue, LevelsFollowTheRecentSignalWithAFloor)
 TEST(AudioInputQueue, NoDeviceIsOpenedBeforeStart)
 {
     int opened = 0;
-    AudioInputQueue::setBackendFactory([&] {
+    AudioInputQueue::setFactory([&] {
         ++opened;
         return std::make_unique<SyntheticInput>(ramp, std::make_shared<VirtualClock>());
     });
@@ -132,7 +132,7 @@ TEST(AudioInputQueue, NoDeviceIsOpenedBeforeStart)
 
 TEST(AudioInputQueue, WithoutAServerStartFailsWithTheReason)
 {
-    AudioInputQueue::setBackendFactory({});
+    AudioInputQueue::setFactory({});
     unsetenv("VOICEREC_AUDIO_INPUT");
     AudioInputQueue queue(44100, 88200, [](const AudioInputBuffer &) {});
     std::string error;

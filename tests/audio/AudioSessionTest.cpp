@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/PulseConnection.h"
 #include "platform/core/MainThread.h"
+#include "tests/fakes/AudioSessionCalls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QObject>
@@ -17,13 +18,14 @@ TEST(PulseConnection, ReportsAMissingServerClearly)
 TEST(AudioSession, RecordsEveryCallAndKeepsTheValues)
 {
     auto &session = AudioSession::shared();
+    AudioSessionCalls sessionCalls;
     EXPECT_FLOAT_EQ(session.inputGain(), 1.0f);
     EXPECT_TRUE(session.setCategory(AudioSession::Category::PlayAndRecord, true));
     EXPECT_TRUE(session.overrideOutputToSpeaker(true));
     EXPECT_TRUE(session.setActive(true));
     EXPECT_TRUE(session.setInputGain(1.5f));
     EXPECT_TRUE(session.setPreferredInput("mic"));
-    EXPECT_EQ(session.calls(), (std::vector<std::string>{"category PlayAndRecord mix", "speaker 1", "active 1",
+    EXPECT_EQ(sessionCalls.calls(), (std::vector<std::string>{"category PlayAndRecord mix", "speaker 1", "active 1",
                                                          "inputGain 1.5", "preferredInput mic"}));
     EXPECT_EQ(session.category(), AudioSession::Category::PlayAndRecord);
     EXPECT_TRUE(session.mixesWithOthers());

@@ -104,7 +104,7 @@ int16_t chord(int64_t index, int rate)
 VirtualMicrophone::VirtualMicrophone(SyntheticInput::Signal signal)
     : clock_(std::make_shared<VirtualClock>()), opened_(std::make_shared<int>(0))
 {
-    AudioInputQueue::setBackendFactory([signal = std::move(signal), clock = clock_, opened = opened_] {
+    AudioInputQueue::setFactory([signal = std::move(signal), clock = clock_, opened = opened_] {
         ++*opened;
         return std::make_unique<SyntheticInput>(signal, clock);
     });
@@ -112,7 +112,7 @@ VirtualMicrophone::VirtualMicrophone(SyntheticInput::Signal signal)
 
 VirtualMicrophone::~VirtualMicrophone()
 {
-    AudioInputQueue::setBackendFactory({});
+    AudioInputQueue::setFactory({});
 }
 
 } // namespace test

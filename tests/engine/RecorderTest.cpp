@@ -7,6 +7,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "tests/engine/RecorderFixture.h"
+#include "tests/fakes/AudioSessionCalls.h"
 #include "tests/fakes/MissingInput.h"
 #include "tests/support/TestSupport.h"
 
@@ -141,20 +142,20 @@ TEST(Recorder, ScheduledWindowCountsDownWritesFromItsBeginAndAsksOnceToFinish)
 TEST(Recorder, StartStopAndRecordTakeEffectOnce)
 {
     test::VirtualMicrophone microphone(counter);
-    AudioSession::shared().clearCalls();
+    AudioSessionCalls sessionCalls;
     auto recorder = Recorder::create<WAVRecorder>();
     recorder->start();
     recorder->start();
     recorder->record();
     EXPECT_EQ(microphone.opened(), 1);
-    EXPECT_EQ(countOf(AudioSession::shared().calls(), "active 1"), 1u);
+    EXPECT_EQ(countOf(sessionCalls.calls(), "active 1"), 1u);
     microphone.advance(1);
     recorder->stop();
     recorder->stop();
     recorder->record();
     recorder->start();
     EXPECT_FALSE(recorder->recording());
-    const auto calls = AudioSession::shared().calls();
+    const auto calls = sessionCalls.calls();
     EXPECT_EQ(countOf(calls, "active 0"), 1u);
     EXPECT_EQ(calls.back(), "active 0");
     EXPECT_EQ(recorded(*recorder), signalSamples(counter, 0, 1));
@@ -208,7 +209,7 @@ TEST(Recorder, WithOtherAppsAudioTonesFrameTheRecordingAndCaptureWaitsOneSecond)
 {
     test::VirtualMicrophone microphone(counter);
     SystemSound::clearPlayed();
-    AudioSession::shared().clearCalls();
+    AudioSessionCalls sessionCalls;
     auto recorder = Recorder::create<WAVRecorder>();
     recorder->setIsApp(true);
     QElapsedTimer elapsed;
@@ -217,7 +218,7 @@ TEST(Recorder, WithOtherAppsAudioTonesFrameTheRecordingAndCaptureWaitsOneSecond)
     EXPECT_EQ(SystemSound::played(), std::vector<int>{1113});
     EXPECT_TRUE(recorder->recording());
     EXPECT_EQ(microphone.opened(), 0);
-    const auto calls = AudioSession::shared().calls();
+    const auto calls = sessionCalls.calls();
     EXPECT_EQ(countOf(calls, "category PlayAndRecord mix"), 1u);
     EXPECT_EQ(countOf(calls, "speaker 1"), 1u);
     ASSERT_TRUE(test::runLoopUntil([&] { return microphone.opened() == 1; }));
@@ -232,13 +233,13 @@ TEST(Recorder, WithoutOtherAppsAudioThereAreNoTones)
 {
     test::VirtualMicrophone microphone(counter);
     SystemSound::clearPlayed();
-    AudioSession::shared().clearCalls();
+    AudioSessionCalls sessionCalls;
     auto recorder = Recorder::create<WAVRecorder>();
     recorder->start();
     EXPECT_EQ(microphone.opened(), 1);
     recorder->stop();
     EXPECT_TRUE(SystemSound::played().empty());
-    EXPECT_EQ(countOf(AudioSession::shared().calls(), "category Record"), 1u);
+    EXPECT_EQ(countOf(sessionCalls.calls(), "category Record"), 1u);
 }
 
 TEST(Recorder, PauseDuringTheStartDelayCancelsItAndRecordStartsTheCapture)
@@ -297,7 +298,7 @@ TEST(Recorder, NamesTheFileByTheDateAndNeverReplacesAnExistingOne)
 
 TEST(Recorder, AStartThatCannotOpenTheDeviceIsReportedAndLeavesNoFile)
 {
-    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingInput>("No microphone"); });
+    AudioInputQueue::setFactory([] { return std::make_unique<MissingInput>("No microphone"); });
     auto delegate = std::make_shared<Delegate>();
     auto recorder = Recorder::create<WAVRecorder>();
     recorder->setDelegate(delegate);
@@ -334,13 +335,13 @@ TEST(Recorder, AStartThatCannotCreateTheFileIsReportedAndOpensNoDevice)
 TEST(Recorder, InputGainIsTheSessionBaseTimesTheMultiplier)
 {
     AudioSession::shared().setInputGain(0.5f);
-    AudioSession::shared().clearCalls();
+    AudioSessionCalls sessionCalls;
     Recorder::setInputGain(3.0f);
     EXPECT_FLOAT_EQ(Recorder::inputGain(), 3.0f);
     test::VirtualMicrophone microphone(counter);
     auto recorder = Recorder::create<WAVRecorder>();
     recorder->start();
-    EXPECT_EQ(countOf(AudioSession::shared().calls(), "inputGain 1.5"), 1u);
+    EXPECT_EQ(countOf(sessionCalls.calls(), "inputGain 1.5"), 1u);
     recorder->stop();
 
     // A gain the session refuses is logged and the recording goes on.

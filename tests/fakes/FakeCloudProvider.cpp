@@ -1,4 +1,4 @@
-#include "platform/services/FakeCloudProvider.h"
+#include "tests/fakes/FakeCloudProvider.h"
 
 std::optional<CloudProvider::DownloadStatus> FakeCloudProvider::downloadStatus(const std::string &path) const
 {

@@ -1,4 +1,4 @@
-#include "platform/services/FakeMoviePlayer.h"
+#include "tests/fakes/FakeMoviePlayer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/services/FakeSystemVolume.h"
+#include "tests/fakes/FakeSystemVolume.h"
 
 #include <algorithm>
 

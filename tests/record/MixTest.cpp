@@ -2,9 +2,9 @@
 // its end and its controls drive the recording.
 #include "RecordFixture.h"
 
-#include "platform/services/FakeMoviePlayer.h"
 #include "platform/services/FilePicker.h"
 #include "platform/ui/ActionSheet.h"
+#include "tests/fakes/FakeMoviePlayer.h"
 
 #include <cstdlib>
 

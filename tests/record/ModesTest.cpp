@@ -10,6 +10,7 @@
 #include "platform/ui/TimePicker.h"
 #include "platform/ui/TipPopover.h"
 #include "store/RecordManager.h"
+#include "tests/fakes/AudioSessionCalls.h"
 
 #include <QDateTime>
 
@@ -106,15 +107,15 @@ TEST_F(ModesTest, SmartAndGainReachTheRecorder)
 {
     launch();
     // A quiet input (peak 0.02, 0.06 with the gain): under the 0.1 threshold nothing is written.
-    AudioInputQueue::setBackendFactory(
+    AudioInputQueue::setFactory(
         [] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.02)); });
     record()->smartWithNoise(0.1f);
     record()->inputGainWithValue(3.0f);
-    AudioSession::shared().clearCalls();
+    AudioSessionCalls sessionCalls;
     startRecording();
     test::runLoopFor(std::chrono::milliseconds(1200));
     EXPECT_EQ(record()->currentTime(), 0) << "the gate stays closed";
-    const auto calls = AudioSession::shared().calls();
+    const auto calls = sessionCalls.calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "inputGain 3"), calls.end());
     stopRecording();
 }
@@ -124,7 +125,7 @@ TEST_F(ModesTest, AScheduledRecordingCountsDownRecordsInsideItsWindowAndEndsByIt
     UserDefaults::shared().setString(SettingsKeys::RecordingFormat, "WAV");
     launch();
     auto clock = std::make_shared<VirtualClock>();
-    AudioInputQueue::setBackendFactory(
+    AudioInputQueue::setFactory(
         [clock] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5), clock); });
     openSettings();
     test::tapCenter(record()->timingButton());

@@ -6,7 +6,6 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/services/FakeSystemVolume.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarGauge.h"
@@ -18,6 +17,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/FileListViewController.h"
 #include "shell/RootViewController.h"
+#include "tests/fakes/FakeSystemVolume.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -32,7 +32,7 @@ protected:
         DeviceProfile::select(device);
         Animation::setDurationScale(0);
         SystemVolume::setShared(std::make_unique<FakeSystemVolume>());
-        AudioInputQueue::setBackendFactory(
+        AudioInputQueue::setFactory(
             [] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5)); });
         Application::shared().launch(delegate);
         ASSERT_TRUE(test::runLoopUntil([&] { return window()->isVisible(); }));

@@ -97,7 +97,7 @@ TEST_F(RecordTest, ThePadRecordsSideBySideWithTheList)
 TEST_F(RecordTest, WithoutAnInputTheAlertShowsAndNothingIsAdded)
 {
     launch();
-    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingInput>(); });
+    AudioInputQueue::setFactory([] { return std::make_unique<MissingInput>(); });
     test::tapCenter(record()->recordOrPauseButton());
     ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() != nullptr; }));
     EXPECT_EQ(record()->alert()->message().toStdString(), localized("CouldNotStartRecording"));

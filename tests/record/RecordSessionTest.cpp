@@ -79,10 +79,10 @@ struct Rig {
     Rig()
     {
         RecordSession::setFormat("WAV");
-        AudioInputQueue::setBackendFactory(
+        AudioInputQueue::setFactory(
             [clock = clock] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5), clock); });
     }
-    ~Rig() { AudioInputQueue::setBackendFactory({}); }
+    ~Rig() { AudioInputQueue::setFactory({}); }
 
     void apply(Event event)
     {
@@ -290,7 +290,7 @@ TEST(RecordSession, AStoppedRecordingGoesToTheStoreAndTheListSelectsIt)
 TEST(RecordSession, ARecorderThatCannotStartEndsInTheAlertWithNothingKept)
 {
     Rig rig;
-    AudioInputQueue::setBackendFactory([] { return std::make_unique<MissingInput>(); });
+    AudioInputQueue::setFactory([] { return std::make_unique<MissingInput>(); });
     rig.reach({Event::Tap, Event::Grant});
     rig.apply(Event::Delay);
     EXPECT_EQ(rig.session.state(), State::Idle);

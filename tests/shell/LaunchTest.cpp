@@ -6,8 +6,8 @@
 #include "platform/core/Paths.h"
 #include "platform/services/AnalyticsSession.h"
 #include "platform/services/AnalyticsTracker.h"
-#include "platform/services/FakeCloudProvider.h"
 #include "shell/SingleInstance.h"
+#include "tests/fakes/FakeCloudProvider.h"
 
 #include <QProcess>
 
@@ -121,7 +121,7 @@ TEST_F(ShellTest, LaunchStartsTheCloudSweep)
 {
     test::TempDir container;
     auto cloud = std::make_shared<FakeCloudProvider>(container.path());
-    CloudProvider::install(cloud);
+    CloudProvider::setShared(cloud);
     const std::string away = Paths::join(container.path(), "Documents/away.m4a");
     FileOps::createDirectories(Paths::join(container.path(), "Documents"));
     test::writeFile(away, "");

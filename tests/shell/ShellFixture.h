@@ -2,7 +2,6 @@
 
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/services/FakeSystemVolume.h"
 #include "platform/services/MicrophonePermission.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -13,6 +12,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/FileListViewController.h"
 #include "shell/RootViewController.h"
+#include "tests/fakes/FakeSystemVolume.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

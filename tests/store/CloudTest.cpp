@@ -2,9 +2,9 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/services/FakeCloudProvider.h"
 #include "store/CloudHelper.h"
 #include "store/RecordManager.h"
+#include "tests/fakes/FakeCloudProvider.h"
 #include "tests/store/StoreFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,7 +19,7 @@ using Status = CloudProvider::DownloadStatus;
 std::shared_ptr<FakeCloudProvider> installFake(const std::string &container)
 {
     auto fake = std::make_shared<FakeCloudProvider>(container);
-    CloudProvider::install(fake);
+    CloudProvider::setShared(fake);
     return fake;
 }
 

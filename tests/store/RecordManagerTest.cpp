@@ -172,7 +172,7 @@ TEST(RecordManager, CloudContainerGivesASecondRoot)
 {
     test::TempDir container;
     const auto cloud = std::make_shared<test::FolderCloud>(container.path());
-    CloudProvider::install(cloud);
+    CloudProvider::setShared(cloud);
     const std::string cloudDocuments = Paths::join(container.path(), "Documents");
     makeTree(cloudDocuments, {{"here.m4a", 1}, {"Shared/"}});
     cloud->addPlaceholder(Paths::join(cloudDocuments, "away.m4a"));
