@@ -1,7 +1,7 @@
 // The voice recorder's process entry.
+#include "common/JobRegistry.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/WorkerThreads.h"
 #include "platform/services/FolderCloudProvider.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
@@ -111,6 +111,7 @@ int main(int argc, char **argv)
         delegate.receive(request);
 
     const int status = Application::shared().run(delegate);
-    WorkerThreads::shared().joinAll();
+    // Jobs still running are cancelled; every worker thread is joined before the app goes.
+    JobRegistry::shared().cancelAndJoinAll();
     return status;
 }

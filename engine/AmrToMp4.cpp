@@ -34,7 +34,7 @@ bool AmrToMp4::writeAudio(AssetWriter &writer)
     if (!startWriting(writer))
         return false;
     AmrReader::Chunk chunk;
-    while (!cancelled() && waitUntilReady(writer)) {
+    while (takesMoreAudio()) {
         const int64_t first = reader_.position() * AmrReader::kFrameSamples;
         const int frames = reader_.readChunk(chunk);
         if (frames == 0)

@@ -30,7 +30,7 @@ bool AudioToMp4::writeAudio(AssetWriter &writer)
     if (!startWriting(writer))
         return false;
     auto buffer = reader.copyNextSampleBuffer();
-    while (buffer && !cancelled() && waitUntilReady(writer)) {
+    while (buffer && takesMoreAudio()) {
         const double time = buffer->presentationTime().seconds();
         writer.appendSampleBuffer(*buffer);
         buffer = reader.copyNextSampleBuffer();

@@ -5,13 +5,11 @@
 #include "engine/PitchShifter.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
-#include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetWriter.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -53,16 +51,9 @@ Editor::~Editor() = default;
 
 void Editor::convertWithUrl(const std::string &path)
 {
-    // Reset here, before the thread exists, so a cancel sent right after this call is kept.
     audioMix_.reset();
     lastProcess_ = 0;
-    progress_ = 0;
-    cancelled_ = false;
-    started_ = false;
-    error_ = false;
-    ended_ = false;
-    finished_ = false;
-    std::thread([job = shared_from_this(), path] { job->convertThread(path); }).detach();
+    start([this, path] { convertThread(path); });
 }
 
 void Editor::convertThread(const std::string &path)
@@ -70,8 +61,8 @@ void Editor::convertThread(const std::string &path)
     onlyClearFiles();
     const std::string source = startProcess(path) ? middleAudioURL() : path;
     if (stopped())
-        return endJob();
-    lastProcess_ = progress_.load();
+        return completeJob();
+    lastProcess_ = progress();
 
     std::shared_ptr<const Asset> asset;
     double length = 0;
@@ -85,48 +76,30 @@ void Editor::convertThread(const std::string &path)
         asset = Asset::withPath(source);
         length = lengthOf(source);
         if (asset->audioTracks().empty())
-            setError(source + ": " + asset->openError());
+            fail(source + ": " + asset->openError());
     }
     if (stopped() || !asset)
-        return endJob();
+        return completeJob();
     asset = runStages(asset, length);
     if (stopped())
-        return endJob();
+        return completeJob();
     if (length <= 0) {
-        setError("the edited audio has no length");
-        return endJob();
+        fail("the edited audio has no length");
+        return completeJob();
     }
     transcode(asset, length);
 }
 
-void Editor::endJob()
-{
-    if (ended_.exchange(true))
-        return;
-    if (cancelled_)
-        MainThread::post([] { clearFiles(); });
-    ready_ = false;
-    finished_.store(true, std::memory_order_release);
-}
-
 void Editor::completeJob()
 {
-    if (!error_ && !cancelled_)
-        progress_ = 1.0f;
-    endJob();
+    ready_ = false;
+    finish([] { clearFiles(); });
 }
 
 void Editor::setProgress(double value)
 {
-    const float clamped = float(std::clamp(value, 0.0, 1.0));
-    if (clamped > progress_)
-        progress_ = clamped;
-}
-
-void Editor::setError(const std::string &message)
-{
-    Log::write("%@", {message});
-    error_ = true;
+    if (float(value) > progress())
+        storeProgress(value);
 }
 
 float Editor::subProcessScale() const
@@ -206,26 +179,22 @@ void Editor::startProcessList()
 bool Editor::preConvert(const std::string &source, int k, int n, const std::string &target)
 {
     convert_ = std::make_shared<AmrToMp3>();
-    started_ = true;
-    convert_->convertWithUrl(source);
-    while (!convert_->finished()) {
-        started_ = convert_->started();
-        setProgress(subProcessScale() * (k + convert_->progress()) / n);
-        if (cancelled_)
-            convert_->cancel();
-        std::this_thread::yield();
-    }
+    setStarted(true);
+    runAndWait(convert_, [this, &source] { convert_->convertWithUrl(source); }, [this, k, n](const BackgroundJob &job) {
+        setStarted(job.started());
+        setProgress(subProcessScale() * (k + job.progress()) / n);
+    });
     if (convert_->error()) {
-        setError(source + ": the AMR recording could not be converted");
+        fail(source + ": the AMR recording could not be converted");
         return false;
     }
     if (convert_->cancelled()) {
-        cancelled_ = true;
+        setCancelled();
         return false;
     }
     setProgress(subProcessScale() * (k + 1.0) / n);
     if (const int failure = FileOps::moveNoReplace(convert_->audioURL(), target)) {
-        setError(FileOps::errorText(failure));
+        fail(FileOps::errorText(failure));
         return false;
     }
     return true;
@@ -241,7 +210,7 @@ bool Editor::insert(Composition &composition, int trackID, const Asset &asset, c
     std::string failure;
     if (composition.insertTimeRange(trackID, range, track, MediaTime::fromSeconds(at, scale), &failure))
         return true;
-    setError(failure);
+    fail(failure);
     return false;
 }
 
@@ -259,7 +228,7 @@ std::shared_ptr<Composition> Editor::mergerInputs()
     for (size_t k = 0; k < processURLs_.size(); ++k) {
         const auto asset = Asset::withPath(processURLs_[k]);
         if (asset->audioTracks().empty())
-            setError(processURLs_[k] + ": " + asset->openError());
+            fail(processURLs_[k] + ": " + asset->openError());
         const double length = lengthOf(processURLs_[k]);
         const float level = k < processParams_.size() ? processParams_[k] : 1.0f;
         for (const auto &track : asset->audioTracks()) {
@@ -280,7 +249,7 @@ std::shared_ptr<Composition> Editor::unionInputs()
     for (const auto &path : processURLs_) {
         const auto asset = Asset::withPath(path);
         if (asset->audioTracks().empty())
-            setError(path + ": " + asset->openError());
+            fail(path + ": " + asset->openError());
         const double length = lengthOf(path);
         const MediaTime origin = MediaTime::make(0, asset->timescale());
         for (const auto &track : asset->audioTracks()) {
@@ -291,7 +260,7 @@ std::shared_ptr<Composition> Editor::unionInputs()
             if (used > 0 && !composition->insertEmptyTimeRange(
                                 id, TimeRange::fromTimeToTime(origin, origin + MediaTime::withSeconds(used, 1000000000)),
                                 &failure)) {
-                setError(failure);
+                fail(failure);
                 break;
             }
         }
@@ -310,7 +279,7 @@ std::shared_ptr<Composition> Editor::compositionAsset(const std::string &path)
     // A background that cannot be measured cannot be looped: the job fails rather than
     // mixing without it.
     if (backgroundLength <= 0) {
-        setError(compositionURL_ + ": the outside audio has no length");
+        fail(compositionURL_ + ": the outside audio has no length");
         return nullptr;
     }
     auto mix = std::make_shared<AudioMix>();
@@ -444,8 +413,8 @@ std::shared_ptr<Composition> Editor::scaledCopy(const Asset &asset, double allTi
     const int32_t scale = asset.timescale();
     const TimeRange range{{}, MediaTime::fromSeconds(allTime, scale)};
     std::string failure;
-    if (!error_ && !composition->scaleTimeRange(range, MediaTime::fromSeconds(factor * allTime, scale), &failure))
-        setError(failure);
+    if (!error() && !composition->scaleTimeRange(range, MediaTime::fromSeconds(factor * allTime, scale), &failure))
+        fail(failure);
     if (level)
         audioMix_ = mix;
     return composition;
@@ -456,31 +425,25 @@ std::shared_ptr<Composition> Editor::scaledCopy(const Asset &asset, double allTi
 void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
 {
     if (asset->audioTracks().empty()) {
-        setError("no audio track");
-        return endJob();
+        fail("no audio track");
+        return completeJob();
     }
     AssetReader reader(asset, int(sampleRate()), audioMix_.get());
     subStart();
-    if (error_)
+    if (error())
         return subStop();
     if (!reader.startReading()) {
-        setError(reader.error());
+        fail(reader.error());
         return subStop();
     }
-    started_ = true;
+    setStarted(true);
     const int rate = int(sampleRate());
     auto buffer = reader.copyNextSampleBuffer();
     while (buffer) {
-        // A cancel, or an output that failed to take the last buffer, ends the reading.
-        if (cancelled_ || error_)
+        // A cancel, or an output that failed to take the last buffer, ends the reading. The
+        // outputs take data synchronously: ready from their start until their end or a failure.
+        if (cancelled() || error() || !ready_)
             break;
-        if (!ready_) {
-            // The writer may have failed while we waited: then the wait is over.
-            if (writer_ && writer_->status() == AssetWriter::Status::Failed)
-                break;
-            std::this_thread::yield();
-            continue;
-        }
         const double time = buffer->presentationTime().seconds();
         if (isPitch_)
             shiftPitch(pitchShift_, int32_t(buffer->samples.size()), 2048, 4, float(rate), buffer->samples.data(),
@@ -493,7 +456,7 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
         setProgress(lastProcess_ + mainProcessScale() * (time / length));
     }
     if (reader.status() == AssetReader::Status::Failed)
-        setError(reader.error());
+        fail(reader.error());
     subStop();
 }
 
@@ -502,13 +465,13 @@ void Editor::subStart()
     const auto settings = outputSettings();
     auto writer = std::make_shared<AssetWriter>(outputAudioURL(), fileType());
     if (!settings || !writer->addAudioInput(*settings)) {
-        setError("the output format " + fileType() + " cannot be written");
+        fail("the output format " + fileType() + " cannot be written");
         return;
     }
     // The writer belongs to the job and calls the observer only from the job's own calls.
     writer->setReadinessObserver([this](bool ready) { ready_ = ready; });
     if (!writer->startWriting()) {
-        setError(writer->error());
+        fail(writer->error());
         return;
     }
     writer->startSessionAtSourceTime(MediaTime());
@@ -528,9 +491,9 @@ void Editor::subWrite(const uint8_t *, uint32_t)
 void Editor::subStop()
 {
     if (!writer_)
-        return endJob();
+        return completeJob();
     writer_->markAsFinished();
-    writer_->finishWriting([job = shared_from_this()] { job->writerFinished(); });
+    writer_->finishWriting([job = sharedAs<Editor>()] { job->writerFinished(); });
 }
 
 void Editor::writerFinished()
@@ -538,9 +501,9 @@ void Editor::writerFinished()
     writer_->setReadinessObserver(nullptr);
     ready_ = false;
     if (writer_->status() == AssetWriter::Status::Failed)
-        setError(writer_->error());
-    if (!error_ && !cancelled_) {
-        lastProcess_ = progress_.load();
+        fail(writer_->error());
+    if (!error() && !cancelled()) {
+        lastProcess_ = progress();
         endProcess();
     }
     completeJob();

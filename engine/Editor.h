@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BackgroundJob.h"
 #include "platform/media/AudioMix.h"
 #include "platform/media/AudioSettings.h"
 #include "platform/media/Composition.h"
@@ -24,24 +25,22 @@ class AssetWriter;
 // name it with toFormat(); call clearFiles(); drop the job. cancel() may come from any thread
 // at any time.
 //
-// The job runs on a thread of its own that shares ownership of the job (so does the writer's
-// completion): the caller may drop the job at any time. On that thread it
+// The job runs on a thread of its own that shares ownership of the job (BackgroundJob; so does
+// the writer's completion): the caller may drop the job at any time. On that thread it
 //   1. clears the plain files of the private temporary directory;
-//   2. converts AMR sources to MP3 with AmrToMp3, one at a time (8000 Hz jobs when the single
-//      source, or every listed source, is AMR; 44100 Hz otherwise);
+//   2. converts AMR sources to MP3 with AmrToMp3, one at a time, sleeping until each is done
+//      (8000 Hz jobs when the single source, or every listed source, is AMR; 44100 Hz otherwise);
 //   3. assembles one composition: the mix (mergerInputs), the join (unionInputs), the source
 //      over an outside file looped at 0.4 (compositionAsset) or the source alone;
 //   4. runs the stages that its inputs ask for: trim, pitch, volume, speed;
 //   5. reads the composition as mono 16-bit PCM at sampleRate(), shifts the pitch of every
 //      buffer for a voice change, and hands the buffers to the output (subStart, subWrite,
 //      subStop), with progress in proportion to the time read.
-// Flags are atomics; finished() is set exactly once, last, on every way out. A cancelled job
-// has the temporary directory emptied on the main thread (queued before finished is set).
-class Editor : public std::enable_shared_from_this<Editor> {
+// finished() is set exactly once, last, on every way out. A cancelled job has the temporary
+// directory emptied on the main thread (queued before finished is set).
+class Editor : public BackgroundJob {
 public:
-    virtual ~Editor();
-    Editor(const Editor &) = delete;
-    Editor &operator=(const Editor &) = delete;
+    ~Editor() override;
 
     // Inputs, set before convertWithUrl().
     double startTime() const { return startTime_; }
@@ -71,7 +70,6 @@ public:
 
     // Starts the job on its own thread with the single source (none for a list) and returns.
     void convertWithUrl(const std::string &path = {});
-    void cancel() { cancelled_ = true; }
     // Empties the private temporary directory (files and folders) / deletes its plain files.
     static void clearFiles();
     static void onlyClearFiles();
@@ -81,12 +79,6 @@ public:
     static std::string middleCompositionURL();
     // The extension of the final file.
     virtual std::string toFormat() const { return format(); }
-
-    bool started() const { return started_; }
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
-    bool error() const { return error_; }
-    bool cancelled() const { return cancelled_; }
-    float progress() const { return progress_; }
 
     // The job's state after the pre-conversion (for the outputs and tests).
     bool isAMR() const { return isAMR_; }
@@ -131,15 +123,13 @@ protected:
     void setReadyForMoreMediaData(bool ready) { ready_ = ready; }
     // Progress, kept within 0…1 and never lowered.
     void setProgress(double value);
-    void setError(const std::string &message);
-    // The end of every job: 1.0 unless it failed or was cancelled, then endJob().
+    // The end of every job (BackgroundJob::finish): 1.0 unless it failed or was cancelled; the
+    // temporary directory emptied on the main thread after a cancel; finished, once.
     void completeJob();
 
 private:
     void convertThread(const std::string &path);
-    // Empties the temporary directory on the main thread after a cancel; sets finished once.
-    void endJob();
-    bool stopped() const { return cancelled_ || error_; }
+    bool stopped() const { return cancelled() || error(); }
 
     // Pre-conversion of AMR sources; answers whether the single source was converted.
     bool startProcess(const std::string &path);
@@ -181,12 +171,6 @@ private:
     std::vector<std::string> processURLs_;
     std::vector<float> processParams_;
 
-    std::atomic<bool> started_ = false;
-    std::atomic<bool> finished_ = false;
-    std::atomic<bool> ended_ = false;
-    std::atomic<bool> error_ = false;
-    std::atomic<bool> cancelled_ = false;
-    std::atomic<float> progress_ = 0;
     std::atomic<float> lastProcess_ = 0;
     std::atomic<bool> ready_ = false;
     std::atomic<bool> isAMR_ = false;

@@ -29,11 +29,11 @@ void EditorToAAC::endProcess()
     const std::string m4a = outputAudioURL();
     AudioPacketCopy copy;
     if (!copy.open(m4a, Paths::deletingExtension(m4a) + ".aac", "adts"))
-        return setError(copy.error());
+        return fail(copy.error());
     const double start = lastProcess();
     while (!cancelled() && copy.copyNext())
         if (copy.packetCount() > 0)
             setProgress(start + double(copy.packetsCopied()) / double(copy.packetCount()) * selfProcessScale());
     if (!copy.finish())
-        setError(copy.error());
+        fail(copy.error());
 }

@@ -7,7 +7,7 @@ void EditorToAMR::subStart()
     writeBuffer_.reserve(kCollectSamples);
     writeBufferIndex_ = 0;
     if (!writer_.open(outputAudioURL()))
-        return setError(writer_.error());
+        return fail(writer_.error());
     setReadyForMoreMediaData(true);
 }
 
@@ -18,7 +18,7 @@ void EditorToAMR::subWrite(const uint8_t *bytes, uint32_t totalLength)
         flashWriteBuffer();
     if (count > kCollectSamples) {
         if (!writer_.write(reinterpret_cast<const int16_t *>(bytes), count))
-            setError(writer_.error());
+            fail(writer_.error());
         return;
     }
     const size_t at = writeBuffer_.size();
@@ -31,7 +31,7 @@ void EditorToAMR::subWrite(const uint8_t *bytes, uint32_t totalLength)
 void EditorToAMR::flashWriteBuffer()
 {
     if (!writeBuffer_.empty() && !writer_.write(writeBuffer_.data(), writeBuffer_.size()))
-        setError(writer_.error());
+        fail(writer_.error());
     writeBuffer_.clear();
     writeBufferIndex_ = 0;
 }
@@ -41,7 +41,7 @@ void EditorToAMR::subStop()
     if (writer_.isOpen()) {
         flashWriteBuffer();
         if (!writer_.close())
-            setError(writer_.error());
+            fail(writer_.error());
     }
     setReadyForMoreMediaData(false);
     completeJob();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "common/BackgroundJob.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,30 +13,19 @@
 // finished() (reading started() and progress() meanwhile, cancel() at any time), then reads
 // cancelled() before error(), takes the file at audioURL() on success, and calls clearFiles().
 //
-// Each conversion runs on a detached thread of its own that shares ownership of the job, so a
-// caller may drop the job at any time. The flags are atomics; finished() is set last, on every
-// way out. After a cancel the output is deleted on the main thread (posted before finished is
-// set; pump the main loop before looking). A later conversion of any kind overwrites the file.
-class ToMp3 : public std::enable_shared_from_this<ToMp3> {
+// Each conversion runs on a thread of its own that shares ownership of the job (BackgroundJob),
+// so a caller may drop the job at any time. After a cancel the output is deleted on the main
+// thread (posted before finished is set; pump the main loop before looking). A later
+// conversion of any kind overwrites the file.
+class ToMp3 : public BackgroundJob {
 public:
-    virtual ~ToMp3() = default;
-    ToMp3(const ToMp3 &) = delete;
-    ToMp3 &operator=(const ToMp3 &) = delete;
-
-    // Resets the flags and starts converting the file at path; returns at once.
+    // Resets the flags and starts converting the file at path; returns at once. cancel() stops
+    // the conversion before its next block.
     void convertWithUrl(const std::string &path);
-    // Asks the conversion to stop before its next block.
-    void cancel() { cancelled_ = true; }
     // Deletes the output file if it exists; a failure is logged.
     void clearFiles() const;
     // The output path: "temp.mp3" in the private temporary directory.
     std::string audioURL() const;
-
-    bool started() const { return started_; }
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
-    bool error() const { return error_; }
-    bool cancelled() const { return cancelled_; }
-    float progress() const { return progress_; }
 
 protected:
     ToMp3() = default;
@@ -43,7 +33,6 @@ protected:
     // The conversion itself, on the job's thread. It reports failures through fail() and
     // progress through setProgress(), and watches cancelled() between blocks.
     virtual void convertThread(const std::string &path) = 0;
-    void fail(const std::string &message);
     // Opens the output and the encoder at the rate, sets started, encodes the blocks that
     // nextBlock hands over until it answers an empty one or the job is cancelled, and finishes
     // the file. A failure ends the job with fail(); the caller's source stays the caller's.
@@ -53,10 +42,4 @@ protected:
 
 private:
     void run(const std::string &path);
-
-    std::atomic<bool> started_ = false;
-    std::atomic<bool> finished_ = false;
-    std::atomic<bool> error_ = false;
-    std::atomic<bool> cancelled_ = false;
-    std::atomic<float> progress_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
-#include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
 #include "platform/media/AssetWriter.h"
 #include "platform/media/ExportSession.h"
@@ -10,19 +9,12 @@
 #include <QImage>
 
 #include <algorithm>
-#include <thread>
 
 ToMp4::~ToMp4() = default;
 
 void ToMp4::convertWithUrl(const std::string &path)
 {
-    // Reset here, not on the job's thread, so a cancel sent right after this call is kept.
-    started_ = false;
-    error_ = false;
-    cancelled_ = false;
-    progress_ = 0;
-    finished_ = false;
-    std::thread([job = shared_from_this(), path] { job->run(path); }).detach();
+    start([this, path] { run(path); });
 }
 
 void ToMp4::run(const std::string &path)
@@ -58,7 +50,7 @@ bool ToMp4::convertWithAsset(const Asset &asset, double allTime)
     }
     appendStillPicture(*writer);
     writer->markAsFinished();
-    writer->finishWriting([job = shared_from_this()] { job->writerFinished(); });
+    writer->finishWriting([job = sharedAs<ToMp4>()] { job->writerFinished(); });
     return true;
 }
 
@@ -69,18 +61,8 @@ bool ToMp4::startWriting(AssetWriter &writer)
         return false;
     }
     writer.startSessionAtSourceTime(MediaTime());
-    started_ = true;
+    setStarted(true);
     ready_ = writer.isReadyForMoreMediaData();
-    return true;
-}
-
-bool ToMp4::waitUntilReady(const AssetWriter &writer) const
-{
-    while (!ready_) {
-        if (cancelled_ || writer.status() == AssetWriter::Status::Failed)
-            return false;
-        std::this_thread::yield();
-    }
     return true;
 }
 
@@ -122,11 +104,7 @@ void ToMp4::writerFinished()
 
 void ToMp4::endJob()
 {
-    if (cancelled_)
-        MainThread::post([job = shared_from_this()] { job->clearFiles(); });
-    else if (!error_)
-        progress_ = 1.0f;
-    finished_.store(true, std::memory_order_release);
+    finish([job = sharedAs<ToMp4>()] { job->clearFiles(); });
 }
 
 void ToMp4::clearFiles() const
@@ -149,14 +127,8 @@ std::string ToMp4::videoURLWithExt(const std::string &extension)
     return Paths::join(Paths::temporary(), "temp." + extension);
 }
 
-void ToMp4::fail(const std::string &message)
-{
-    Log::write("%@", {message});
-    error_ = true;
-}
-
 void ToMp4::setProgress(double seconds)
 {
     if (allTime_ > 0)
-        progress_ = static_cast<float>(std::clamp(seconds / allTime_, 0.0, 1.0));
+        storeProgress(seconds / allTime_);
 }

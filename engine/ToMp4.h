@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BackgroundJob.h"
 #include "platform/media/AudioSettings.h"
 #include "platform/media/PixelBuffer.h"
 
@@ -21,35 +22,27 @@ class QImage;
 // (reading started() and progress() meanwhile, cancel() at any time), then reads cancelled()
 // before error(), takes the movie at videoURL() on success, and calls clearFiles().
 //
-// Each conversion runs on a detached thread of its own that shares ownership of the job; once
-// the audio and the picture are in, the writer finishes the movie on a worker thread, which
-// sets finished() last. The flags are atomics. A writer that fails ends the conversion with
-// error() rather than a wait for readiness that would never come. After a cancel the movie is
-// deleted on the main thread (posted before finished is set; pump the main loop before looking).
-// A later conversion overwrites the movie.
-class ToMp4 : public std::enable_shared_from_this<ToMp4> {
+// Each conversion runs on a thread of its own that shares ownership of the job (BackgroundJob);
+// once the audio and the picture are in, the writer finishes the movie on a worker thread,
+// which sets finished() last. The writer takes data synchronously: its audio input is ready
+// from the start of writing until the end or a failure, which ends the audio with error().
+// After a cancel the movie is deleted on the main thread (posted before finished is set; pump
+// the main loop before looking). A later conversion overwrites the movie.
+class ToMp4 : public BackgroundJob {
 public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
 
-    virtual ~ToMp4();
-    ToMp4(const ToMp4 &) = delete;
-    ToMp4 &operator=(const ToMp4 &) = delete;
+    ~ToMp4() override;
 
-    // Resets the flags and starts converting the recording at path; returns at once.
+    // Resets the flags and starts converting the recording at path; returns at once. cancel()
+    // stops the conversion before its next block of audio.
     void convertWithUrl(const std::string &path);
-    // Asks the conversion to stop before its next block of audio.
-    void cancel() { cancelled_ = true; }
     // Deletes the movie if it exists; a failure is logged.
     void clearFiles() const;
     // The movie; empty until the conversion has chosen its container.
     std::string videoURL() const;
 
-    bool started() const { return started_; }
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
-    bool error() const { return error_; }
-    bool cancelled() const { return cancelled_; }
-    float progress() const { return progress_; }
     // Whether the movie's audio input takes more data now.
     bool isReadyForMoreMediaData() const { return ready_; }
 
@@ -66,7 +59,8 @@ protected:
     // The settings of the movie's audio input.
     virtual AudioSettings audioSettings() const = 0;
     // Starts the writer (startWriting()) and appends the whole audio, watching cancelled() and
-    // waitUntilReady() between blocks. False when the job ends here, before the writer started.
+    // isReadyForMoreMediaData() between blocks. False when the job ends here, before the writer
+    // started.
     virtual bool writeAudio(AssetWriter &writer) = 0;
 
     // Chooses the container by the export check of the asset, makes the writer, has the audio
@@ -74,10 +68,9 @@ protected:
     // source's length in seconds (for the progress).
     bool convertWithAsset(const Asset &asset, double allTime);
     bool startWriting(AssetWriter &writer);
-    // Waits without sleeping until the audio input is ready; false when the job was cancelled
-    // or the writer failed meanwhile.
-    bool waitUntilReady(const AssetWriter &writer) const;
-    void fail(const std::string &message);
+    // Whether the next block of audio is to be appended: not after a cancel or once the audio
+    // input no longer takes data (the writer failed).
+    bool takesMoreAudio() const { return !cancelled() && ready_; }
     // Stores seconds done over the source's length, kept within 0 to 1 (0 while the length is
     // unknown).
     void setProgress(double seconds);
@@ -86,15 +79,10 @@ private:
     void run(const std::string &path);
     void appendStillPicture(AssetWriter &writer);
     void writerFinished();
-    // The end of every conversion: 1.0 unless it failed or was cancelled, then finished.
+    // The end of every conversion (BackgroundJob::finish), the movie deleted after a cancel.
     void endJob();
     static std::string videoURLWithExt(const std::string &extension);
 
-    std::atomic<bool> started_ = false;
-    std::atomic<bool> finished_ = false;
-    std::atomic<bool> error_ = false;
-    std::atomic<bool> cancelled_ = false;
-    std::atomic<float> progress_ = 0;
     std::atomic<bool> ready_ = false;
     double allTime_ = 0;
     mutable std::mutex urlMutex_;

@@ -3,10 +3,10 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/services/CloudProvider.h"
 
 #include <cerrno>
-#include <thread>
 
 CloudHelper &CloudHelper::sharedInstance()
 {
@@ -40,7 +40,7 @@ bool CloudHelper::downloadFileIfNotAvailable(const std::string &path) const
 
 void CloudHelper::cloudCheck() const
 {
-    std::thread([this] { cloudCheckThread(); }).detach();
+    WorkerThreads::shared().start([this] { cloudCheckThread(); });
 }
 
 void CloudHelper::cloudCheckThread() const

@@ -18,7 +18,7 @@ public:
     // item whose contents are not here yet starts downloading and answers NO; a path whose
     // lookup fails (nothing there) answers NO and starts nothing.
     bool downloadFileIfNotAvailable(const std::string &path) const;
-    // Starts the sweep on a thread of its own: every file of the container's Documents tree,
+    // Starts the sweep on a worker thread of its own (joined when the app quits): every file of the container's Documents tree,
     // whatever its name, is given to downloadFileIfNotAvailable.
     void cloudCheck() const;
     void cloudCheckThread() const;

@@ -32,14 +32,20 @@ void WorkerThreads::reapFinished()
 
 void WorkerThreads::joinAll()
 {
-    std::list<Worker> running;
-    {
-        std::lock_guard lock(mutex_);
-        reapFinished();
-        running.splice(running.end(), workers_);
+    // A thread being joined may start another one (a job's writer its completion): go on
+    // until none is left.
+    for (;;) {
+        std::list<Worker> running;
+        {
+            std::lock_guard lock(mutex_);
+            reapFinished();
+            running.splice(running.end(), workers_);
+        }
+        if (running.empty())
+            return;
+        for (auto &worker : running)
+            worker.thread.join();
     }
-    for (auto &worker : running)
-        worker.thread.join();
 }
 
 WorkerThreads::~WorkerThreads()

@@ -6,7 +6,7 @@
 #include <thread>
 
 // Detached-style worker threads that the app can still join at shutdown: start() runs fn on a
-// new thread; joinAll() waits for every thread started so far.
+// new thread; joinAll() waits for every thread started so far, and for those they start.
 class WorkerThreads {
 public:
     static WorkerThreads &shared();

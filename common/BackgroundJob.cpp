@@ -1,0 +1,101 @@
+#include "common/BackgroundJob.h"
+
+#include "common/JobRegistry.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/WorkerThreads.h"
+
+#include <algorithm>
+
+BackgroundJob::~BackgroundJob() = default;
+
+void BackgroundJob::cancel()
+{
+    cancelled_ = true;
+    std::lock_guard lock(mutex_);
+    if (waitingFor_)
+        waitingFor_->cancel();
+}
+
+void BackgroundJob::waitUntilFinished() const
+{
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return finished(); });
+}
+
+void BackgroundJob::start(std::function<void()> work)
+{
+    started_ = false;
+    error_ = false;
+    cancelled_ = false;
+    progress_ = 0;
+    ended_ = false;
+    finished_ = false;
+    JobRegistry::shared().add(weak_from_this());
+    WorkerThreads::shared().start([job = shared_from_this(), work = std::move(work)] { work(); });
+}
+
+void BackgroundJob::finish(std::function<void()> discard)
+{
+    if (ended_.exchange(true))
+        return;
+    if (cancelled_)
+        MainThread::post(std::move(discard));
+    else if (!error_)
+        storeProgress(1.0);
+    {
+        std::lock_guard lock(mutex_);
+        finished_.store(true, std::memory_order_release);
+    }
+    done_.notify_all();
+}
+
+void BackgroundJob::fail(const std::string &message)
+{
+    Log::write("%@", {message});
+    error_ = true;
+}
+
+void BackgroundJob::setStarted(bool started)
+{
+    started_ = started;
+    changed();
+}
+
+void BackgroundJob::storeProgress(double fraction)
+{
+    progress_ = float(std::clamp(fraction, 0.0, 1.0));
+    changed();
+}
+
+void BackgroundJob::changed()
+{
+    // Called outside the lock: the observer may cancel, which takes it.
+    std::function<void(const BackgroundJob &)> observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer)
+        observer(*this);
+}
+
+void BackgroundJob::runAndWait(const std::shared_ptr<BackgroundJob> &other, const std::function<void()> &begin,
+                               std::function<void(const BackgroundJob &)> onChange)
+{
+    {
+        std::lock_guard lock(other->mutex_);
+        other->observer_ = std::move(onChange);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        waitingFor_ = other;
+    }
+    begin();
+    // A cancel that came before the other job had started was undone by its start.
+    if (cancelled_)
+        other->cancel();
+    other->waitUntilFinished();
+    std::lock_guard lock(mutex_);
+    waitingFor_.reset();
+}

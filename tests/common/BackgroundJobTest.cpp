@@ -1,0 +1,122 @@
+#include "common/BackgroundJob.h"
+#include "common/JobRegistry.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/WorkerThreads.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// A job whose work the test gives: it runs the steps, then ends through finish().
+class StepJob : public BackgroundJob {
+public:
+    void run(std::function<void(StepJob &)> steps)
+    {
+        start([this, steps = std::move(steps)] {
+            steps(*this);
+            finish([this] { discardedOnMainThread = MainThread::isCurrent(); });
+        });
+    }
+
+    // Works until cancelled, a little progress at a time.
+    void runUntilCancelled()
+    {
+        run([](StepJob &job) {
+            job.setStarted(true);
+            for (int step = 1; !job.cancelled(); ++step) {
+                job.storeProgress(step / 1e6);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+
+    using BackgroundJob::fail;
+    using BackgroundJob::runAndWait;
+    using BackgroundJob::setStarted;
+    using BackgroundJob::storeProgress;
+
+    std::atomic<bool> discardedOnMainThread = false;
+};
+
+} // namespace
+
+TEST(BackgroundJob, EachStartResetsTheFlagsAndTheEndSetsFullProgressUnlessItFailed)
+{
+    auto job = std::make_shared<StepJob>();
+    job->run([](StepJob &self) {
+        self.setStarted(true);
+        self.storeProgress(0.25);
+    });
+    job->waitUntilFinished();
+    EXPECT_TRUE(job->started());
+    EXPECT_FALSE(job->error());
+    EXPECT_FALSE(job->cancelled());
+    EXPECT_FLOAT_EQ(job->progress(), 1.0f);
+
+    job->run([](StepJob &self) {
+        self.storeProgress(7); // kept within 0…1
+        EXPECT_FLOAT_EQ(self.progress(), 1.0f);
+        self.storeProgress(0.5);
+        self.fail("the test's failure");
+    });
+    job->waitUntilFinished();
+    EXPECT_FALSE(job->started());
+    EXPECT_TRUE(job->error());
+    EXPECT_FLOAT_EQ(job->progress(), 0.5f);
+}
+
+TEST(BackgroundJob, ACancelSentRightAfterTheStartIsKeptAndItsDiscardRunsOnTheMainThread)
+{
+    auto job = std::make_shared<StepJob>();
+    job->runUntilCancelled();
+    job->cancel();
+    job->waitUntilFinished();
+    EXPECT_TRUE(job->cancelled());
+    EXPECT_LT(job->progress(), 1.0f);
+    ASSERT_TRUE(test::runLoopUntil([&] { return job->discardedOnMainThread.load(); }));
+}
+
+TEST(BackgroundJob, AJobWaitingForAnotherFollowsItsProgressAndPassesItsCancelOn)
+{
+    auto inner = std::make_shared<StepJob>();
+    auto outer = std::make_shared<StepJob>();
+    std::atomic<float> followed = 0;
+    outer->run([&](StepJob &self) {
+        self.runAndWait(inner, [&] { inner->runUntilCancelled(); }, [&](const BackgroundJob &other) {
+            followed = other.progress();
+            self.setStarted(other.started());
+        });
+    });
+    ASSERT_TRUE(test::runLoopUntil([&] { return followed > 0 && outer->started(); }));
+    EXPECT_FALSE(outer->finished());
+    outer->cancel();
+    outer->waitUntilFinished();
+    EXPECT_TRUE(inner->finished());
+    EXPECT_TRUE(inner->cancelled());
+    EXPECT_TRUE(outer->cancelled());
+}
+
+TEST(JobRegistry, QuittingCancelsTheRunningJobsAndJoinsEveryThreadTheyStarted)
+{
+    auto done = std::make_shared<StepJob>();
+    done->run([](StepJob &) {});
+    done->waitUntilFinished();
+    std::atomic<bool> laterThreadEnded = false;
+    auto running = std::make_shared<StepJob>();
+    running->run([&](StepJob &self) {
+        while (!self.cancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Like a writer's completion: a thread started while this one is being joined.
+        WorkerThreads::shared().start([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            laterThreadEnded = true;
+        });
+    });
+    JobRegistry::shared().cancelAndJoinAll();
+    EXPECT_TRUE(running->finished());
+    EXPECT_TRUE(running->cancelled());
+    EXPECT_FALSE(done->cancelled());
+    EXPECT_TRUE(laterThreadEnded);
+}
