@@ -64,6 +64,9 @@ void Recorder::init()
                                                        processAudioBuffer(buffer);
                                                });
     queue_->setEarlyHandler([this](const AudioInputBuffer &buffer) { processEarlyPart(buffer); });
+    queue_->setLostHandler([this](const std::string &reason) {
+        fail(RecorderFailure::InputLost, "The recording input was lost: " + reason);
+    });
     const Helper &helper = Helper::shared();
     const std::string name = Log::format("%@.%@", {helper.fileNameDate(now()), format()});
     audioURL_ = Paths::join(Paths::documents(), helper.validFileName(name));
@@ -442,7 +445,22 @@ std::string Recorder::reserveOutputFile(std::string *error)
 void Recorder::reportWriteFailure(const std::string &error)
 {
     if (!writeFailureLogged_.exchange(true))
-        Log::write("Could not write the recording %@: %@", {audioURL_, error});
+        fail(RecorderFailure::DiskFull, Log::format("Could not write the recording %@: %@", {audioURL_, error}));
+}
+
+// Any thread: the recording cannot go on. It pauses at once (nothing more is counted or
+// written) and the delegate is told, once, so it stops the recording and keeps the file.
+void Recorder::fail(RecorderFailure failure, const std::string &error)
+{
+    if (failed_.exchange(true))
+        return;
+    MainThread::post(this, [this, failure, error] {
+        if (isStoped_)
+            return;
+        pause();
+        if (const auto delegate = delegate_.lock())
+            delegate->recorderDidStopWithFailure(this, failure, error);
+    });
 }
 
 float Recorder::realCurrentTime() const

@@ -123,7 +123,7 @@ protected:
     // Creates the recording's file exclusively at audioURL; when that name is taken, at the first
     // free "name~N.ext" (audioURL follows). Answers the path, or "" with error set.
     std::string reserveOutputFile(std::string *error);
-    // Logs a write failure once per recording (queue thread).
+    // A write failure stops the recording (queue thread); reported once per recording.
     void reportWriteFailure(const std::string &error);
     // The mark of this recording's file while it is written; writers take it before opening.
     RecordingJournal &journal() { return journal_; }
@@ -142,6 +142,7 @@ private:
     bool pastBackgroundLimit() const;
     void writeWindow(const AudioInputBuffer &buffer, double now, size_t writtenEarly);
     void repairUnfinishedOutput();
+    void fail(RecorderFailure failure, const std::string &error);
     void end();
     void beginInterruption();
     void endInterruptionWithFlags(bool shouldResume);
@@ -192,4 +193,5 @@ private:
     std::atomic<bool> enableMetering_{true};
     std::atomic<int64_t> recPtr_{0};
     std::atomic<bool> writeFailureLogged_{false};
+    std::atomic<bool> failed_{false};
 };

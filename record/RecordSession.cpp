@@ -65,6 +65,10 @@ public:
     {
         session_->recorderDidFailToStart(recorder, error);
     }
+    void recorderDidStopWithFailure(Recorder *recorder, RecorderFailure failure, const std::string &error) override
+    {
+        session_->recorderDidStopWithFailure(recorder, failure, error);
+    }
 
 private:
     RecordSession *session_;
@@ -318,6 +322,16 @@ void RecordSession::recorderDidFailToStart(Recorder *recorder, const std::string
     setState(State::Idle);
     navigator_.setListInteractionEnabled(true);
     delegate_.showAlert("CouldNotStartRecording");
+}
+
+// A full disk or a lost input ends the recording as a stop does, keeping what was recorded.
+void RecordSession::recorderDidStopWithFailure(Recorder *recorder, RecorderFailure failure, const std::string &error)
+{
+    if (recorder != recorder_.get())
+        return;
+    Log::write("%@", {error});
+    stop();
+    delegate_.showAlert(failure == RecorderFailure::DiskFull ? "RecordingStoppedDiskFull" : "RecordingStoppedInputLost");
 }
 
 // The mix source's own controls pause and resume the recording.

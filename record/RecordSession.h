@@ -135,6 +135,7 @@ private:
     void finishStop();
     void recorderNeedFinishRecording(Recorder *recorder);
     void recorderDidFailToStart(Recorder *recorder, const std::string &error);
+    void recorderDidStopWithFailure(Recorder *recorder, RecorderFailure failure, const std::string &error);
     void tick();
     void after(double seconds, void (RecordSession::*step)());
     void cancelTimers();

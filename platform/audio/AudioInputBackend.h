@@ -16,6 +16,9 @@ public:
         virtual void capture(const int16_t *samples, size_t frames) = 0;
         // Waits until everything captured so far has been handed over by the queue.
         virtual void waitForDelivery() = 0;
+        // The stream was lost for good while running (device gone, server gone); nothing more
+        // will be captured. Called on the backend's thread.
+        virtual void lost(const std::string & /*reason*/) {}
     };
 
     virtual ~AudioInputBackend() = default;

@@ -240,6 +240,12 @@ void AudioInputQueue::deliver()
     }
 }
 
+void AudioInputQueue::lost(const std::string &reason)
+{
+    if (lostHandler_)
+        lostHandler_(reason);
+}
+
 void AudioInputQueue::waitForDelivery()
 {
     std::unique_lock lock(mutex_);

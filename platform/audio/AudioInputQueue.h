@@ -70,6 +70,8 @@ public:
     // Set before start(); runs on the delivery thread with the samples of the buffer being
     // filled, from its beginning.
     void setEarlyHandler(Handler handler) { earlyHandler_ = std::move(handler); }
+    // Set before start(); runs on the backend's thread when the capture stream is lost.
+    void setLostHandler(std::function<void(const std::string &reason)> handler) { lostHandler_ = std::move(handler); }
     int sampleRate() const { return sampleRate_; }
     // Samples lost because every buffer was still waiting to be handled.
     int64_t droppedSamples() const { return dropped_; }
@@ -86,6 +88,7 @@ public:
 private:
     void capture(const int16_t *samples, size_t frames) override;
     void waitForDelivery() override;
+    void lost(const std::string &reason) override;
     void deliver();
     void meter(const int16_t *samples, size_t frames);
     // With mutex_ held: queues the current buffer for delivery and takes a free one.
@@ -109,6 +112,7 @@ private:
     const int sampleRate_;
     const Handler handler_;
     Handler earlyHandler_;
+    std::function<void(const std::string &reason)> lostHandler_;
     const size_t earlyFrames_;
     std::unique_ptr<AudioInputBackend> backend_;
     std::atomic<bool> running_{false};

@@ -173,11 +173,12 @@ void PulseInput::onState(pa_stream *stream, void *userdata)
 {
     auto *self = static_cast<PulseInput *>(userdata);
     // A stream that fails once it runs has lost its device (unplugged, killed, server gone):
-    // the recording is interrupted, so it pauses with everything captured so far kept.
-    if (self->ready_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+    // the queue is told, and the recording stops with everything captured so far kept.
+    if (self->ready_ && self->sink_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
         self->ready_ = false;
-        Log::write("The recording input was lost: %@", {self->connection_->lastError()});
-        AudioSession::shared().interrupt(AudioSession::Interruption::Began);
+        const std::string reason = self->connection_->lastError();
+        Log::write("The recording input was lost: %@", {reason});
+        self->sink_->lost(reason);
     }
     self->connection_->signal();
 }

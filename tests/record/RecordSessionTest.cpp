@@ -2,6 +2,9 @@
 // session with a scheduler the test moves and a microphone on a virtual clock.
 #include "platform/audio/AudioInputQueue.h"
 #include "platform/audio/SyntheticInput.h"
+#include "platform/media/ExactDuration.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/Paths.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "record/RecordSession.h"
@@ -12,7 +15,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -299,3 +304,72 @@ TEST(RecordSession, ARecorderThatCannotStartEndsInTheAlertWithNothingKept)
     EXPECT_FALSE(rig.session.isRecording());
     EXPECT_EQ(rig.scheduler.pending(), 0u);
 }
+
+namespace {
+struct DiskFullCase {
+    const char *format;
+    const char *extension;
+    rlim_t limit; // the largest file the disk takes: about two seconds of the format
+};
+
+void PrintTo(const DiskFullCase &c, std::ostream *out)
+{
+    *out << c.extension;
+}
+
+class DiskFull : public testing::TestWithParam<DiskFullCase> {};
+
+// The recording of the given extension in Documents, or "".
+std::string recordingWithExtension(const std::string &extension)
+{
+    for (const auto &name : FileOps::listDirectory(Paths::documents()))
+        if (Paths::extension(name) == extension)
+            return Paths::join(Paths::documents(), name);
+    return {};
+}
+} // namespace
+
+// A write that fails (the file may grow no further) stops the recording with the alert, and
+// what was written is kept in the store and plays without a new byte of space.
+TEST_P(DiskFull, AWriteFailureStopsTheRecordingWithTheAlertAndKeepsAPlayableFile)
+{
+    const DiskFullCase &param = GetParam();
+    Rig rig;
+    RecordSession::setFormat(param.format);
+    const size_t before = RecordManager::shared().localRoot()->children().size();
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = old;
+    full.rlim_cur = param.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    rig.reach(recording);
+    for (int i = 0; i < 400 && rig.session.state() == State::Recording; ++i)
+        rig.apply(Event::Delay);
+    rig.apply(Event::Delay);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(rig.session.state(), State::Idle);
+    EXPECT_NE(std::find(rig.view.effects.begin(), rig.view.effects.end(), "alert RecordingStoppedDiskFull"),
+              rig.view.effects.end());
+    EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), before + 1);
+    const std::string path = recordingWithExtension(param.extension);
+    ASSERT_FALSE(path.empty());
+    const uint64_t size = FileOps::fileSize(path).value_or(0);
+    const double length = ExactDuration::measure(path);
+    std::printf("%s: %llu bytes on a disk of %llu, %.3f s playable\n", param.extension,
+                static_cast<unsigned long long>(size), static_cast<unsigned long long>(param.limit), length);
+    EXPECT_LE(size, param.limit);
+    EXPECT_GT(length, 1.0);
+    std::string errors;
+    test::output({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}, &errors);
+    EXPECT_EQ(errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, DiskFull,
+                         testing::Values(DiskFullCase{"MP3", "mp3", 24000}, DiskFullCase{"AAC", "aac", 24000},
+                                         DiskFullCase{"M4A", "m4a", 24000}, DiskFullCase{"MP4", "mp4", 24000},
+                                         DiskFullCase{"CAF", "caf", 100000}, DiskFullCase{"AIFF", "aiff", 200000},
+                                         DiskFullCase{"WAV", "wav", 200000}, DiskFullCase{"AMR", "amr", 2000}),
+                         [](const auto &info) { return std::string(info.param.extension); });
