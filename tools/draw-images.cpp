@@ -421,6 +421,8 @@ const std::vector<Drawing> &drawings()
          [](QPainter &p, QRectF r) { drawTinted(p, r, [](QPainter &q, QRectF s) { padlock(q, s, true); }, cyan); }},
         {"password_unlocked.png", {20, 20},
          [](QPainter &p, QRectF r) { drawTinted(p, r, [](QPainter &q, QRectF s) { padlock(q, s, false); }, cyan); }},
+        {"Volume.png", {29, 29},
+         [](QPainter &p, QRectF r) { drawTinted(p, centered(r, 0.7), speakerWaves, QColor(120, 125, 135)); }},
         toggle("Import.png", importArrow, false),
         toggle("ScreenRotate.png", rotateArrows, false),
         {"SettingsOn.png", {44, 44}, [](QPainter &p, QRectF r) { drawTinted(p, centered(r, 0.6), gear, cyan); }},
