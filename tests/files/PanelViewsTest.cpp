@@ -123,10 +123,12 @@ TEST_F(PanelViewsTest, PopoverFadesThenReportsAndHandsTheContentBack)
     test::runLoopFor(std::chrono::milliseconds(20));
     EXPECT_EQ(reports, 0);
     test::tap(screen.get(), QPoint(5, 5));
+    EXPECT_EQ(reports, 0) << "the report comes after the fade";
     popover->dismissPopoverAnimated(false);
     ASSERT_TRUE(test::runLoopUntil([&] { return guard.isNull(); }));
-    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reports, 1) << "one report, however often it is dismissed";
     EXPECT_EQ(panel.view()->parentWidget(), nullptr);
+    EXPECT_EQ(panel.view()->graphicsEffect(), nullptr) << "the content comes back unfaded";
 }
 
 TEST_F(PanelViewsTest, FolderPickerAddsFromItsHeaderAndReportsRefusals)
