@@ -3,6 +3,7 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/services/FolderCloudProvider.h"
+#include "platform/services/WatchSession.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "shell/SingleInstance.h"
@@ -111,6 +112,8 @@ int main(int argc, char **argv)
         delegate.receive(request);
 
     const int status = Application::shared().run(delegate);
+    // The watch session's thread ends while the app still exists.
+    WatchSession::setShared(nullptr);
     // Jobs still running are cancelled; every worker thread is joined before the app goes.
     JobRegistry::shared().cancelAndJoinAll();
     return status;

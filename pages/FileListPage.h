@@ -44,4 +44,8 @@ public:
     virtual double currentPlayerTime() const = 0;
     // The shown name of the current item; "" without one.
     virtual std::string currentItemName() const = 0;
+
+    // Sharing.
+    // A transfer to the watch ended: hides the sending overlay and lets the screen sleep again.
+    virtual void didFinishFileTransfer() = 0;
 };

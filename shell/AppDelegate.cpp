@@ -4,11 +4,13 @@
 #include "platform/media/RecordingRepair.h"
 #include "platform/services/AnalyticsSession.h"
 #include "platform/services/AnalyticsTracker.h"
+#include "platform/services/WatchSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "shell/DocumentImporter.h"
 #include "shell/QuickActions.h"
 #include "shell/RootViewController.h"
+#include "shell/WatchLink.h"
 #include "store/CloudHelper.h"
 
 #include <QUrl>
@@ -58,6 +60,11 @@ bool AppDelegate::willFinishLaunching()
                                           .logLevel = 4,
                                           .trackingId = trackingId});
     AnalyticsSession::shared().startWithAppKey(appKey, 0, "");
+    WatchSession &watch = WatchSession::shared();
+    if (watch.isSupported()) {
+        watchLink_ = std::make_shared<WatchLink>([]() -> RemoteCommands * { return RootViewController::current(); });
+        watch.activate(watchLink_);
+    }
     return true;
 }
 

@@ -7,9 +7,10 @@
 
 class DocumentImporter;
 class Window;
+class WatchLink;
 
 // The app's delegate: the launch steps before the first screen (quick actions, status bar,
-// temporary files, the cloud sweep, the two analytics clients), the window with a new
+// temporary files, the cloud sweep, the two analytics clients, the watch session), the window with a new
 // RootViewController, a new cloud sweep at every return to the foreground, and the quick
 // actions turned into calls on the root controller. Every screen reaches the root controller
 // through window(). Main thread.
@@ -46,4 +47,5 @@ private:
     // Goes before the window, stopping a running conversion, so the window's import overlay
     // does not wait long for its task.
     std::unique_ptr<DocumentImporter> importer_;
+    std::shared_ptr<WatchLink> watchLink_;
 };

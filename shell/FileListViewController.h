@@ -46,6 +46,7 @@ public:
     double currentPlayerDuration() const override { return 0; }
     double currentPlayerTime() const override { return 0; }
     std::string currentItemName() const override { return {}; }
+    void didFinishFileTransfer() override { note("didFinishFileTransfer"); }
 
     // The acting entries asked for so far, oldest first.
     const std::vector<std::string> &calls() const { return calls_; }

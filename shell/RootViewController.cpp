@@ -447,6 +447,11 @@ bool RootViewController::toplay()
     return true;
 }
 
+void RootViewController::didFinishFileTransfer()
+{
+    fileListViewController_->didFinishFileTransfer();
+}
+
 void RootViewController::recordWithNowPlaying()
 {
     recordViewController_->recordWithNowPlaying();

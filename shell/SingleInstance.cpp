@@ -19,14 +19,6 @@ namespace {
 // A running app that does not take a request within this time is treated as absent.
 constexpr timeval forwardTimeout{5, 0};
 
-std::string runtimeDirectory()
-{
-    const std::string dir = Paths::join(Paths::appHome(), "run");
-    FileOps::createDirectories(dir, 0700);
-    ::chmod(dir.c_str(), 0700);
-    return dir;
-}
-
 bool peerIsOwnUser(QLocalSocket *socket)
 {
     ucred credentials{};
@@ -50,7 +42,7 @@ bool sendAll(int fd, const std::string &bytes)
 
 std::string SingleInstance::socketPath()
 {
-    return Paths::join(runtimeDirectory(), "instance");
+    return Paths::join(Paths::runtime(), "instance");
 }
 
 bool SingleInstance::forward(const std::vector<std::string> &messages)

@@ -465,21 +465,11 @@ std::optional<std::string> RecordItem::moveFileOnDisk(const std::string &destina
         source = fullPathLocked();
         name = innerName_;
     }
-    const std::string stem = Paths::deletingExtension(name);
-    const std::string extension = Paths::extension(name);
-    std::string candidate = name;
-    // The no-replace move itself tells whether a name is taken, so no other writer can slip
-    // a file in between a test and the move.
-    for (long n = 1;; ++n) {
-        const int error = FileOps::moveNoReplace(source, Paths::join(destinationPath, candidate));
-        if (error == 0)
-            return candidate;
-        if (error != EEXIST) {
-            Log::write("Could not move %@: %@", {source, FileOps::errorText(error)});
-            return std::nullopt;
-        }
-        candidate = stem + "~" + std::to_string(n) + (extension.empty() ? "" : "." + extension);
-    }
+    int error = 0;
+    auto moved = FileOps::moveToFreeName(source, destinationPath, name, &error);
+    if (!moved)
+        Log::write("Could not move %@: %@", {source, FileOps::errorText(error)});
+    return moved;
 }
 
 void RecordItem::relinkLocked(const Ptr &node, const Ptr &destination)

@@ -166,6 +166,27 @@ int FileOps::moveNoReplace(const std::string &from, const std::string &to)
     return 0;
 }
 
+std::optional<std::string> FileOps::moveToFreeName(const std::string &from, const std::string &folder,
+                                                   const std::string &name, int *error)
+{
+    const std::string base = Paths::deletingExtension(name);
+    const std::string extension = Paths::extension(name);
+    std::string candidate = name;
+    // The no-replace move itself tells whether a name is taken, so no other writer can slip
+    // a file in between a test and the move.
+    for (long n = 1;; ++n) {
+        const int result = moveNoReplace(from, Paths::join(folder, candidate));
+        if (result == 0)
+            return candidate;
+        if (result != EEXIST) {
+            if (error)
+                *error = result;
+            return std::nullopt;
+        }
+        candidate = base + "~" + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+    }
+}
+
 int FileOps::replace(const std::string &from, const std::string &to)
 {
     if (::rename(from.c_str(), to.c_str()) == 0)

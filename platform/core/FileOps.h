@@ -28,6 +28,11 @@ public:
     // Across file systems the file is copied, synced and the source unlinked (directories are
     // moved only within one file system: EXDEV).
     static int moveNoReplace(const std::string &from, const std::string &to);
+    // Moves from → folder/name, or to "base~N.ext" with the first free N from 1 when the name
+    // is taken; never replaces. Answers the name used; none when the move failed, with the
+    // errno value in error when given.
+    static std::optional<std::string> moveToFreeName(const std::string &from, const std::string &folder,
+                                                     const std::string &name, int *error = nullptr);
     // Replaces the target in one step (rename(2)). Across file systems the file is first copied
     // beside the target, so the old file stays whole until the new one is complete. Only for
     // callers that replace on purpose.

@@ -21,6 +21,14 @@ std::string ensureDirectory(const std::string &path, mode_t mode = 0755)
     return path;
 }
 
+// A directory only the user may enter, also when it existed with other permissions.
+std::string privateDirectory(const std::string &path)
+{
+    ensureDirectory(path, 0700);
+    ::chmod(path.c_str(), 0700);
+    return path;
+}
+
 std::string executableDirectory()
 {
     std::error_code ec;
@@ -54,10 +62,12 @@ std::string Paths::library()
 
 std::string Paths::temporary()
 {
-    std::string tmp = join(appHome(), "tmp");
-    ensureDirectory(tmp, 0700);
-    ::chmod(tmp.c_str(), 0700);
-    return tmp;
+    return privateDirectory(join(appHome(), "tmp"));
+}
+
+std::string Paths::runtime()
+{
+    return privateDirectory(join(appHome(), "run"));
 }
 
 std::string Paths::resources()

@@ -13,6 +13,8 @@ public:
     static std::string library();
     // The private temporary directory, created on first use with mode 0700.
     static std::string temporary();
+    // The private runtime directory for the app's sockets, created on first use with mode 0700.
+    static std::string runtime();
     // The bundled resources: images, strings, the page template. Found next to the executable
     // in the build tree and under share/voicerec when installed; $VOICEREC_RESOURCES overrides.
     static std::string resources();

@@ -1,0 +1,129 @@
+// The running app driven from a terminal by the companion command: the app and every
+// command are processes of their own, sharing one private app home.
+#include "platform/core/FileOps.h"
+#include "platform/core/Paths.h"
+#include "tests/support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QJsonObject printed;
+    std::string error;
+};
+
+class CompanionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        environment.insert("VOICEREC_HOME", QString::fromStdString(home.path()));
+        environment.insert("VOICEREC_AUDIO_INPUT", "tone");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("PULSE_SERVER", "unix:" + QString::fromStdString(home.file("no-sound-server")));
+    }
+    void TearDown() override
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        EXPECT_TRUE(test::runLoopUntil([&] { return app.state() == QProcess::NotRunning; }));
+    }
+
+    // Starts the app and waits until it answers the companion.
+    void startApp()
+    {
+        app.setProcessEnvironment(environment);
+        app.start(VOICEREC_APP, {});
+        ASSERT_TRUE(waitForReply({"info"}, [](const QJsonObject &reply) { return reply.contains("current"); }));
+    }
+
+    Outcome companion(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(VOICEREC_WATCH, arguments);
+        EXPECT_TRUE(test::runLoopUntil([&] { return process.state() == QProcess::NotRunning; }));
+        Outcome outcome;
+        outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.printed = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        outcome.error = process.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    // Asks again until the reply satisfies the condition; a bounded number of times.
+    bool waitForReply(const QStringList &arguments, const std::function<bool(const QJsonObject &)> &satisfied)
+    {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            const Outcome outcome = companion(arguments);
+            if (outcome.status == 0 && satisfied(outcome.printed))
+                return true;
+            test::runLoopFor(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::vector<std::string> recordings() const
+    {
+        return FileOps::listDirectory(Paths::join(home.path(), "Documents"));
+    }
+
+    test::TempDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcess app;
+};
+
+TEST_F(CompanionTest, withoutTheAppItSaysSoAndFails)
+{
+    const Outcome outcome = companion({"info"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.error.find("the app is not running"), std::string::npos) << outcome.error;
+    EXPECT_EQ(companion({"adjust", "loud"}).status, 2);
+}
+
+TEST_F(CompanionTest, recordsStopsAndPlaysFromTheTerminal)
+{
+    startApp();
+    EXPECT_EQ(companion({"start"}).printed.value("success"), true);
+    EXPECT_EQ(companion({"record"}).printed, (QJsonObject{{"current", "record"}, {"success", true}}));
+    ASSERT_TRUE(waitForReply({"info"}, [](const QJsonObject &reply) {
+        return reply.value("recording").toBool() && reply.value("time").toDouble() >= 2.0;
+    }));
+    EXPECT_EQ(companion({"stop"}).printed.value("success"), true);
+    // The stop shows the list with the new recording.
+    ASSERT_TRUE(waitForReply({"info"}, [](const QJsonObject &reply) { return reply.value("current") == "play"; }));
+    EXPECT_EQ(recordings().size(), 1u);
+    EXPECT_EQ(companion({"play"}).printed, (QJsonObject{{"current", "play"}, {"success", true}}));
+    EXPECT_EQ(companion({"pause"}).printed, (QJsonObject{{"current", "play"}, {"success", true}}));
+    // The only recording has no next one.
+    EXPECT_EQ(companion({"next"}).printed, (QJsonObject{{"current", "play"}, {"success", false}}));
+}
+
+TEST_F(CompanionTest, aSentRecordingArrivesUnreadWithoutReplacingOne)
+{
+    startApp();
+    const std::string name = "memo one \"é\".m4a";
+    const test::TempDir outside;
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-c:a", "aac"}, outside.file(name)));
+    for (int copy = 0; copy < 2; ++copy) {
+        const Outcome sent = companion({"send", QString::fromStdString(outside.file(name))});
+        EXPECT_EQ(sent.status, 0) << sent.error;
+        EXPECT_EQ(sent.printed, (QJsonObject{{"sent", QString::fromStdString(name)}}));
+    }
+    std::vector<std::string> stored = recordings();
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::string>{"memo one \"é\".m4a", "memo one \"é\"~1.m4a"}));
+    // The unread marks name both (a mark present is an unread recording).
+    const std::string marksPath = Paths::join(home.path(), "Library/read.plist");
+    ASSERT_TRUE(test::runLoopUntil([&] {
+        const std::string marks = FileOps::readFile(marksPath).value_or("");
+        return marks.find("memo one &quot;é&quot;~1.m4a</key>") != std::string::npos ||
+               marks.find("memo one \"é\"~1.m4a</key>") != std::string::npos;
+    }));
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The watch link in the launched app, with the watch played by the fake session: the commands
+// on both pages with their replies, and recordings arriving from the watch.
+#include "platform/core/FileOps.h"
+#include "platform/core/Paths.h"
+#include "platform/core/SettingsKeys.h"
+#include "store/RecordManager.h"
+#include "tests/fakes/FakeWatchSession.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+class WatchLinkTest : public ShellTest {
+protected:
+    void SetUp() override { watch = &FakeWatchSession::install(); }
+    void TearDown() override { WatchSession::setShared(nullptr); }
+
+    QJsonObject send(const QJsonObject &message)
+    {
+        const auto reply = watch->sendMessage(message);
+        EXPECT_TRUE(reply.has_value());
+        return reply.value_or(QJsonObject{});
+    }
+
+    FakeWatchSession *watch = nullptr;
+};
+
+std::string text(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+TEST_F(WatchLinkTest, theLaunchActivatesTheSession)
+{
+    launch();
+    EXPECT_TRUE(watch->activated);
+}
+
+TEST_F(WatchLinkTest, commandsAreCarriedOutOnThePageInFrontAndAnswered)
+{
+    struct Case {
+        const char *what;
+        QJsonObject message;
+        QJsonObject reply;
+        const char *listCall; // what the list was asked for, "" for nothing
+    };
+    const QJsonObject recordState{{"current", "record"}, {"recording", false}, {"paused", true}, {"time", 0},
+                                  {"success", true}};
+    const QJsonObject playState{{"current", "play"}, {"recording", false}, {"paused", true}, {"duration", 0},
+                                {"time", 0}, {"volume", 0.25}, {"step", 5}, {"name", ""}, {"success", true}};
+    const std::vector<Case> cases{
+        {"before the first load", {{"action", "info"}}, {{"current", "record"}, {"success", false}}, ""},
+        {"start loads the list", {{"action", "start"}}, recordState, "reloadFiles"},
+        {"info on the record page", {{"action", "info"}}, recordState, ""},
+        {"no action", {}, {{"current", "record"}, {"success", true}}, ""},
+        {"an action that is no string", {{"action", 5}}, {{"current", "record"}, {"success", true}}, ""},
+        {"an unknown action", {{"action", "launch"}}, {{"current", "record"}, {"success", true}}, ""},
+        {"previous on the record page", {{"action", "previous"}}, {{"current", "record"}, {"success", true}}, ""},
+        {"adjust on the record page", {{"action", "adjust"}, {"volume", 0.9}}, {{"current", "record"}, {"success", true}}, ""},
+        {"toplay", {{"action", "toplay"}}, {{"current", "record"}, {"success", true}}, "selectFirst"},
+        {"previous on the files page", {{"action", "previous"}}, {{"current", "play"}, {"success", false}}, "previous"},
+        {"next on the files page", {{"action", "next"}}, {{"current", "play"}, {"success", false}}, "next"},
+        {"play", {{"action", "play"}}, {{"current", "play"}, {"success", true}}, "play"},
+        {"pause", {{"action", "pause"}}, {{"current", "play"}, {"success", true}}, "pause"},
+        {"plus", {{"action", "plus"}}, {{"current", "play"}, {"success", true}}, "plus"},
+        {"record on the files page", {{"action", "record"}}, {{"current", "play"}, {"success", true}}, ""},
+        {"stop on the files page", {{"action", "stop"}}, {{"current", "play"}, {"success", true}}, ""},
+        {"adjust", {{"action", "adjust"}, {"volume", 0.25}}, {{"current", "play"}, {"success", true}}, ""},
+        {"adjust without a number", {{"action", "adjust"}, {"volume", "loud"}}, {{"current", "play"}, {"success", true}}, ""},
+        {"adjust without a volume", {{"action", "adjust"}}, {{"current", "play"}, {"success", true}}, ""},
+        {"info on the files page", {{"action", "info"}}, playState, ""},
+    };
+    launch();
+    SystemVolume::shared().setVolume(0.5f);
+    for (const Case &c : cases) {
+        const size_t callsBefore = files()->calls().size();
+        EXPECT_EQ(text(send(c.message)), text(c.reply)) << c.what;
+        test::runLoopFor(std::chrono::milliseconds(20)); // the page change of "toplay"
+        const std::vector<std::string> calls(files()->calls().begin() + long(callsBefore), files()->calls().end());
+        if (*c.listCall)
+            EXPECT_NE(std::find(calls.begin(), calls.end(), c.listCall), calls.end()) << c.what;
+        else
+            EXPECT_TRUE(calls.empty()) << c.what;
+    }
+    EXPECT_FALSE(record()->isRecording());
+}
+
+// "adjust" clamps its number to 0...1; the record page leaves the volume alone.
+TEST_F(WatchLinkTest, adjustClampsTheVolume)
+{
+    launch();
+    send({{"action", "start"}});
+    send({{"action", "toplay"}});
+    test::runLoopFor(std::chrono::milliseconds(20));
+    for (const auto &[volume, expected] : std::vector<std::pair<double, float>>{{7, 1.0f}, {-3, 0.0f}, {0.4, 0.4f}}) {
+        send({{"action", "adjust"}, {"volume", volume}});
+        EXPECT_FLOAT_EQ(SystemVolume::shared().volume().value(), expected) << volume;
+    }
+}
+
+TEST_F(WatchLinkTest, theLandscapeLayoutAnswersEveryMessageWithFailure)
+{
+    UserDefaults::shared().removeObjectForKey(SettingsKeys::SupportOrientation);
+    launch("pad");
+    ASSERT_FALSE(root()->isPortrait());
+    EXPECT_EQ(text(send({{"action", "start"}})), text({{"success", false}}));
+}
+
+TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutReplacing)
+{
+    launch();
+    test::TempDir arrivals;
+    for (const char *content : {"first", "second"}) {
+        test::writeFile(arrivals.file("incoming"), content);
+        watch->sendFile(arrivals.file("incoming"), "memo.m4a");
+    }
+    const std::string documents = RecordManager::documentRoot();
+    EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo.m4a")), "first");
+    EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo~1.m4a")), "second");
+    // The store and the list hear of each on the main thread.
+    ASSERT_TRUE(test::runLoopUntil([&] {
+        return std::count(files()->calls().begin(), files()->calls().end(), "newReloadFiles") == 2;
+    }));
+    EXPECT_EQ(std::count(files()->calls().begin(), files()->calls().end(), "stopPlay"), 2);
+    const auto marks = RecordManager::shared().readDict();
+    for (const char *name : {"memo.m4a", "memo~1.m4a"}) {
+        // A mark's key ends with the recording's name; a mark present means unread.
+        const bool unread = std::any_of(marks.begin(), marks.end(),
+                                        [&](const auto &mark) { return mark.first.ends_with(std::string(" ") + name); });
+        EXPECT_TRUE(unread) << name;
+    }
+}
+
+TEST_F(WatchLinkTest, theEndOfATransferEndsTheListsSendingState)
+{
+    launch();
+    for (const char *error : {"", "connection closed"}) {
+        const size_t before = files()->calls().size();
+        watch->finishTransfer("/somewhere/memo.m4a", error);
+        ASSERT_TRUE(test::runLoopUntil([&] {
+            return files()->calls().size() > before && files()->calls().back() == "didFinishFileTransfer";
+        })) << error;
+    }
+}
+
+} // namespace
