@@ -1,11 +1,13 @@
 #include "platform/core/PropertyList.h"
 
 #include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <plist/plist.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,11 +61,81 @@ plist_t node(const PropertyList::Value &value)
     }, value);
 }
 
+// The app's property lists are flat dictionaries of scalars: a few levels of nesting are read
+// (and their containers skipped), anything deeper or larger is refused before the parser sees it,
+// whose recursion and memory would follow the file.
+constexpr uint64_t maximumBytes = 16 << 20;
+constexpr int maximumDepth = 4;
+
+bool xmlTooDeep(const std::string &bytes)
+{
+    int depth = 0;
+    for (size_t at = bytes.find('<'); at != std::string::npos; at = bytes.find('<', at + 1)) {
+        const bool closing = bytes.compare(at + 1, 1, "/") == 0;
+        const size_t name = at + (closing ? 2 : 1);
+        const bool container = bytes.compare(name, 4, "dict") == 0 || bytes.compare(name, 5, "array") == 0;
+        if (!container)
+            continue;
+        const size_t end = bytes.find('>', name);
+        if (!closing && end != std::string::npos && bytes[end - 1] == '/')
+            continue; // <dict/>
+        depth += closing ? -1 : 1;
+        if (depth > maximumDepth)
+            return true;
+    }
+    return false;
+}
+
+// A binary list nests no deeper than it has containers: it is refused with more than the depth.
+bool binaryTooDeep(const std::string &bytes)
+{
+    constexpr size_t trailerSize = 32;
+    if (bytes.size() < 8 + trailerSize)
+        return true;
+    const auto number = [&](size_t at, size_t size) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size && at + i < bytes.size(); ++i)
+            value = (value << 8) | uint8_t(bytes[at + i]);
+        return value;
+    };
+    const size_t trailer = bytes.size() - trailerSize;
+    const size_t offsetSize = uint8_t(bytes[trailer + 6]);
+    const uint64_t objects = number(trailer + 8, 8);
+    const uint64_t table = number(trailer + 24, 8);
+    if (offsetSize == 0 || offsetSize > 8 || table > trailer || objects > (trailer - table) / offsetSize)
+        return true;
+    int containers = 0;
+    for (uint64_t i = 0; i < objects; ++i) {
+        const uint64_t offset = number(size_t(table + i * offsetSize), offsetSize);
+        if (offset >= trailer)
+            return true;
+        const int kind = uint8_t(bytes[size_t(offset)]) >> 4;
+        if ((kind == 0xA || kind == 0xC || kind == 0xD) && ++containers > maximumDepth)
+            return true;
+    }
+    return false;
+}
+
+bool tooDeep(const std::string &bytes)
+{
+    return bytes.rfind("bplist", 0) == 0 ? binaryTooDeep(bytes) : xmlTooDeep(bytes);
+}
+
+// Keeps a refused file aside under a new name, so it is neither lost nor read again.
+void setAside(const std::string &path, const char *why)
+{
+    const std::string aside = path + ".damaged";
+    ::unlink(aside.c_str());
+    const int error = FileOps::moveNoReplace(path, aside);
+    Log::write("The property list %@ was refused (%@) and %@; defaults are used", {path, why,
+               error ? "could not be set aside: " + FileOps::errorText(error) : "is kept as " + aside});
+}
+
 } // namespace
 
 std::optional<PropertyList::Dictionary> PropertyList::parse(const std::string &bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty() || bytes.size() > maximumBytes || tooDeep(bytes))
         return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &raw);
@@ -92,9 +164,17 @@ std::optional<PropertyList::Dictionary> PropertyList::parse(const std::string &b
 
 std::optional<PropertyList::Dictionary> PropertyList::read(const std::string &path)
 {
+    if (FileOps::fileSize(path).value_or(0) > maximumBytes) {
+        setAside(path, "too large");
+        return std::nullopt;
+    }
     const auto bytes = FileOps::readFile(path);
     if (!bytes)
         return std::nullopt;
+    if (tooDeep(*bytes)) {
+        setAside(path, "nested too deeply");
+        return std::nullopt;
+    }
     return parse(*bytes);
 }
 

@@ -85,7 +85,7 @@ long AudioFileDecoder::read(int16_t *out, size_t frames)
     if (failed_)
         return -1;
     const size_t taken = std::min(frames, (pending_.size() - pendingOffset_) / channels);
-    std::memcpy(out, pending_.data() + pendingOffset_, taken * channels * sizeof(int16_t));
+    std::copy_n(pending_.begin() + std::ptrdiff_t(pendingOffset_), taken * channels, out);
     pendingOffset_ += taken * channels;
     return long(taken);
 }

@@ -99,3 +99,73 @@ TEST(UserDefaults, SettingsKeysKeepTheirStoredSpelling)
     for (const auto &[key, spelling] : keys)
         EXPECT_STREQ(key, spelling);
 }
+
+namespace {
+// A dictionary holding a dictionary ... depth levels down.
+std::string nestedBinary(int depth)
+{
+    plist_t root = plist_new_dict();
+    plist_t inner = root;
+    for (int i = 1; i < depth; ++i) {
+        plist_t child = plist_new_dict();
+        plist_dict_set_item(inner, "k", child);
+        inner = child;
+    }
+    char *data = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &data, &length);
+    std::string bytes(data, length);
+    std::free(data);
+    plist_free(root);
+    return bytes;
+}
+
+std::string nestedXml(int depth)
+{
+    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < depth; ++i)
+        xml += "<dict><key>k</key>";
+    xml += "<string>v</string>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</dict>";
+    return xml + "</plist>";
+}
+} // namespace
+
+// Settings files nested too deeply or too large are refused before they are parsed: the file
+// is kept aside, renamed, and the defaults are used; a flat file with a nested entry still reads.
+TEST(UserDefaults, NestedOrHugeFilesAreSetAsideAndTheDefaultsUsed)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("Preferences.plist");
+    const std::string flat = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Format</key><string>WAV</string>"
+                             "<key>List</key><array><dict/><string>x</string></array></dict></plist>";
+    std::string huge = flat;
+    huge.resize(17 << 20, ' ');
+    const struct {
+        const char *name;
+        std::string content;
+        bool refused;
+    } cases[] = {
+        {"flat XML", flat, false},
+        {"XML 200000 levels", nestedXml(200000), true},
+        {"XML 5 levels", nestedXml(5), true},
+        {"binary 3 levels", nestedBinary(3), false},
+        {"binary 20 levels", nestedBinary(20), true},
+        {"17 MiB", huge, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink((path + ".damaged").c_str());
+        test::writeFile(path, c.content);
+        UserDefaults defaults(path);
+        EXPECT_EQ(FileOps::exists(path + ".damaged"), c.refused);
+        EXPECT_EQ(FileOps::exists(path), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(FileOps::readFile(path + ".damaged"), c.content);
+            EXPECT_FALSE(defaults.hasKey("Format"));
+        } else if (c.content == flat) {
+            EXPECT_EQ(defaults.stringForKey("Format"), "WAV");
+        }
+    }
+}

@@ -74,6 +74,18 @@ TEST(AudioFileDecoder, ReadsTheSamplesAndReportsTheEnd)
     EXPECT_EQ(decoder.read(&sample, 1), 0);
 }
 
+// A file with a header and no audio reads nothing, without touching memory it does not have.
+TEST(AudioFileDecoder, AnAmrFileOfOnlyItsHeaderReadsNothing)
+{
+    test::TempDir dir;
+    test::writeFile(dir.file("empty.amr"), "#!AMR\n");
+    AudioFileDecoder decoder;
+    if (!decoder.open(dir.file("empty.amr"), nullptr))
+        return;
+    int16_t sample = 0;
+    EXPECT_EQ(decoder.read(&sample, 1), 0);
+}
+
 TEST(AudioFileDecoder, FilesWithoutAudioDoNotOpen)
 {
     test::TempDir dir;
