@@ -153,3 +153,53 @@ TEST(WavFile, ReadsMixesAndConvertsTheRate)
     EXPECT_FALSE(WavFile::read(dir.file("bad.wav"), 44100, samples, &error));
     EXPECT_FALSE(WavFile::read(dir.file("missing.wav"), 44100, samples, &error));
 }
+
+namespace {
+// A device the test feeds by hand, fragment by fragment.
+class HandFedInput : public AudioInputBackend {
+public:
+    explicit HandFedInput(AudioInputBackend::Sink **sink) : sink_(sink) {}
+    bool open(int, Sink *sink, std::string *) override
+    {
+        *sink_ = sink;
+        return true;
+    }
+    bool setRunning(bool, std::string *) override { return true; }
+    void close() override { *sink_ = nullptr; }
+
+private:
+    AudioInputBackend::Sink **sink_;
+};
+} // namespace
+
+// While every buffer waits for a handler that is stuck, captured samples are dropped: counted
+// exactly, kept out of the sample time, and the queue goes on once the handler returns.
+TEST(AudioInputQueue, SamplesDroppedDuringAStallAreCountedExactlyAndNotTimed)
+{
+    AudioInputBackend::Sink *sink = nullptr;
+    AudioInputQueue::setFactory([&sink] { return std::make_unique<HandFedInput>(&sink); });
+    std::mutex stall;
+    std::unique_lock held(stall);
+    std::atomic<int> handled{0};
+    AudioInputQueue queue(8000, 1600, [&](const AudioInputBuffer &) {
+        std::lock_guard wait(stall);
+        ++handled;
+    });
+    ASSERT_TRUE(queue.start());
+    ASSERT_NE(sink, nullptr);
+    const std::vector<int16_t> fragment(100, 7);
+    // Three buffers of 800 samples fill; then 3416 samples find no buffer.
+    for (int i = 0; i < 24; ++i)
+        sink->capture(fragment.data(), fragment.size());
+    const std::vector<int16_t> lost(3416, 7);
+    sink->capture(lost.data(), lost.size());
+    EXPECT_EQ(queue.droppedSamples(), 3416);
+    EXPECT_EQ(queue.currentSampleTime(), 2400);
+    held.unlock();
+    ASSERT_TRUE(test::runLoopUntil([&] { return handled >= 3; }));
+    sink->capture(fragment.data(), fragment.size());
+    EXPECT_EQ(queue.currentSampleTime(), 2500);
+    EXPECT_EQ(queue.droppedSamples(), 3416);
+    queue.stop();
+    AudioInputQueue::setFactory({});
+}
