@@ -95,7 +95,16 @@ namespace {
 struct SourceList {
     const PulseConnection *connection;
     std::vector<AudioSession::Input> inputs;
+    std::string defaultSource;
 };
+
+void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
+{
+    auto *list = static_cast<SourceList *>(userdata);
+    if (info && info->default_source_name)
+        list->defaultSource = info->default_source_name;
+    list->connection->signal();
+}
 
 void onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userdata)
 {
@@ -115,9 +124,13 @@ std::vector<AudioSession::Input> AudioSession::availableInputs() const
     const auto connection = PulseConnection::open("voicerec inputs");
     if (!connection)
         return {};
-    SourceList list{connection.get(), {}};
+    SourceList list{connection.get(), {}, {}};
     PulseConnection::Lock lock(*connection);
+    connection->await(pa_context_get_server_info(connection->context(), onServerInfo, &list));
     connection->await(pa_context_get_source_info_list(connection->context(), onSourceInfo, &list));
+    // The desktop's chosen microphone goes last, where the recorder takes the preferred input.
+    std::stable_partition(list.inputs.begin(), list.inputs.end(),
+                          [&](const Input &input) { return input.name != list.defaultSource; });
     return list.inputs;
 }
 

@@ -1,6 +1,8 @@
 // A recording whose sound server goes away stops with the input-lost report and keeps its file.
 #include "engine/WAVRecorder.h"
+#include "platform/audio/AudioSession.h"
 #include "platform/media/ExactDuration.h"
+#include "tests/device/OwnPulseServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -16,28 +18,11 @@ struct Failures : RecorderDelegate {
     }
 };
 
-// A PulseAudio server of this test's own, which the test can take away.
-class OwnServer {
-public:
-    OwnServer() : script_(VOICEREC_SOURCE_DIR "/tools/pulse-test-server")
-    {
-        started_ = test::run({script_, "start", dir_.path()});
-        setenv("PULSE_SERVER", ("unix:" + dir_.path() + "/native").c_str(), 1);
-    }
-    ~OwnServer() { stop(); }
-    bool started() const { return started_; }
-    void stop() { test::run({script_, "stop", dir_.path()}); }
-
-private:
-    std::string script_;
-    test::TempDir dir_;
-    bool started_ = false;
-};
 } // namespace
 
 TEST(InputLost, TheServerGoingAwayStopsTheRecordingWithTheReportAndKeepsTheFile)
 {
-    OwnServer server;
+    test::OwnPulseServer server;
     ASSERT_TRUE(server.started());
     auto failures = std::make_shared<Failures>();
     auto recorder = Recorder::create<WAVRecorder>();
@@ -55,4 +40,27 @@ TEST(InputLost, TheServerGoingAwayStopsTheRecordingWithTheReportAndKeepsTheFile)
     EXPECT_EQ(recorder->currentTime(), frozen);
     recorder->stop();
     EXPECT_GT(ExactDuration::measure(recorder->audioURL()), 0.5);
+}
+
+// The desktop's default microphone is the last input, so the recorder prefers it, and a change
+// of the default is followed by the next look; a monitor never appears, even as the default.
+TEST(PulseInputs, TheDefaultSourceIsTheLastInputAndFollowsItsChanges)
+{
+    test::OwnPulseServer server;
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(server.pactl({"load-module", "module-remap-source", "source_name=second", "master=null.monitor"}));
+    const auto lastInput = [] {
+        const auto inputs = AudioSession::shared().availableInputs();
+        return inputs.empty() ? std::string() : inputs.back().name;
+    };
+    for (const std::string source : {"mic", "second", "mic"}) {
+        ASSERT_TRUE(server.pactl({"set-default-source", source}));
+        EXPECT_EQ(lastInput(), source);
+    }
+    ASSERT_TRUE(server.pactl({"set-default-source", "null.monitor"}));
+    std::vector<std::string> names;
+    for (const auto &input : AudioSession::shared().availableInputs())
+        names.push_back(input.name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "null.monitor"), 0);
+    EXPECT_EQ(names.size(), 2u);
 }
