@@ -1,0 +1,75 @@
+#pragma once
+
+#include "files/ActionMenus.h"
+#include "platform/ui/JobProgress.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+class AlertView;
+class OverlayTask;
+class ProgressOverlay;
+class QWidget;
+class ToMp4;
+
+// What sharing needs of the screen that offers it (the file list screen).
+class ShareHost {
+public:
+    virtual ~ShareHost() = default;
+    // The view the overlays cover and the alerts appear over (the root controller's).
+    virtual QWidget *rootView() = 0;
+    // The mail has been handed over: select the remembered row again.
+    virtual void selectedCurrent() = 0;
+};
+
+// The five ways of sharing a recording, each given the recording's path by the screen on the
+// main thread:
+// - open in: the desktop opens the file with the application of its choice;
+// - mail: a new mail with the recording attached, subject and body its file name (nothing
+//   happens when no mail can be sent);
+// - message: there is no message service on the desktop, so nothing happens;
+// - watch: the file goes to the watch under a "Sending" overlay that stays, and keeps the
+//   screen awake, until the transfer ends (didFinishFileTransfer), whether it succeeded or not;
+// - photo album: a still-picture movie of the recording (AmrToMp4 for AMR, else AudioToMp4)
+//   saved to the album, under an overlay with its progress; a tap in the overlay's box asks
+//   "ConfirmCancel" (tag 400). A denied album shows "EnablePhotosAccess" instead. The movie's
+//   temporary file is deleted after every export.
+// Main thread.
+class ShareController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int cancelExportTag = 400;
+
+    explicit ShareController(ShareHost &host);
+    ~ShareController() override;
+
+    // The menus' share answers (open in, album, mail, message, watch) for the recording at
+    // path; false for any other action, which the screen carries out itself.
+    bool perform(menus::Action action, const std::string &path);
+
+    void openIn(const std::string &path);
+    void sendEmail(const std::string &path);
+    void sendMessage(const std::string &path);
+    void sendWatch(const std::string &path);
+    void didFinishFileTransfer();
+    void exportToAlbum(const std::string &path);
+
+    // The "Sending" overlay while a transfer to the watch runs.
+    ProgressOverlay *sendingOverlay() const { return sending_; }
+    // The running export, with its overlay and cancel question.
+    OverlayTask *exportTask() const { return export_; }
+    AlertView *alert() const { return alert_; }
+
+signals:
+    // The export has ended and its overlay has gone.
+    void exportEnded(jobprogress::Outcome outcome);
+
+private:
+    ShareHost &host_;
+    QPointer<ProgressOverlay> sending_;
+    QPointer<OverlayTask> export_;
+    std::shared_ptr<ToMp4> video_;
+    QPointer<AlertView> alert_;
+};

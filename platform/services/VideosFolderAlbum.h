@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/services/PhotoAlbum.h"
+
+// The user's videos folder as the photo album: made when missing, authorized when writable.
+class VideosFolderAlbum : public PhotoAlbum {
+public:
+    // $VOICEREC_VIDEOS_DIR when set, else the XDG videos directory.
+    static std::string folder();
+
+    Authorization authorizationStatus() override;
+    std::string saveVideo(const std::string &path, const std::string &name) override;
+};

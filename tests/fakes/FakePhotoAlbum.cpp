@@ -1,0 +1,25 @@
+#include "tests/fakes/FakePhotoAlbum.h"
+
+#include "platform/core/FileOps.h"
+
+FakePhotoAlbum &FakePhotoAlbum::install()
+{
+    auto fake = std::make_unique<FakePhotoAlbum>();
+    FakePhotoAlbum &installed = *fake;
+    PhotoAlbum::setShared(std::move(fake));
+    return installed;
+}
+
+std::string FakePhotoAlbum::saveVideo(const std::string &path, const std::string &name)
+{
+    std::lock_guard lock(mutex_);
+    if (refusal.empty())
+        saved_.push_back({name, FileOps::fileSize(path).value_or(0)});
+    return refusal;
+}
+
+std::vector<FakePhotoAlbum::Saved> FakePhotoAlbum::saved() const
+{
+    std::lock_guard lock(mutex_);
+    return saved_;
+}
