@@ -236,3 +236,30 @@ TEST(EditJobRunner, AsksBeforeReplacingRunsUnderTheOverlayAndReportsTheStoredRes
     EXPECT_EQ(screen.saved, (std::vector<std::string>{aac, aac}));
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()).size(), 2u);
 }
+
+TEST(EditJobRunner, ATapOnTheBoxAsksAndYesCancelsTheJobLeavingNoResult)
+{
+    Screen screen;
+    EditJobRunner runner(screen);
+    std::vector<jobprogress::Outcome> ended;
+    QObject::connect(&runner, &EditJobRunner::jobEnded, [&](jobprogress::Outcome outcome) { ended.push_back(outcome); });
+    // Long enough that the job is still running when the test taps.
+    const std::string path = Paths::join(RecordManager::documentRoot(), "long.wav");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=1800", {"-ac", "1"}, path));
+    RecordManager::shared().addItemWithPath("long.wav");
+
+    runner.editor(*editjobs::volume(test::child(RecordManager::shared().localRoot(), "long.wav"), 2.0f));
+    QPointer<ProgressOverlay> overlay = runner.overlay();
+    ASSERT_TRUE(test::runLoopUntil([&] { return overlay && overlay->labelText() == ui::text("TapToCancel"); },
+                                   std::chrono::minutes(2)));
+    test::tap(&screen.view, overlay->boxRect().center().toPoint());
+    ASSERT_NE(runner.sheet(), nullptr);
+    EXPECT_EQ(runner.sheet()->tag(), 200);
+    EXPECT_EQ(runner.sheet()->title(), ui::text("ConfirmCancel"));
+    test::tapCenter(runner.sheet()->buttonAtIndex(0));
+    ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }, std::chrono::minutes(1)));
+    EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Cancelled});
+    EXPECT_TRUE(screen.saved.empty());
+    EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"long.wav"});
+    EXPECT_TRUE(temporaryIsEmpty());
+}
