@@ -15,9 +15,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "files/FileListViewController.h"
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
-#include "shell/FileListViewController.h"
 #include "store/RecordManager.h"
 
 namespace {

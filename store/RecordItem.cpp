@@ -121,6 +121,20 @@ RecordItem::List RecordItem::children() const
     return *innerChildren_;
 }
 
+size_t RecordItem::childCount() const
+{
+    loadChildren();
+    std::shared_lock lock(treeLock());
+    return innerChildren_->size();
+}
+
+RecordItem::Ptr RecordItem::childAt(size_t index) const
+{
+    loadChildren();
+    std::shared_lock lock(treeLock());
+    return index < innerChildren_->size() ? (*innerChildren_)[index] : nullptr;
+}
+
 void RecordItem::loadChildren() const
 {
     std::string path;

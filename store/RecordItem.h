@@ -42,6 +42,10 @@ public:
     // The children, loaded from disk on first use: recordings newest first, then folders
     // newest first. "Inbox" is never listed; files are listed only with a recording extension.
     List children() const;
+    // The number of children and the child at index (none when out of range), loaded like
+    // children() but without copying the list: for the list's rows, read on every draw.
+    size_t childCount() const;
+    Ptr childAt(size_t index) const;
     void loadChildren() const;
     bool childrenIsLoad() const;
     // Replaces the children with a new empty list that the caller fills, for nodes the caller

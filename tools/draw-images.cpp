@@ -326,6 +326,87 @@ Drawing modeRecord(const char *name, const std::function<void(QPainter &, QRectF
             }};
 }
 
+// The list's row icons and the file list bar: small symbols drawn in one colour.
+void pauseBars(QPainter &p, QRectF r)
+{
+    p.drawRect(QRectF(r.left() + r.width() * 0.1, r.top(), r.width() * 0.3, r.height()));
+    p.drawRect(QRectF(r.right() - r.width() * 0.4, r.top(), r.width() * 0.3, r.height()));
+}
+
+// The row icon of the recording that plays: pause bars in a cyan ring.
+void pauseDisc(QPainter &p, QRectF r)
+{
+    const QRectF disc = centered(r, 0.86);
+    p.setPen(QPen(cyan, r.width() * 0.06));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(disc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(cyan);
+    pauseBars(p, centered(disc, 0.4));
+}
+
+Drawing symbol(const char *name, QSize size, const QColor &color, double scale,
+               const std::function<void(QPainter &, QRectF)> &shape)
+{
+    return {name, size, [color, scale, shape](QPainter &p, QRectF r) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                shape(p, centered(r, scale));
+            }};
+}
+
+// An arrow head pointing at angle degrees (0 right, 90 up).
+Drawing arrow(const char *name, double angle)
+{
+    return {name, {32, 32}, [angle](QPainter &p, QRectF r) {
+                p.translate(r.center());
+                p.rotate(-angle);
+                p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.drawPolyline(QPolygonF({QPointF(-6, -10), QPointF(6, 0), QPointF(-6, 10)}));
+            }};
+}
+
+// A bar button: a rounded face in the colour, with one square corner side when it joins another.
+Drawing barButton(const char *name, QSize size, const QColor &color, bool roundLeft, bool roundRight)
+{
+    return {name, size, [color, roundLeft, roundRight](QPainter &p, QRectF r) {
+                const QRectF face = r.adjusted(1, 1, -1, -1);
+                QPainterPath path;
+                path.setFillRule(Qt::WindingFill);
+                path.addRoundedRect(face, 10, 10);
+                if (!roundLeft)
+                    path.addRect(QRectF(face.left(), face.top(), face.width() / 2, face.height()));
+                if (!roundRight)
+                    path.addRect(QRectF(face.center().x(), face.top(), face.width() / 2, face.height()));
+                QLinearGradient fill(face.topLeft(), face.bottomLeft());
+                fill.setColorAt(0, color.lighter(130));
+                fill.setColorAt(1, color.darker(120));
+                p.setPen(Qt::NoPen);
+                p.setBrush(fill);
+                p.drawPath(path.simplified());
+            }};
+}
+
+// Two arrows chasing each other round a rounded rectangle.
+void loopSymbol(QPainter &p, QRectF r, const QColor &color)
+{
+    const QRectF loop = centered(r, 0.6).adjusted(0, r.height() * 0.1, 0, -r.height() * 0.1);
+    p.setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(loop, 5, 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    for (const auto &[tip, dx] : {std::pair{loop.topLeft() + QPointF(loop.width() * 0.6, 0), 1.0},
+                                  std::pair{loop.bottomLeft() + QPointF(loop.width() * 0.4, 0), -1.0}}) {
+        QPainterPath head;
+        head.moveTo(tip + QPointF(4 * dx, 0));
+        head.lineTo(tip + QPointF(-3 * dx, -4.5));
+        head.lineTo(tip + QPointF(-3 * dx, 4.5));
+        head.closeSubpath();
+        p.drawPath(head);
+    }
+}
+
 const std::vector<Drawing> &drawings()
 {
     static const std::vector<Drawing> all{
@@ -442,6 +523,36 @@ const std::vector<Drawing> &drawings()
         {"New.png", {60, 60}, [](QPainter &p, QRectF r) { playDisc(p, r, true); }},
         {"Down.png", {60, 60}, downArrow},
         {"ArrowLeftAction.png", {48, 48}, leftChevron},
+        {"SmallPause.png", {60, 60}, pauseDisc},
+        arrow("ArrowLeft.png", 180),
+        arrow("ArrowUp.png", 90),
+        arrow("ArrowDown.png", -90),
+        barButton("BlueLeft.png", {52, 52}, QColor(0, 122, 200), true, false),
+        barButton("BlueRight.png", {80, 52}, QColor(0, 122, 200), false, true),
+        barButton("BlueButton.png", {132, 52}, QColor(0, 122, 200), true, true),
+        barButton("RedButton.png", {132, 52}, QColor(200, 40, 40), true, true),
+        {"Back.png", {40, 40},
+         [](QPainter &p, QRectF r) {
+             p.translate(r.center());
+             p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPolyline(QPolygonF({QPointF(6, -12), QPointF(-6, 0), QPointF(6, 12)}));
+         }},
+        {"Export.png", {48, 48},
+         [](QPainter &p, QRectF r) {
+             p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.setBrush(Qt::NoBrush);
+             const double w = r.width();
+             p.drawPolyline(QPolygonF({QPointF(w * 0.3, w * 0.42), QPointF(w * 0.2, w * 0.42),
+                                       QPointF(w * 0.2, w * 0.9), QPointF(w * 0.8, w * 0.9),
+                                       QPointF(w * 0.8, w * 0.42), QPointF(w * 0.7, w * 0.42)}));
+             p.drawLine(QPointF(w * 0.5, w * 0.08), QPointF(w * 0.5, w * 0.62));
+             p.drawPolyline(QPolygonF({QPointF(w * 0.35, w * 0.22), QPointF(w * 0.5, w * 0.08),
+                                       QPointF(w * 0.65, w * 0.22)}));
+         }},
+        symbol("SmallPlayW.png", {44, 44}, Qt::white, 0.9, playTriangle),
+        symbol("SmallPauseW.png", {44, 44}, Qt::white, 0.45, pauseBars),
+        {"LoopOn.png", {44, 44}, [](QPainter &p, QRectF r) { loopSymbol(p, r, cyan); }},
+        {"LoopOff.png", {44, 44}, [](QPainter &p, QRectF r) { loopSymbol(p, r, Qt::white); }},
         {"voicerec.png", {128, 128},
          [](QPainter &p, QRectF r) {
              QLinearGradient tile(r.topLeft(), r.bottomLeft());

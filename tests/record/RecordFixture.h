@@ -15,7 +15,8 @@
 #include "platform/ui/Window.h"
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
-#include "shell/FileListViewController.h"
+#include "files/FileListTableViewController.h"
+#include "files/FileListViewController.h"
 #include "shell/RootViewController.h"
 #include "tests/fakes/FakeSystemVolume.h"
 #include "tests/support/TestSupport.h"
@@ -47,8 +48,8 @@ protected:
         ASSERT_TRUE(test::runLoopUntil([&] { return ui::touchesEnabled(record()->listOrStopButton()); }));
     }
 
-    // Taps Stop and waits until the screen is idle again; in the portrait layout the file list
-    // is then in front.
+    // Taps Stop and waits until the screen is idle again and the list has shown the new
+    // recording (its overlay gone); in the portrait layout the file list is then in front.
     void stopRecording()
     {
         test::tapCenter(record()->listOrStopButton());
@@ -57,6 +58,7 @@ protected:
         if (root()->isPortrait()) {
             ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
         }
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->current()->isLoading() && !files()->current()->hud(); }));
     }
 
     static std::vector<std::string> documents()

@@ -69,7 +69,11 @@ TEST_F(RecordTest, ARecordingPausedAndResumedIsOneFileListedFirstAndUnread)
     EXPECT_EQ(first->filename(), names[0]);
     const auto marks = RecordManager::shared().readDict();
     EXPECT_TRUE(marks.contains(first->key())) << "a new recording is unread";
-    EXPECT_TRUE(files()->needSelectFirst());
+    // The list shows it first and selects it, with a player prepared and paused at its start.
+    ASSERT_TRUE(test::runLoopUntil([&] { return files()->currentItem() == first; }));
+    ASSERT_NE(files()->currentPlayer(), nullptr);
+    EXPECT_GT(files()->currentPlayerDuration(), pausedAt + 0.1);
+    EXPECT_TRUE(files()->paused());
     EXPECT_EQ(record()->recordOrPauseButton()->tag(), 0);
     EXPECT_EQ(record()->listOrStopButton()->tag(), 0);
     EXPECT_FALSE(record()->levelMeterView()->isVisible());

@@ -53,15 +53,18 @@ TEST_F(ShellTest, LaunchClearsTheTemporaryFilesRegistersTheQuickActionsAndConfig
 
 TEST_F(ShellTest, AQuickActionBeforeTheWindowExistsRunsOnceItIsBuiltAndEachTypeReachesItsEntry)
 {
+    addRecordings();
     Application::shared().performShortcutItem("one");
     launch();
     EXPECT_EQ(record()->appButton()->tag(), 1);
     dismissPermissionAlert();
 
-    // Each action first leaves the file list and shows the record page, then sets up its mode
-    // and asks to record.
+    // Each action first leaves the file list (back to its top level, only from its page) and
+    // shows the record page, then sets up its mode and asks to record.
     root()->navViewWithIndex(1);
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+    openFolder();
     const std::vector<std::pair<const char *, std::function<bool()>>> actions{
         {"two", [&] { return record()->isSmart() && record()->noiseValue() == 0.6f; }},
         {"three", [&] { return record()->inputGainButton()->tag() == 1; }},
@@ -70,6 +73,9 @@ TEST_F(ShellTest, AQuickActionBeforeTheWindowExistsRunsOnceItIsBuiltAndEachTypeR
     for (const auto &[type, modeIsOn] : actions) {
         Application::shared().performShortcutItem(type);
         EXPECT_EQ(root()->currentIndex(), 0) << type;
+        EXPECT_EQ(files()->viewControllers().size(), std::string(type) == "two" ? 1u : 2u) << type;
+        if (std::string(type) == "two")
+            openFolder();
         EXPECT_TRUE(modeIsOn()) << type;
         EXPECT_FALSE(record()->isApp()) << type << ": the modes of the previous action are reset";
         dismissPermissionAlert();
@@ -78,8 +84,7 @@ TEST_F(ShellTest, AQuickActionBeforeTheWindowExistsRunsOnceItIsBuiltAndEachTypeR
     test::runLoopFor(std::chrono::milliseconds(20));
     EXPECT_EQ(record()->alert(), nullptr) << "an unknown type starts nothing";
     EXPECT_TRUE(record()->timing());
-    EXPECT_EQ(std::count(files()->calls().begin(), files()->calls().end(), "back"), 1)
-        << "back goes to the file list only from its page";
+    EXPECT_EQ(files()->viewControllers().size(), 2u) << "back goes to the file list only from its page";
 }
 
 TEST_F(ShellTest, AQuickActionFromASecondInvocationReachesTheRunningApp)

@@ -10,15 +10,6 @@
 
 #include <QDir>
 
-namespace {
-
-size_t count(const std::vector<std::string> &calls, const std::string &call)
-{
-    return size_t(std::count(calls.begin(), calls.end(), call));
-}
-
-} // namespace
-
 TEST_F(ShellTest, LayoutFollowsTheDeviceTheOrientationSettingAndTheWindowWidth)
 {
     launch();
@@ -72,8 +63,10 @@ TEST_F(ShellTest, LayoutFollowsTheDeviceTheOrientationSettingAndTheWindowWidth)
     }
 }
 
-TEST_F(ShellTest, PageBookkeepingFollowsTheOffsetAndStopsPlaybackOncePerScroll)
+TEST_F(ShellTest, PageBookkeepingFollowsTheOffsetAndStopsPlaybackOnTheWayBack)
 {
+    addRecordings();
+    const auto sink = NullSink::install();
     launch();
     Animation::setDurationScale(1.0); // a real move, with many intermediate offsets
     std::vector<int> offsets;
@@ -84,16 +77,17 @@ TEST_F(ShellTest, PageBookkeepingFollowsTheOffsetAndStopsPlaybackOncePerScroll)
     ASSERT_TRUE(test::runLoopUntil([&] { return !offsets.empty() && offsets.back() == 375; }));
     EXPECT_GT(offsets.size(), 2u);
     EXPECT_EQ(root()->currentIndex(), 1);
-    EXPECT_EQ(count(files()->calls(), "stopPlay"), 1u) << "one stop for the whole scroll";
     EXPECT_FALSE(root()->isLoading()) << "the list loads 0.1 s after arriving";
-    ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading(); }));
-    EXPECT_EQ(count(files()->calls(), "reloadFiles"), 1u);
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+    EXPECT_EQ(files()->current()->tableView()->numberOfRowsInSection(0), 4);
 
+    root()->play();
+    EXPECT_EQ(listState(), "levels 1 row 0 playing");
     offsets.clear();
     root()->navViewWithIndex(0);
     ASSERT_TRUE(test::runLoopUntil([&] { return !offsets.empty() && offsets.back() == 0; }));
     EXPECT_EQ(root()->currentIndex(), 0);
-    EXPECT_EQ(count(files()->calls(), "stopPlay"), 3u) << "once on the way, once on arriving at the record page";
+    EXPECT_FALSE(files()->isPlaying()) << "leaving the list stops its playback";
 
     const auto views = AnalyticsTracker::shared().screenViews();
     EXPECT_EQ(std::vector<std::string>(views.begin() + long(viewsBefore), views.end()),
@@ -146,38 +140,53 @@ TEST_F(ShellTest, WithAPasscodeTheCoverTakesEveryTapAtLaunchAndAfterEachReturn)
 
 TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
 {
+    addRecordings();
+    const auto sink = NullSink::install();
     launch();
     struct Case {
         const char *operation;
         std::function<void()> call;
-        const char *onRecordPage; // call noted by a page, "" for none
-        const char *onFilesPage;
+        const char *onRecordPage; // the record screen's answer ("recordW", "pauseW", "stopW"), or
+                                  // the list's state afterwards
+        const char *onFilesPage;  // the list's state afterwards
     };
     RootViewController *r = nullptr;
     const std::vector<Case> cases{
-        {"previous", [&] { EXPECT_FALSE(r->previous()); }, "", "previous"},
-        {"next", [&] { EXPECT_FALSE(r->next()); }, "", "next"},
-        {"plus", [&] { r->plus(); }, "", "plus"},
-        {"minus", [&] { r->minus(); }, "", "minus"},
-        {"play", [&] { r->play(); }, "", "play"},
-        {"record", [&] { r->record(); }, "recordW", ""},
-        {"pause", [&] { r->pause(); }, "pauseW", "pause"},
-        {"stop", [&] { r->stop(); }, "stopW", ""},
-        {"back", [&] { r->back(); }, "", "back"},
-        {"selectFirst", [&] { EXPECT_FALSE(r->selectFirst()); }, "selectFirst", "selectFirst"},
+        {"previous", [&] { r->previous(); }, "levels 1 row 1 paused", "levels 1 row 0 paused"},
+        {"next", [&] { r->next(); }, "levels 1 row 1 paused", "levels 1 row 2 paused"},
+        {"plus", [&] { r->plus(); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
+        {"minus", [&] { r->minus(); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
+        {"play", [&] { r->play(); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
+        {"record", [&] { r->record(); }, "recordW", "levels 1 row 1 paused"},
+        {"pause", [&] { r->pause(); }, "pauseW", "levels 1 row 1 paused"},
+        {"stop", [&] { r->stop(); }, "stopW", "levels 1 row 1 paused"},
+        {"back", [&] { r->back(); }, "levels 2 row -1 paused", "levels 1 row -1 paused"},
+        {"selectFirst", [&] { EXPECT_TRUE(r->selectFirst()); }, "levels 1 row 0 paused", "levels 1 row 0 paused"},
     };
     // The microphone is refused (the fixture), so the record screen's entries show their effect
     // without recording: a start ends in the permission alert, a stop while idle pages to the list.
-    // The list loads 0.1 s after it is first shown; a case starts once that load has been noted.
-    bool listShown = false;
     for (const int page : {0, 1}) {
         for (const auto &c : cases) {
             r = root();
+            r->navViewWithIndex(1);
+            ASSERT_TRUE(test::runLoopUntil([&] { return r->currentIndex() == 1; }));
+            ASSERT_TRUE(test::runLoopUntil([&] { return r->isLoading() && !files()->current()->hud(); }));
+            // Each case starts from the second recording selected and paused, or for "back"
+            // from an open folder.
+            files()->back();
+            files()->current()->tableView()->reloadData();
+            if (std::string(c.operation) == "back") {
+                openFolder();
+            } else {
+                files()->current()->tableView()->selectRow({0, 1});
+                files()->current()->didSelectRowAtIndexPath({0, 1});
+            }
             r->navViewWithIndex(page);
             ASSERT_TRUE(test::runLoopUntil([&] { return r->currentIndex() == page; }));
-            listShown = listShown || page == 1;
-            ASSERT_TRUE(test::runLoopUntil([&] { return !listShown || files()->isLocading(); }));
-            const auto filesBefore = files()->calls();
+            if (page == 0 && std::string(c.operation) != "back") {
+                // Paging to the record screen stops the list; the selection stays.
+                files()->current()->didSelectRowAtIndexPath({0, 1});
+            }
             c.call();
             const std::string expected = page == 0 ? c.onRecordPage : c.onFilesPage;
             if (expected == "recordW" || expected == "pauseW") {
@@ -189,24 +198,19 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
             }
             if (expected == "stopW") {
                 ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << c.operation;
-                listShown = true;
                 continue;
             }
             test::runLoopFor(std::chrono::milliseconds(20));
             EXPECT_EQ(record()->alert(), nullptr) << c.operation << " on page " << page;
-            const auto &calls = files()->calls();
-            const std::vector<std::string> added(calls.begin() + long(filesBefore.size()), calls.end());
-            if (expected.empty()) {
-                EXPECT_TRUE(added.empty()) << c.operation << " on page " << page;
-            } else {
-                ASSERT_FALSE(added.empty()) << c.operation << " on page " << page;
-                EXPECT_EQ(added.front(), expected) << c.operation << " on page " << page;
-            }
+            EXPECT_EQ(listState(), expected) << c.operation << " on page " << page;
+            files()->stopPlay();
         }
     }
 
     // Answers that hold on any page, from the defaults of an idle record screen and a list that
     // plays nothing and has nothing selected.
+    files()->stopPlay();
+    files()->current()->tableView()->reloadData();
     for (const int page : {0, 1}) {
         root()->navViewWithIndex(page);
         ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == page; }));
@@ -232,30 +236,36 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
     // toplay shows the list and selects its first row; the store always has its Documents root.
     root()->navViewWithIndex(0);
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
+    files()->current()->tableView()->selectRow({0, 2});
     EXPECT_TRUE(root()->toplay());
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
-    EXPECT_EQ(files()->calls().back(), "selectFirst");
+    EXPECT_EQ(listState(), "levels 1 row 0 paused");
 }
 
 TEST_F(ShellTest, AtTheEndOfARotationTheFileListStaysInFrontOnlyWhilePlayingInPortrait)
 {
+    addRecordings();
+    const auto sink = NullSink::install();
     launch("pad");
     for (const bool playing : {true, false}) {
         // From the side-by-side layout to a portrait window.
         window()->resize(1024, 768);
         ASSERT_TRUE(test::runLoopUntil([&] { return !root()->isPortrait(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(0, 0));
-        files()->setPlaying(playing);
-        const size_t stops = count(files()->calls(), "stopPlay");
+        if (playing)
+            files()->play();
+        else
+            files()->stopPlay();
+        ASSERT_EQ(files()->isPlaying(), playing);
 
         window()->resize(768, 1024);
         test::runLoopFor(std::chrono::milliseconds(50));
         EXPECT_TRUE(root()->isPortrait());
         EXPECT_EQ(root()->currentIndex(), playing ? 1 : 0) << playing;
         EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(playing ? 768 : 0, 0)) << playing;
-        EXPECT_EQ(count(files()->calls(), "stopPlay"), stops) << "re-layout never stops playback";
-        EXPECT_EQ(files()->isPlaying(), playing);
+        EXPECT_EQ(files()->isPlaying(), playing) << "re-layout never stops playback";
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "files/FileListTableViewController.h"
+#include "platform/audio/NullSink.h"
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/MicrophonePermission.h"
 #include "platform/ui/Animation.h"
@@ -10,11 +13,13 @@
 #include "platform/ui/Window.h"
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
-#include "shell/FileListViewController.h"
+#include "files/FileListViewController.h"
 #include "shell/RootViewController.h"
 #include "tests/fakes/FakeSystemVolume.h"
+#include "store/RecordManager.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 // The app launched in this test's process: its delegate, window and root controller, with
@@ -53,6 +58,33 @@ protected:
     RootViewController *root() const { return RootViewController::current(); }
     RecordViewController *record() const { return root()->recordViewController(); }
     FileListViewController *files() const { return root()->fileListViewController(); }
+
+    // Three one-second recordings in Documents and a folder, before the store first lists them.
+    static void addRecordings()
+    {
+        for (const char *name : {"a.wav", "b.wav", "c.wav"})
+            ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"},
+                                        Paths::join(RecordManager::documentRoot(), name)));
+        QDir().mkpath(QString::fromStdString(Paths::join(RecordManager::documentRoot(), "folder")));
+    }
+
+    // The list's state as the facade's callers see it: levels, selected row, playing.
+    std::string listState() const
+    {
+        FileListTableViewController *level = files()->current();
+        const IndexPath selected = level->tableView()->indexPathForSelectedRow();
+        return "levels " + std::to_string(files()->viewControllers().size()) + " row " +
+               std::to_string(selected.row) + (level->paused() ? " paused" : " playing");
+    }
+
+    // Opens the folder row of the top level (the last row).
+    void openFolder()
+    {
+        FileListTableViewController *top = files()->current();
+        const int rows = top->tableView()->numberOfRowsInSection(0);
+        top->didSelectRowAtIndexPath({0, rows - 1});
+        test::runLoopUntil([&] { return files()->current()->isLoading() && !files()->current()->hud(); });
+    }
 
     static void setDefault(const std::string &key, const std::string &value)
     {

@@ -43,47 +43,43 @@ TEST_F(WatchLinkTest, commandsAreCarriedOutOnThePageInFrontAndAnswered)
         const char *what;
         QJsonObject message;
         QJsonObject reply;
-        const char *listCall; // what the list was asked for, "" for nothing
     };
     const QJsonObject recordState{{"current", "record"}, {"recording", false}, {"paused", true}, {"time", 0},
                                   {"success", true}};
     const QJsonObject playState{{"current", "play"}, {"recording", false}, {"paused", true}, {"duration", 0},
                                 {"time", 0}, {"volume", 0.25}, {"step", 5}, {"name", ""}, {"success", true}};
     const std::vector<Case> cases{
-        {"before the first load", {{"action", "info"}}, {{"current", "record"}, {"success", false}}, ""},
-        {"start loads the list", {{"action", "start"}}, recordState, "reloadFiles"},
-        {"info on the record page", {{"action", "info"}}, recordState, ""},
-        {"no action", {}, {{"current", "record"}, {"success", true}}, ""},
-        {"an action that is no string", {{"action", 5}}, {{"current", "record"}, {"success", true}}, ""},
-        {"an unknown action", {{"action", "launch"}}, {{"current", "record"}, {"success", true}}, ""},
-        {"previous on the record page", {{"action", "previous"}}, {{"current", "record"}, {"success", true}}, ""},
-        {"adjust on the record page", {{"action", "adjust"}, {"volume", 0.9}}, {{"current", "record"}, {"success", true}}, ""},
-        {"toplay", {{"action", "toplay"}}, {{"current", "record"}, {"success", true}}, "selectFirst"},
-        {"previous on the files page", {{"action", "previous"}}, {{"current", "play"}, {"success", false}}, "previous"},
-        {"next on the files page", {{"action", "next"}}, {{"current", "play"}, {"success", false}}, "next"},
-        {"play", {{"action", "play"}}, {{"current", "play"}, {"success", true}}, "play"},
-        {"pause", {{"action", "pause"}}, {{"current", "play"}, {"success", true}}, "pause"},
-        {"plus", {{"action", "plus"}}, {{"current", "play"}, {"success", true}}, "plus"},
-        {"record on the files page", {{"action", "record"}}, {{"current", "play"}, {"success", true}}, ""},
-        {"stop on the files page", {{"action", "stop"}}, {{"current", "play"}, {"success", true}}, ""},
-        {"adjust", {{"action", "adjust"}, {"volume", 0.25}}, {{"current", "play"}, {"success", true}}, ""},
-        {"adjust without a number", {{"action", "adjust"}, {"volume", "loud"}}, {{"current", "play"}, {"success", true}}, ""},
-        {"adjust without a volume", {{"action", "adjust"}}, {{"current", "play"}, {"success", true}}, ""},
-        {"info on the files page", {{"action", "info"}}, playState, ""},
+        {"before the first load", {{"action", "info"}}, {{"current", "record"}, {"success", false}}},
+        {"start loads the list", {{"action", "start"}}, recordState},
+        {"info on the record page", {{"action", "info"}}, recordState},
+        {"no action", {}, {{"current", "record"}, {"success", true}}},
+        {"an action that is no string", {{"action", 5}}, {{"current", "record"}, {"success", true}}},
+        {"an unknown action", {{"action", "launch"}}, {{"current", "record"}, {"success", true}}},
+        {"previous on the record page", {{"action", "previous"}}, {{"current", "record"}, {"success", true}}},
+        {"adjust on the record page", {{"action", "adjust"}, {"volume", 0.9}}, {{"current", "record"}, {"success", true}}},
+        {"toplay", {{"action", "toplay"}}, {{"current", "record"}, {"success", true}}},
+        {"previous on the files page", {{"action", "previous"}}, {{"current", "play"}, {"success", false}}},
+        {"next on the files page", {{"action", "next"}}, {{"current", "play"}, {"success", false}}},
+        {"play", {{"action", "play"}}, {{"current", "play"}, {"success", true}}},
+        {"pause", {{"action", "pause"}}, {{"current", "play"}, {"success", true}}},
+        {"plus", {{"action", "plus"}}, {{"current", "play"}, {"success", true}}},
+        {"record on the files page", {{"action", "record"}}, {{"current", "play"}, {"success", true}}},
+        {"stop on the files page", {{"action", "stop"}}, {{"current", "play"}, {"success", true}}},
+        {"adjust", {{"action", "adjust"}, {"volume", 0.25}}, {{"current", "play"}, {"success", true}}},
+        {"adjust without a number", {{"action", "adjust"}, {"volume", "loud"}}, {{"current", "play"}, {"success", true}}},
+        {"adjust without a volume", {{"action", "adjust"}}, {{"current", "play"}, {"success", true}}},
+        {"info on the files page", {{"action", "info"}}, playState},
     };
     launch();
     SystemVolume::shared().setVolume(0.5f);
     for (const Case &c : cases) {
-        const size_t callsBefore = files()->calls().size();
         EXPECT_EQ(text(send(c.message)), text(c.reply)) << c.what;
         test::runLoopFor(std::chrono::milliseconds(20)); // the page change of "toplay"
-        const std::vector<std::string> calls(files()->calls().begin() + long(callsBefore), files()->calls().end());
-        if (*c.listCall)
-            EXPECT_NE(std::find(calls.begin(), calls.end(), c.listCall), calls.end()) << c.what;
-        else
-            EXPECT_TRUE(calls.empty()) << c.what;
+        if (std::string(c.what) == "start loads the list")
+            EXPECT_TRUE(files()->isLocading());
     }
     EXPECT_FALSE(record()->isRecording());
+    EXPECT_FALSE(files()->isPlaying()) << "the list has nothing to play";
 }
 
 // "adjust" clamps its number to 0...1; the record page leaves the volume alone.
@@ -118,11 +114,11 @@ TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutRepla
     const std::string documents = RecordManager::documentRoot();
     EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo.m4a")), "first");
     EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo~1.m4a")), "second");
-    // The store and the list hear of each on the main thread.
+    // The store and the list hear of each on the main thread: the list shows both.
     ASSERT_TRUE(test::runLoopUntil([&] {
-        return std::count(files()->calls().begin(), files()->calls().end(), "newReloadFiles") == 2;
+        return files()->current()->isLoading() && !files()->current()->hud() &&
+               files()->current()->tableView()->numberOfRowsInSection(0) == 2;
     }));
-    EXPECT_EQ(std::count(files()->calls().begin(), files()->calls().end(), "stopPlay"), 2);
     const auto marks = RecordManager::shared().readDict();
     for (const char *name : {"memo.m4a", "memo~1.m4a"}) {
         // A mark's key ends with the recording's name; a mark present means unread.
@@ -135,12 +131,12 @@ TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutRepla
 TEST_F(WatchLinkTest, theEndOfATransferEndsTheListsSendingState)
 {
     launch();
+    int finished = 0;
+    files()->hooks().fileTransferFinished = [&](FileListViewController &) { ++finished; };
     for (const char *error : {"", "connection closed"}) {
-        const size_t before = files()->calls().size();
+        const int before = finished;
         watch->finishTransfer("/somewhere/memo.m4a", error);
-        ASSERT_TRUE(test::runLoopUntil([&] {
-            return files()->calls().size() > before && files()->calls().back() == "didFinishFileTransfer";
-        })) << error;
+        ASSERT_TRUE(test::runLoopUntil([&] { return finished == before + 1; })) << error;
     }
 }
 

@@ -1,0 +1,864 @@
+#include "files/FileListViewController.h"
+
+#include "engine/Player.h"
+#include "files/FileListTableViewController.h"
+#include "files/TrimPanel.h"
+#include "platform/core/DeviceProfile.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ValueBubble.h"
+#include "platform/ui/View.h"
+#include "common/Helper.h"
+
+namespace {
+
+constexpr double barHeight = 109;
+constexpr double slideSeconds = 0.3;
+
+QString qs(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QFont systemFont(int points, bool bold = false)
+{
+    QFont font;
+    font.setPixelSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+// The main screen's width: the 320 / 375 / 414 rules follow the device, never the window.
+double screenWidth()
+{
+    return DeviceProfile::current().width();
+}
+
+void setFloatingLook(Button *button)
+{
+    button->setBorder(Qt::darkGray, 1);
+    button->setBackgroundColor(QColor(0, 0, 0, 204));
+}
+
+void setPlainLook(Button *button)
+{
+    button->setBorder(Qt::transparent, 0);
+    button->setBackgroundColor(Qt::transparent);
+}
+
+} // namespace
+
+FileListViewController::FileListViewController(Navigator &navigator) : navigator_(navigator) {}
+
+FileListViewController::~FileListViewController()
+{
+    hiddenStepPopover();
+    if (handView_)
+        delete handView_;
+}
+
+void FileListViewController::setTrimPanel(TrimPanel *trim)
+{
+    trimPanel_ = trim;
+    for (const auto &level : viewControllers_)
+        level->setTrimViewController(trim);
+}
+
+// ---- Creation
+
+void FileListViewController::loadView()
+{
+    QWidget *view = ui::makeView(nullptr);
+    setView(view);
+    backgroundView_ = new ImageView("Background.png", view);
+    backgroundView_->setContentMode(ImageView::ContentMode::AspectFill);
+    makeBar();
+    newFileListTableViewController(0);
+    handView_ = ui::makeView(navigator_.rootView());
+    handView_->hide();
+}
+
+Button *FileListViewController::makeSkipButton(const QString &sign)
+{
+    auto *button = new Button(bottomView_);
+    button->setTag(200);
+    button->setTitleFont(systemFont(13));
+    button->setTitleColor(Qt::white);
+    button->setTitleColor(Qt::lightGray, Button::State::Highlighted);
+    button->setTitleColor(Qt::darkGray, Button::State::Disabled);
+    button->setEnabled(false);
+    button->setProperty("sign", sign);
+    return button;
+}
+
+Button *FileListViewController::makeFloatingButton(int tag)
+{
+    auto *button = new Button(bottomView_);
+    button->setTag(tag);
+    return button;
+}
+
+void FileListViewController::makeBar()
+{
+    QWidget *view = this->view();
+    bottomView_ = ui::makeView(view);
+    trimContainer_ = ui::makeView(view);
+    trimContainer_->hide();
+    bottomBackgroundView_ = new ImageView("BottomBackground.png", bottomView_);
+
+    playSlider_ = new Slider(bottomView_);
+    playSlider_->setTag(999);
+    ui::setTouchesEnabled(playSlider_, false);
+    for (Label **label : {&timeLabel_, &timeRightLabel_}) {
+        *label = new Label(bottomView_);
+        (*label)->setAlignment(Qt::AlignCenter);
+        (*label)->setTextColor(Qt::white);
+        QFont font("Helvetica");
+        font.setPixelSize(10);
+        (*label)->setFont(font);
+        (*label)->setText(qs(Helper::shared().displayTime(0)));
+    }
+
+    backButton_ = new Button(bottomView_);
+    backButton_->setTag(100);
+    backButton_->setImage("BlueLeft.png");
+    backImageView_ = new ImageView("Back.png", backButton_);
+    backImageView_->setContentMode(ImageView::ContentMode::AspectFit);
+    backButton_->addTarget([this] { backAction(); });
+
+    exportAreaView_ = ui::makeView(bottomView_);
+    fullExportButton_ = new Button(bottomView_);
+    fullExportButton_->setImage("BlueButton.png");
+    fullExportImageView_ = new ImageView("Export.png", fullExportButton_);
+    fullExportImageView_->setContentMode(ImageView::ContentMode::AspectFit);
+    smallExportButton_ = new Button(bottomView_);
+    smallExportButton_->setImage("BlueRight.png");
+    smallExportImageView_ = new ImageView("Export.png", smallExportButton_);
+    smallExportImageView_->setContentMode(ImageView::ContentMode::AspectFit);
+    for (Button *button : {fullExportButton_, smallExportButton_}) {
+        button->setEnabled(false);
+        button->addTarget([this] { exportAction(); });
+    }
+    fullExportButton_->hide();
+    exportButton_ = smallExportButton_;
+
+    minusSecButton_ = makeSkipButton("-");
+    minusSecButton_->addTarget([this] { minusSecAction(); });
+    plusSecButton_ = makeSkipButton("+");
+    plusSecButton_->addTarget([this] { plusSecAction(); });
+    setSkipTitles();
+
+    playButton_ = makeFloatingButton(200);
+    playButton_->setImage("SmallPlayW.png");
+    playButton_->setEnabled(false);
+    playButton_->addTarget([this] { playAction(); });
+    pauseButton_ = makeFloatingButton(200);
+    pauseButton_->setImage("SmallPauseW.png");
+    pauseButton_->setEnabled(false);
+    pauseButton_->hide();
+    pauseButton_->addTarget([this] { pauseAction(); });
+
+    speedButton_ = makeFloatingButton(100);
+    speedButton_->setTitle("1x");
+    speedButton_->setTitleFont(systemFont(13));
+    speedButton_->setTitleColor(Qt::white);
+    speedButton_->setTitleColor(Qt::white, Button::State::Highlighted);
+    speedButton_->addTarget([this] { speedAction(); });
+    loopButton_ = makeFloatingButton(100);
+    loopButton_->setImage("LoopOff.png");
+    loopButton_->setImageContentMode(ImageView::ContentMode::AspectFit);
+    loopButton_->addTarget([this] { loopAction(); });
+    if (!DeviceProfile::current().isPad()) {
+        speakerButton_ = makeFloatingButton(100);
+        speakerButton_->setTitle(QString::fromUtf8("\u2706"));
+        speakerButton_->setTitleFont(systemFont(16));
+        speakerButton_->setTitleColor(Qt::white);
+        speakerButton_->addTarget([this] { speakerAction(); });
+    }
+
+    editButton_ = new Button(bottomView_);
+    editButton_->setTag(100);
+    editButton_->setImage("RedButton.png");
+    editLabel_ = new Label(editButton_);
+    editLabel_->setFont(systemFont(16, true));
+    editLabel_->setTextColor(Qt::white);
+    editLabel_->setAlignment(Qt::AlignCenter);
+    editLabel_->setAdjustsFontSizeToFitWidth(true);
+    editLabel_->setText(ui::text("Edit"));
+    editButton_->addTarget([this] { editAction(); });
+}
+
+FileListTableViewController *FileListViewController::newFileListTableViewController(double x)
+{
+    leaveTrimMode();
+    auto level = std::make_unique<FileListTableViewController>();
+    FileListTableViewController *list = level.get();
+    viewControllers_.push_back(std::move(level));
+    fileListTableViewController_ = list;
+    list->setDelegate(this, this);
+    list->setTrimViewController(trimPanel_);
+    list->setRootView(navigator_.rootView());
+    list->setControlView(bottomView_);
+    if (screenWidth() < 375)
+        list->setOtherControlViews({playButton_, pauseButton_, minusSecButton_, plusSecButton_});
+    else
+        list->setOtherControlViews({minusSecButton_, plusSecButton_});
+    list->setPlaySlider(playSlider_);
+    list->setTimeLabel(timeLabel_);
+    list->setTimeRightLabel(timeRightLabel_);
+    list->setWifiShareHook([this] {
+        if (hooks_.wifiShare)
+            hooks_.wifiShare(*this);
+    });
+    list->setPreviewHook([this](const RecordItem::Ptr &item, int tag) {
+        if (hooks_.preview)
+            hooks_.preview(*this, item, tag);
+    });
+    TableView *table = list->tableView();
+    table->setAllowsSelection(true);
+    table->setAllowsSelectionDuringEditing(false);
+    table->setAllowsMultipleSelection(false);
+    table->setAllowsMultipleSelectionDuringEditing(false);
+    list->addSliderEvent();
+    list->view()->setParent(view());
+    list->view()->show();
+    bringControlToFront();
+    layoutCurrentLevel();
+    if (DeviceProfile::current().isPad() && viewControllers_.size() > 1)
+        list->layoutToOrientation(navigator_.customOrientation(), false);
+    list->view()->move(qRound(x), list->view()->y());
+    return list;
+}
+
+// ---- The stack
+
+void FileListViewController::setRootTouches(bool enabled)
+{
+    if (QWidget *root = navigator_.rootView())
+        ui::setTouchesEnabled(root, enabled);
+}
+
+void FileListViewController::push(const std::function<void(FileListTableViewController &)> &mode)
+{
+    setRootTouches(false);
+    stopPlay();
+    showSmallExport();
+    QWidget *covered = fileListTableViewController_->view();
+    const int w = covered->width();
+    FileListTableViewController *level = newFileListTableViewController(w);
+    mode(*level);
+    level->reloadFiles();
+    QPointer<QWidget> coveredView(covered);
+    QPointer<QWidget> levelView(level->view());
+    Animation::run(
+        view(), slideSeconds,
+        [coveredView, levelView, w](double t) {
+            if (coveredView)
+                coveredView->move(qRound(-w * t), coveredView->y());
+            if (levelView)
+                levelView->move(qRound(w * (1 - t)), levelView->y());
+        },
+        [this] { setRootTouches(true); });
+}
+
+void FileListViewController::fileListTableViewControllerNavToItem(FileListTableViewController *,
+                                                                  const RecordItem::Ptr &item)
+{
+    push([item](FileListTableViewController &level) { level.setParentItem(item); });
+}
+
+void FileListViewController::fileListTableViewControllerSearchWithKey(FileListTableViewController *,
+                                                                      const std::string &key)
+{
+    push([key](FileListTableViewController &level) { level.setSearchKey(key); });
+}
+
+void FileListViewController::popLevel()
+{
+    if (viewControllers_.size() < 2)
+        return;
+    setRootTouches(false);
+    stopPlay();
+    fileListTableViewController_->setControlViewEnabled(false);
+    if (viewControllers_.size() == 2) {
+        if (isPortrait())
+            showSmallExport();
+        else
+            showFullExport();
+    }
+    FileListTableViewController *below = viewControllers_[viewControllers_.size() - 2].get();
+    below->reloadData();
+    QPointer<QWidget> belowView(below->view());
+    QPointer<QWidget> currentView(fileListTableViewController_->view());
+    const int w = currentView->width();
+    Animation::run(
+        view(), slideSeconds,
+        [belowView, currentView, w](double t) {
+            if (belowView)
+                belowView->move(qRound(-w * (1 - t)), belowView->y());
+            if (currentView)
+                currentView->move(qRound(w * t), currentView->y());
+        },
+        [this] {
+            dropLevelsAbove(viewControllers_.size() - 1);
+            fileListTableViewController_->viewWillAppear();
+            setRootTouches(true);
+        });
+}
+
+void FileListViewController::dropLevelsAbove(size_t count)
+{
+    // A level leaving the stack stops its own player first: nothing keeps sounding without
+    // a control.
+    while (viewControllers_.size() > count) {
+        viewControllers_.back()->stopPlay();
+        viewControllers_.pop_back();
+    }
+    fileListTableViewController_ = viewControllers_.back().get();
+}
+
+void FileListViewController::fileListTableViewControllerNeedBack(FileListTableViewController *)
+{
+    popLevel();
+}
+
+void FileListViewController::back()
+{
+    if (viewControllers_.size() < 2)
+        return;
+    if (isPortrait())
+        showSmallExport();
+    else
+        showFullExport();
+    FileListTableViewController *top = viewControllers_.front().get();
+    top->setIsWatch(fileListTableViewController_->isWatch());
+    top->setNeedSelectFirst(fileListTableViewController_->needSelectFirst());
+    top->view()->move(0, top->view()->y());
+    dropLevelsAbove(1);
+    stopPlay();
+}
+
+void FileListViewController::newReloadFiles()
+{
+    FileListTableViewController *top = viewControllers_.front().get();
+    if (fileListTableViewController_ == top) {
+        top->newReloadFiles();
+        return;
+    }
+    back();
+    top->newReloadFiles();
+}
+
+void FileListViewController::reloadFiles()
+{
+    fileListTableViewController_->reloadFiles();
+}
+
+// ---- Facade
+
+bool FileListViewController::isLocading() const
+{
+    return fileListTableViewController_->isLoading();
+}
+
+bool FileListViewController::paused() const
+{
+    return fileListTableViewController_->paused();
+}
+
+bool FileListViewController::isPlaying() const
+{
+    return fileListTableViewController_->isPlaying();
+}
+
+Player *FileListViewController::currentPlayer() const
+{
+    return fileListTableViewController_->currentPlayer();
+}
+
+RecordItem::Ptr FileListViewController::currentItem() const
+{
+    return fileListTableViewController_->currentItem();
+}
+
+TableView *FileListViewController::tableView() const
+{
+    return fileListTableViewController_->tableView();
+}
+
+double FileListViewController::currentPlayerDuration() const
+{
+    Player *player = currentPlayer();
+    return player ? player->duration() : 0;
+}
+
+double FileListViewController::currentPlayerTime() const
+{
+    Player *player = currentPlayer();
+    return player ? player->currentTime() : 0;
+}
+
+std::string FileListViewController::currentItemName() const
+{
+    const RecordItem::Ptr item = currentItem();
+    return item ? item->displayFilemame() : std::string();
+}
+
+int FileListViewController::stepSeconds() const
+{
+    return FileListTableViewController::stepSeconds();
+}
+
+void FileListViewController::setStepSeconds(int seconds)
+{
+    UserDefaults::shared().setInteger("StepSeconds", seconds < 1 ? 5 : std::min(seconds, 20));
+    UserDefaults::shared().synchronize();
+}
+
+bool FileListViewController::isWatch() const
+{
+    return fileListTableViewController_->isWatch();
+}
+
+void FileListViewController::setIsWatch(bool isWatch)
+{
+    fileListTableViewController_->setIsWatch(isWatch);
+}
+
+bool FileListViewController::needSelectFirst() const
+{
+    return fileListTableViewController_->needSelectFirst();
+}
+
+void FileListViewController::setNeedSelectFirst(bool needSelectFirst)
+{
+    fileListTableViewController_->setNeedSelectFirst(needSelectFirst);
+}
+
+bool FileListViewController::selectFirst()
+{
+    return fileListTableViewController_->selectFirst();
+}
+
+bool FileListViewController::previous()
+{
+    return fileListTableViewController_->previous();
+}
+
+bool FileListViewController::next()
+{
+    return fileListTableViewController_->next();
+}
+
+void FileListViewController::play()
+{
+    if (!currentItem())
+        selectFirst();
+    playAction();
+}
+
+void FileListViewController::pause()
+{
+    pauseAction();
+}
+
+void FileListViewController::plus()
+{
+    plusSecAction();
+}
+
+void FileListViewController::minus()
+{
+    minusSecAction();
+}
+
+void FileListViewController::didFinishFileTransfer()
+{
+    if (hooks_.fileTransferFinished)
+        hooks_.fileTransferFinished(*this);
+}
+
+void FileListViewController::stopPlay()
+{
+    leaveTrimMode();
+    fileListTableViewController_->stopPlay();
+}
+
+void FileListViewController::leaveTrimMode()
+{
+    if (hooks_.leaveTrimMode)
+        hooks_.leaveTrimMode(*this);
+}
+
+void FileListViewController::hiddenActionSheet()
+{
+    fileListTableViewController_->hiddenActionSheet();
+}
+
+void FileListViewController::setUserInteractionEnabled(bool enabled)
+{
+    ui::setTouchesEnabled(view(), enabled);
+}
+
+// ---- Delegate
+
+void FileListViewController::fileListTableViewControllerPopAction(FileListTableViewController *)
+{
+    exportAction();
+}
+
+void FileListViewController::fileListTableViewControllerNeedDelete(FileListTableViewController *)
+{
+    if (hooks_.confirmDelete)
+        hooks_.confirmDelete(*this);
+}
+
+void FileListViewController::fileListTableViewControllerPlayStatusDidChange(FileListTableViewController *)
+{
+    const RecordItem::Ptr item = currentItem();
+    const bool playing = item && item->isPlaying();
+    playButton_->setVisible(!playing);
+    pauseButton_->setVisible(playing);
+}
+
+void FileListViewController::fileListTableViewControllerControlStatusDidChange(FileListTableViewController *)
+{
+    setSkipTitles();
+}
+
+void FileListViewController::fileListTableViewControllerStartPlay(FileListTableViewController *)
+{
+    if (hooks_.reviewCheck)
+        hooks_.reviewCheck(*this);
+}
+
+void FileListViewController::fileListTableViewControllerWithButtonIndex(FileListTableViewController *, int index,
+                                                                        int tag)
+{
+    if (hooks_.previewChoice)
+        hooks_.previewChoice(*this, index, tag);
+}
+
+// ---- The bar's actions
+
+void FileListViewController::backAction()
+{
+    if (viewControllers_.size() > 1) {
+        fileListTableViewController_->setControlViewEnabled(false);
+        popLevel();
+        editLabel_->setText(ui::text("Edit"));
+        return;
+    }
+    if (isPortrait()) {
+        stopPlay();
+        navigator_.navViewWithIndex(0);
+    }
+}
+
+void FileListViewController::backSwipe(QPoint point)
+{
+    if (!fileListTableViewController_->view()->geometry().contains(point))
+        return;
+    if (viewControllers_.size() > 1) {
+        popLevel();
+    } else if (isPortrait()) {
+        stopPlay();
+        navigator_.navViewWithIndex(0);
+    }
+}
+
+void FileListViewController::exportAction()
+{
+    if (hooks_.exportAction)
+        hooks_.exportAction(*this);
+}
+
+void FileListViewController::minusSecAction()
+{
+    fileListTableViewController_->minusSec(stepSeconds());
+}
+
+void FileListViewController::plusSecAction()
+{
+    fileListTableViewController_->plusSec(stepSeconds());
+}
+
+void FileListViewController::playAction()
+{
+    if (hooks_.reviewCheck)
+        hooks_.reviewCheck(*this);
+    fileListTableViewController_->startPlay();
+    playButton_->hide();
+    pauseButton_->show();
+}
+
+void FileListViewController::pauseAction()
+{
+    fileListTableViewController_->pausePlay(true);
+    playButton_->show();
+    pauseButton_->hide();
+}
+
+void FileListViewController::speedAction()
+{
+    struct Step {
+        float from;
+        float to;
+        const char *title;
+    };
+    static const Step steps[] = {{1.0f, 1.5f, "1.5x"}, {1.5f, 2.0f, "2x"}, {2.0f, 0.5f, "0.5x"}, {0.5f, 0.75f, "0.75x"}};
+    const float now = FileListTableViewController::speed();
+    float speed = 1.0f;
+    QString title = "1x";
+    QColor colour = Qt::white;
+    for (const Step &step : steps) {
+        if (step.from == now) {
+            speed = step.to;
+            title = step.title;
+            colour = Qt::cyan;
+        }
+    }
+    FileListTableViewController::setSpeed(speed);
+    if (Player *player = currentPlayer())
+        player->setRate(speed);
+    speedButton_->setTitle(title);
+    speedButton_->setTitleColor(colour);
+    speedButton_->setTitleColor(colour, Button::State::Highlighted);
+}
+
+void FileListViewController::loopAction()
+{
+    const bool loop = !fileListTableViewController_->loop();
+    fileListTableViewController_->setLoop(loop);
+    loopButton_->setImage(loop ? "LoopOn.png" : "LoopOff.png");
+}
+
+void FileListViewController::speakerAction()
+{
+    const bool on = !FileListTableViewController::isHeadphone();
+    FileListTableViewController::setIsHeadphone(on);
+    const QColor colour = on ? Qt::cyan : Qt::white;
+    speakerButton_->setTitleColor(colour);
+    speakerButton_->setTitleColor(colour, Button::State::Highlighted);
+}
+
+void FileListViewController::editAction()
+{
+    FileListTableViewController *level = fileListTableViewController_;
+    level->setControlViewEnabled(false);
+    level->stopPlay();
+    TableView *table = level->tableView();
+    if (table->isEditing()) {
+        table->setEditing(false, true);
+        editLabel_->setText(ui::text("Edit"));
+        table->setAllowsMultipleSelectionDuringEditing(false);
+    } else {
+        table->setAllowsMultipleSelectionDuringEditing(true);
+        table->deselectRow(table->indexPathForSelectedRow());
+        table->setEditing(true, true);
+        editLabel_->setText(ui::text("Done"));
+    }
+}
+
+// ---- The skip step
+
+void FileListViewController::setSkipTitles()
+{
+    const int step = stepSeconds();
+    minusSecButton_->setTitle(QString("-%1s").arg(step));
+    plusSecButton_->setTitle(QString("+%1s").arg(step));
+}
+
+void FileListViewController::stepUp(const QString &sign)
+{
+    const int n = FileListTableViewController::stepSeconds();
+    setStepSeconds(n < 20 ? n + 1 : 1);
+    if (stepPopover_)
+        stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
+    setSkipTitles();
+}
+
+void FileListViewController::stepDown(const QString &sign)
+{
+    const int n = FileListTableViewController::stepSeconds();
+    setStepSeconds(n < 2 ? 20 : n - 1);
+    if (stepPopover_)
+        stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
+    setSkipTitles();
+}
+
+void FileListViewController::stepPopoverWithView(QWidget *button, const QString &sign)
+{
+    if (!stepPopover_)
+        stepPopover_ = new ValueBubble(nullptr);
+    stepPopover_->setParent(button->parentWidget());
+    stepPopover_->setGeometry(button->x(), button->y() - 32, button->width(), 32);
+    stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
+    stepPopover_->show();
+    stepPopover_->raise();
+}
+
+void FileListViewController::hiddenStepPopover()
+{
+    delete stepPopover_;
+    stepPopover_ = nullptr;
+}
+
+// ---- Layout
+
+bool FileListViewController::isPortrait() const
+{
+    return navigator_.isPortrait();
+}
+
+void FileListViewController::showFullExport()
+{
+    backButton_->hide();
+    smallExportButton_->hide();
+    fullExportButton_->show();
+    exportButton_ = fullExportButton_;
+}
+
+void FileListViewController::showSmallExport()
+{
+    backButton_->show();
+    smallExportButton_->show();
+    fullExportButton_->hide();
+    exportButton_ = smallExportButton_;
+}
+
+void FileListViewController::bringControlToFront()
+{
+    for (Button *button : {speakerButton_, minusSecButton_, plusSecButton_, speedButton_, loopButton_, playButton_,
+                           pauseButton_})
+        if (button)
+            button->raise();
+    bottomView_->raise();
+    trimContainer_->raise();
+}
+
+void FileListViewController::layoutCurrentLevel()
+{
+    QWidget *table = fileListTableViewController_->view();
+    ui::setFrame(table, table->x(), 0, view()->width(), view()->height() - barHeight);
+}
+
+void FileListViewController::layoutToOrientation(int orientation, bool isOrientation)
+{
+    const bool portrait = orientation == 1 || orientation == 2;
+    const QSizeF page = Screen::pageSize(orientation);
+    const double w = page.width();
+    const double h = page.height();
+    QWidget *view = this->view();
+    const double y = view->parentWidget() ? view->parentWidget()->height() - h : 0;
+    ui::setFrame(view, w, y, w, h);
+    if (portrait)
+        showSmallExport();
+    else if (viewControllers_.size() < 2)
+        showFullExport();
+    else
+        showSmallExport();
+    ui::setFrame(backgroundView_, 0, -y, w, h + y);
+    ui::setFrame(bottomView_, 0, h - barHeight, w, barHeight);
+    trimContainer_->setGeometry(bottomView_->geometry());
+    bottomBackgroundView_->setGeometry(bottomView_->rect());
+    ui::setFrame(playSlider_, 65, 5, w - 130, 32);
+    ui::setFrame(timeLabel_, 15, 10, 50, 22);
+    ui::setFrame(timeRightLabel_, w - 65, 10, 50, 22);
+    ui::setFrame(backButton_, 10, 43.5, 52, 52);
+    ui::setFrame(backImageView_, QRectF(backButton_->rect()).adjusted(6, 16, -6, -16));
+    ui::setFrame(fullExportButton_, 10, 43.5, 132, 52);
+    ui::setFrame(exportAreaView_, 10, 43.5, 132, 52);
+    ui::setFrame(fullExportImageView_, QRectF(fullExportButton_->rect()).adjusted(14, 14, -14, -14));
+    ui::setFrame(smallExportButton_, 62, 43.5, 80, 52);
+    ui::setFrame(smallExportImageView_, QRectF(smallExportButton_->rect()).adjusted(14, 14, -14, -14));
+    ui::setFrame(editButton_, w - 142, 43.5, 132, 52);
+    ui::setFrame(editLabel_, QRectF(editButton_->rect()).adjusted(10, 0, -10, 0));
+    ui::setFrame(playButton_, w / 2 - 22, 47.5, 44, 44);
+    ui::setFrame(pauseButton_, w / 2 - 22, 47.5, 44, 44);
+    layoutCurrentLevel();
+    for (const auto &level : viewControllers_)
+        level->layoutToOrientation(orientation, isOrientation);
+    if (handView_ && handView_->parentWidget()) {
+        const double x = portrait ? w / 2 - 1 : 1.5 * w - 1;
+        const QPoint barTop = bottomView_->mapTo(handView_->parentWidget(), QPoint(0, 0));
+        ui::setFrame(handView_, x, barTop.y(), 2, 2);
+    }
+    layoutControls(w);
+    bringControlToFront();
+}
+
+void FileListViewController::placeControl(Button *button, QWidget *parent, const QRectF &frame, bool visible)
+{
+    button->setParent(parent);
+    if (parent == bottomView_)
+        setPlainLook(button);
+    else
+        setFloatingLook(button);
+    ui::setFrame(button, frame);
+    button->setVisible(visible);
+}
+
+void FileListViewController::layoutControls(double w)
+{
+    const double s = screenWidth();
+    const bool playing = !pauseButton_->isHidden();
+    const QRectF play = playButton_->geometry();
+    if (s > 414) {
+        const std::pair<Button *, double> places[] = {{speedButton_, -88}, {minusSecButton_, -44},
+                                                      {plusSecButton_, 44},  {loopButton_, 88},
+                                                      {speakerButton_, 132}};
+        for (const auto &[button, dx] : places)
+            if (button)
+                placeControl(button, bottomView_, QRectF(play.x() + dx, play.y(), 44, 44), true);
+    } else {
+        // A row of cells just above the bar; below 375 points play and pause share cell 0.
+        std::vector<Button *> row;
+        if (s < 375)
+            row.push_back(nullptr);
+        for (Button *button : {minusSecButton_, plusSecButton_, speedButton_, loopButton_, speakerButton_})
+            if (button)
+                row.push_back(button);
+        const double c = w / double(row.size());
+        const double y = bottomView_->y() - 28;
+        for (size_t k = 0; k < row.size(); ++k) {
+            const QRectF cell(double(k) * c - 1, y, k + 1 == row.size() ? c + 2 : c + 1, 29);
+            if (row[k]) {
+                placeControl(row[k], view(), cell, true);
+            } else {
+                placeControl(playButton_, view(), cell, !playing);
+                placeControl(pauseButton_, view(), cell, playing);
+            }
+        }
+    }
+    if (s >= 375) {
+        placeControl(playButton_, bottomView_, play, !playing);
+        placeControl(pauseButton_, bottomView_, play, playing);
+    }
+    applyPadHideRules();
+}
+
+void FileListViewController::viewWillLayoutSubviews()
+{
+    applyPadHideRules();
+}
+
+void FileListViewController::applyPadHideRules()
+{
+    if (!DeviceProfile::current().isPad())
+        return;
+    QWidget *root = navigator_.rootView();
+    if (!root)
+        return;
+    const int width = root->width();
+    speedButton_->setVisible(width > 438);
+    loopButton_->setVisible(width > 438);
+    minusSecButton_->setVisible(width > 320);
+    plusSecButton_->setVisible(width > 320);
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "files/FileListTableViewControllerDelegate.h"
+#include "pages/FileListPage.h"
+#include "pages/Navigator.h"
+#include "platform/ui/ValueBubble.h"
+#include "platform/ui/ViewController.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Button;
+class Player;
+class FileListTableViewController;
+class ImageView;
+class Label;
+class Slider;
+class TableView;
+class TrimPanel;
+
+// The second page of the root controller: the recordings. It owns a stack of list levels
+// (FileListTableViewController: the top level, then folders and search results pushed above
+// it; only the last one shows and is current) and the playback bar under them: position slider
+// with elapsed and remaining time, back and export buttons, skip back and forward by the step,
+// play and pause, speed, loop, earpiece and Edit.
+//
+// For the menus, panels and jobs built on it:
+//   - current(): the current level (its selection, player, overlay and row actions)
+//   - hooks (std::function members, each empty until its feature fills it): see Hooks below
+//   - trim: setTrimPanel() gives every level the panel that bounds playback; trimContainer()
+//     is the view that holds it in trim mode; leaveTrimMode() closes it
+//   - handView(): the anchor for popovers in the root controller's view
+//   - navigator(): the holder of the pages (root view, paging, layout)
+// Main thread only.
+class FileListViewController : public ViewController,
+                               public FileListPage,
+                               public FileListTableViewControllerDelegate {
+    Q_OBJECT
+public:
+    // The seams other features fill. Each is called on the main thread with this screen.
+    struct Hooks {
+        // The export buttons and a long press on a row: the action sheet for the selection.
+        std::function<void(FileListViewController &)> exportAction;
+        // A row's delete was committed: confirm, then call current()->deleteCurrent().
+        std::function<void(FileListViewController &)> confirmDelete;
+        // A choice made in the preview player: (button index, the preview's tag).
+        std::function<void(FileListViewController &, int, int)> previewChoice;
+        // The "Preview" entry on a playable recording: show the preview player (item, tag).
+        std::function<void(FileListViewController &, const RecordItem::Ptr &, int)> preview;
+        // Play was started by the user: the review prompt's check.
+        std::function<void(FileListViewController &)> reviewCheck;
+        // The Wi-Fi button of the top level.
+        std::function<void(FileListViewController &)> wifiShare;
+        // Leaving trim mode (making, pushing or popping a level, stopPlay).
+        std::function<void(FileListViewController &)> leaveTrimMode;
+        // A transfer to the watch ended: the sending overlay hides.
+        std::function<void(FileListViewController &)> fileTransferFinished;
+    };
+
+    explicit FileListViewController(Navigator &navigator);
+    ~FileListViewController() override;
+
+    Hooks &hooks() { return hooks_; }
+    Navigator &navigator() const { return navigator_; }
+    void setTrimPanel(TrimPanel *trim);
+
+    // The stack; entry 0 is the top level, the last is current.
+    FileListTableViewController *current() const { return fileListTableViewController_; }
+    const std::vector<std::unique_ptr<FileListTableViewController>> &viewControllers() const { return viewControllers_; }
+
+    // The root controller's facade (FileListPage).
+    bool isLocading() const override;
+    bool paused() const override;
+    bool isPlaying() const override;
+    Player *currentPlayer() const;
+    RecordItem::Ptr currentItem() const;
+    TableView *tableView() const;
+    int stepSeconds() const override;
+    static void setStepSeconds(int seconds);
+    bool isWatch() const override;
+    void setIsWatch(bool isWatch) override;
+    bool needSelectFirst() const override;
+    void setNeedSelectFirst(bool needSelectFirst) override;
+    bool selectFirst() override;
+    bool previous() override;
+    bool next() override;
+    void play() override;
+    void pause() override;
+    void plus() override;
+    void minus() override;
+    void stopPlay() override;
+    void reloadFiles() override;
+    void newReloadFiles() override;
+    void back() override;
+    void hiddenActionSheet() override;
+    void setUserInteractionEnabled(bool enabled) override;
+    void layoutToOrientation(int orientation, bool isOrientation) override;
+    QWidget *handView() const { return handView_; }
+    double currentPlayerDuration() const override;
+    double currentPlayerTime() const override;
+    std::string currentItemName() const override;
+    void didFinishFileTransfer() override;
+
+    // The bar.
+    Slider *playSlider() const { return playSlider_; }
+    Label *timeLabel() const { return timeLabel_; }
+    Label *timeRightLabel() const { return timeRightLabel_; }
+    Button *backButton() const { return backButton_; }
+    Button *exportButton() const { return exportButton_; }
+    Button *fullExportButton() const { return fullExportButton_; }
+    Button *smallExportButton() const { return smallExportButton_; }
+    Button *minusSecButton() const { return minusSecButton_; }
+    Button *plusSecButton() const { return plusSecButton_; }
+    Button *playButton() const { return playButton_; }
+    Button *pauseButton() const { return pauseButton_; }
+    Button *speedButton() const { return speedButton_; }
+    Button *loopButton() const { return loopButton_; }
+    Button *speakerButton() const { return speakerButton_; }
+    Button *editButton() const { return editButton_; }
+    Label *editLabel() const { return editLabel_; }
+    QWidget *bottomView() const { return bottomView_; }
+    QWidget *trimContainer() const { return trimContainer_; }
+    ValueBubble *stepPopover() const { return stepPopover_; }
+
+    // The bar's actions.
+    void backAction();
+    void exportAction();
+    void minusSecAction();
+    void plusSecAction();
+    void playAction();
+    void pauseAction();
+    void speedAction();
+    void loopAction();
+    void speakerAction();
+    void editAction();
+    // The right swipe, ended at point (the screen's coordinates).
+    void backSwipe(QPoint point);
+    // Skip step gestures: one step up or down, with the sign of the button ("-" or "+").
+    void stepUp(const QString &sign);
+    void stepDown(const QString &sign);
+    void stepPopoverWithView(QWidget *button, const QString &sign);
+    void hiddenStepPopover();
+
+    // FileListTableViewControllerDelegate.
+    void fileListTableViewControllerPopAction(FileListTableViewController *) override;
+    void fileListTableViewControllerNeedBack(FileListTableViewController *) override;
+    void fileListTableViewControllerNeedDelete(FileListTableViewController *) override;
+    void fileListTableViewControllerPlayStatusDidChange(FileListTableViewController *) override;
+    void fileListTableViewControllerControlStatusDidChange(FileListTableViewController *) override;
+    void fileListTableViewControllerStartPlay(FileListTableViewController *) override;
+    void fileListTableViewControllerNavToItem(FileListTableViewController *, const RecordItem::Ptr &) override;
+    void fileListTableViewControllerSearchWithKey(FileListTableViewController *, const std::string &) override;
+    void fileListTableViewControllerWithButtonIndex(FileListTableViewController *, int, int) override;
+
+protected:
+    void loadView() override;
+    void viewWillLayoutSubviews() override;
+
+private:
+    FileListTableViewController *newFileListTableViewController(double x);
+    void push(const std::function<void(FileListTableViewController &)> &mode);
+    void popLevel();
+    void dropLevelsAbove(size_t count);
+    void makeBar();
+    Button *makeSkipButton(const QString &sign);
+    Button *makeFloatingButton(int tag);
+    void bringControlToFront();
+    void layoutCurrentLevel();
+    void layoutControls(double width);
+    void placeControl(Button *button, QWidget *parent, const QRectF &frame, bool visible);
+    void setSkipTitles();
+    void showFullExport();
+    void showSmallExport();
+    void leaveTrimMode();
+    void setRootTouches(bool enabled);
+    bool isPortrait() const;
+    void applyPadHideRules();
+
+    Navigator &navigator_;
+    Hooks hooks_;
+    TrimPanel *trimPanel_ = nullptr;
+    std::vector<std::unique_ptr<FileListTableViewController>> viewControllers_;
+    FileListTableViewController *fileListTableViewController_ = nullptr;
+
+    ImageView *backgroundView_ = nullptr;
+    QWidget *bottomView_ = nullptr;
+    ImageView *bottomBackgroundView_ = nullptr;
+    QWidget *trimContainer_ = nullptr;
+    Slider *playSlider_ = nullptr;
+    Label *timeLabel_ = nullptr;
+    Label *timeRightLabel_ = nullptr;
+    Button *backButton_ = nullptr;
+    ImageView *backImageView_ = nullptr;
+    Button *fullExportButton_ = nullptr;
+    ImageView *fullExportImageView_ = nullptr;
+    Button *smallExportButton_ = nullptr;
+    ImageView *smallExportImageView_ = nullptr;
+    Button *exportButton_ = nullptr;
+    QWidget *exportAreaView_ = nullptr;
+    Button *minusSecButton_ = nullptr;
+    Button *plusSecButton_ = nullptr;
+    Button *playButton_ = nullptr;
+    Button *pauseButton_ = nullptr;
+    Button *speedButton_ = nullptr;
+    Button *loopButton_ = nullptr;
+    Button *speakerButton_ = nullptr;
+    Button *editButton_ = nullptr;
+    Label *editLabel_ = nullptr;
+    QPointer<ValueBubble> stepPopover_;
+    QPointer<QWidget> handView_;
+};
