@@ -199,7 +199,8 @@ TEST_F(ShellTest, FilesFromALaterStartOfTheProgramAreImportedOneAfterTheOtherInO
     EXPECT_TRUE(FileOps::exists(second));
     EXPECT_TRUE(FileOps::listDirectory(Application::inboxDirectory()).empty()) << "the Inbox copies are gone";
     EXPECT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << "the list comes to the front";
-    EXPECT_TRUE(files()->needSelectFirst()) << "with the newest recording to be selected";
+    EXPECT_TRUE(test::runLoopUntil([&] { return files()->currentItemName() == "second ünïcode"; }))
+        << "with the newest recording selected";
 }
 
 TEST_F(ShellTest, ThePickersImportThroughTheSameQueueAndWaitForAnotherJobsOverlay)
