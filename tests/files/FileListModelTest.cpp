@@ -100,7 +100,7 @@ TEST_F(FileListModelTest, HeadersArrowsAndCollapseFollowTheModeAndTheNonEmptySec
     for (const Case &c : cases) {
         if (c.cloud) {
             test::makeTree(container.path(), {{"Documents/cloud.wav", 1}});
-            CloudProvider::install(std::make_shared<FakeCloudProvider>(container.path()));
+            CloudProvider::setShared(std::make_shared<FakeCloudProvider>(container.path()));
         }
         FileListModel model;
         if (c.folder)

@@ -37,7 +37,7 @@ TEST_F(FileListScreenTest, ScreenshotsOfTheListWithACollapsedSectionAndASearchRe
 {
     test::TempDir container;
     test::makeTree(container.path(), {{"Documents/Cloud memo.wav", 10}});
-    CloudProvider::install(std::make_shared<FakeCloudProvider>(container.path()));
+    CloudProvider::setShared(std::make_shared<FakeCloudProvider>(container.path()));
     test::makeTree(RecordManager::documentRoot(), {{"Lecture.wav", 4000},
                                                   {"Team meeting.mp3", 2000},
                                                   {"Interviews/"},
