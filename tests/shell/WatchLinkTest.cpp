@@ -75,8 +75,9 @@ TEST_F(WatchLinkTest, commandsAreCarriedOutOnThePageInFrontAndAnswered)
     for (const Case &c : cases) {
         EXPECT_EQ(text(send(c.message)), text(c.reply)) << c.what;
         test::runLoopFor(std::chrono::milliseconds(20)); // the page change of "toplay"
-        if (std::string(c.what) == "start loads the list")
+        if (std::string(c.what) == "start loads the list") {
             EXPECT_TRUE(files()->isLocading());
+        }
     }
     EXPECT_FALSE(record()->isRecording());
     EXPECT_FALSE(files()->isPlaying()) << "the list has nothing to play";
