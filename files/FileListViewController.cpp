@@ -581,12 +581,18 @@ void FileListViewController::exportAction()
 
 void FileListViewController::minusSecAction()
 {
-    fileListTableViewController_->minusSec(stepSeconds());
+    if (trimPanel_ && trimPanel_->isShown())
+        trimPanel_->minusSec(stepSeconds());
+    else
+        fileListTableViewController_->minusSec(stepSeconds());
 }
 
 void FileListViewController::plusSecAction()
 {
-    fileListTableViewController_->plusSec(stepSeconds());
+    if (trimPanel_ && trimPanel_->isShown())
+        trimPanel_->plusSec(stepSeconds());
+    else
+        fileListTableViewController_->plusSec(stepSeconds());
 }
 
 void FileListViewController::playAction()

@@ -125,6 +125,9 @@ public:
     QWidget *trimContainer() const { return trimContainer_; }
     ValueBubble *stepPopover() const { return stepPopover_; }
 
+    // The bar's controls, then the bar, then the trim container, each in front of its siblings.
+    void bringControlToFront();
+
     // The bar's actions.
     void backAction();
     void exportAction();
@@ -167,7 +170,6 @@ private:
     void makeBar();
     Button *makeSkipButton(const QString &sign);
     Button *makeFloatingButton(int tag);
-    void bringControlToFront();
     void layoutCurrentLevel();
     void layoutControls(double width);
     void placeControl(Button *button, QWidget *parent, const QRectF &frame, bool visible);

@@ -310,6 +310,38 @@ void leftChevron(QPainter &p, QRectF r)
                               QPointF(r.left() + r.width() * 0.62, r.bottom() - r.height() * 0.2)}));
 }
 
+// The trim control: the track, the range between the handles, its pattern and the handles.
+void trackBar(QPainter &p, QRectF r, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(r.adjusted(0, 1, 0, -1), 3.5, 3.5);
+}
+
+// Two brackets side by side: the left one shows for the start handle, the right one for the end.
+void trimHandles(QPainter &p, QRectF r)
+{
+    const double half = r.width() / 2;
+    for (int side = 0; side < 2; ++side) {
+        const QRectF grip(r.left() + side * half + (side ? 0 : 4), r.top() + 1, half - 4, r.height() - 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 200, 40));
+        p.drawRoundedRect(grip, 4, 4);
+        p.setBrush(QColor(120, 80, 0));
+        const double x = grip.center().x();
+        for (double dx : {-3.0, 3.0})
+            p.drawRect(QRectF(x + dx - 1, grip.top() + 8, 2, grip.height() - 16));
+    }
+}
+
+void playingPosition(QPainter &p, QRectF r)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(r.center().x() - 1.5, r.top() + 2, 3, r.height() - 4));
+    p.drawEllipse(QRectF(r.center().x() - 5, r.top(), 10, 10));
+}
+
 // A settings-bar toggle: its symbol in cyan when on, grey when off.
 Drawing toggle(const char *name, const std::function<void(QPainter &, QRectF)> &symbol, bool on)
 {
@@ -553,6 +585,15 @@ const std::vector<Drawing> &drawings()
         symbol("SmallPauseW.png", {44, 44}, Qt::white, 0.45, pauseBars),
         {"LoopOn.png", {44, 44}, [](QPainter &p, QRectF r) { loopSymbol(p, r, cyan); }},
         {"LoopOff.png", {44, 44}, [](QPainter &p, QRectF r) { loopSymbol(p, r, Qt::white); }},
+        {"Outer.png", {20, 9}, [](QPainter &p, QRectF r) { trackBar(p, r, QColor(90, 95, 105)); }},
+        {"Inner.png", {20, 9}, [](QPainter &p, QRectF r) { trackBar(p, r, cyan); }},
+        {"SliderMiddle.png", {8, 28},
+         [](QPainter &p, QRectF r) {
+             p.fillRect(r, QColor(255, 200, 40, 40));
+             p.fillRect(QRectF(r.left(), r.top(), 1, r.height()), QColor(255, 200, 40, 90));
+         }},
+        {"Slider.png", {44, 28}, trimHandles},
+        {"Current.png", {22, 28}, playingPosition},
         {"voicerec.png", {128, 128},
          [](QPainter &p, QRectF r) {
              QLinearGradient tile(r.topLeft(), r.bottomLeft());

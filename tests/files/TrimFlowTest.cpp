@@ -1,0 +1,102 @@
+// Trimming on the file list screen of the launched app: entering trim mode over the playing
+// recording, the preview from a moved handle, and TrimAction making the exact range a new
+// recording beside the source.
+#include "engine/Player.h"
+#include "files/TrimMode.h"
+#include "platform/audio/WavFile.h"
+#include "platform/core/LocalizedStrings.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <cmath>
+
+namespace {
+
+class TrimFlowTest : public ShellTest {
+protected:
+    // Launches with the recordings in Documents and selects the first one, its player loaded.
+    void launchWith(const std::vector<std::pair<std::string, std::string>> &recordings)
+    {
+        for (const auto &[name, source] : recordings) {
+            const std::string path = Paths::join(RecordManager::documentRoot(), name);
+            if (source.empty())
+                test::writeFile(path, "");
+            else
+                ASSERT_TRUE(test::makeMedia(source, {"-ar", "44100", "-ac", "1", "-c:a", "pcm_s16le"}, path));
+        }
+        launch("phone667");
+        root()->navViewWithIndex(1);
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(files()->selectFirst());
+        files()->current()->playWithPath(files()->currentItem(), false);
+    }
+
+    TrimMode &trim() { return *root()->trimMode(); }
+};
+
+TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
+{
+    launchWith({{"Noise.wav", "anoisesrc=d=10:c=white:seed=7:a=0.4"}});
+    ASSERT_NEAR(files()->currentPlayer()->duration(), 10, 0.001);
+    trim().trim();
+    ASSERT_TRUE(trim().isTrimming());
+    EXPECT_TRUE(files()->bottomView()->isHidden());
+    EXPECT_EQ(trim().panel().view()->parentWidget(), files()->trimContainer());
+
+    // Handles at 20 % and 70 %; the preview starts from the moved start.
+    ZelTrimControl *control = trim().panel().trimControl();
+    control->setRightValue(7);
+    control->setLeftValue(2);
+    trim().trimViewControllerValueDidiChange(&trim().panel(), true, false);
+    EXPECT_NEAR(files()->currentPlayer()->currentTime(), 2, 0.05);
+    EXPECT_FALSE(files()->current()->paused());
+
+    QDir().mkpath("screenshots");
+    window()->grab().save("screenshots/trim-mode.png");
+
+    test::tapCenter(trim().panel().doneButton());
+    const std::string result = Paths::join(RecordManager::documentRoot(), "Noise~" + localized("Trim") + ".wav");
+    ASSERT_TRUE(test::runLoopUntil([&] { return !trim().isTrimming(); }, std::chrono::seconds(60)));
+    std::vector<int16_t> source, trimmed;
+    std::string error;
+    ASSERT_TRUE(WavFile::read(Paths::join(RecordManager::documentRoot(), "Noise.wav"), 44100, source, &error)) << error;
+    ASSERT_TRUE(WavFile::read(result, 44100, trimmed, &error)) << error;
+    ASSERT_EQ(trimmed.size(), size_t(5 * 44100));
+    EXPECT_TRUE(std::equal(trimmed.begin(), trimmed.end(), source.begin() + 2 * 44100));
+    EXPECT_TRUE(files()->bottomView()->isVisible());
+}
+
+TEST_F(TrimFlowTest, SkipButtonsMoveTheHandlesInTrimModeAndCancelRestoresTheBar)
+{
+    launchWith({{"Tone.wav", "sine=frequency=300:duration=10"}});
+    const QRect skipFrame = files()->minusSecButton()->geometry();
+    QWidget *skipParent = files()->minusSecButton()->parentWidget();
+    trim().trim();
+    ASSERT_EQ(files()->stepSeconds(), 5);
+    // Skip forward: the start 5 s later, playing from it.
+    files()->plusSecAction();
+    EXPECT_NEAR(trim().panel().startTime(), 5, 1e-9);
+    EXPECT_NEAR(files()->currentPlayer()->currentTime(), 5, 0.05);
+    // Skip back: the end 5 s earlier, held 9 percent after the start; playing from the later of
+    // the end less the step and the start.
+    files()->minusSecAction();
+    EXPECT_NEAR(trim().panel().endTime(), 5.9, 1e-9);
+    EXPECT_NEAR(files()->currentPlayer()->currentTime(), 5, 0.05);
+
+    test::tapCenter(trim().panel().cancelButton());
+    EXPECT_FALSE(trim().isTrimming());
+    EXPECT_FALSE(files()->bottomView()->isHidden());
+    EXPECT_EQ(files()->minusSecButton()->parentWidget(), skipParent);
+    EXPECT_EQ(files()->minusSecButton()->geometry(), skipFrame);
+    EXPECT_EQ(trim().panel().startTime(), 0);
+    EXPECT_NEAR(trim().panel().endTime(), 10, 0.001);
+}
+
+TEST_F(TrimFlowTest, AnEmptyRecordingNeverEntersTrimMode)
+{
+    launchWith({{"Empty.wav", ""}});
+    trim().trim();
+    EXPECT_FALSE(trim().isTrimming());
+    EXPECT_FALSE(files()->bottomView()->isHidden());
+}
+
+} // namespace
