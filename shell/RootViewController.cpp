@@ -16,9 +16,11 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "files/FileListViewController.h"
+#include "files/TrimMode.h"
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
 #include "store/RecordManager.h"
+#include "wifi/WiFiViewController.h"
 
 namespace {
 
@@ -69,6 +71,8 @@ void RootViewController::loadView()
     });
     recordViewController_->setPasscodeEditorHook([this] { showPasswordEditor(); });
     fileListViewController_ = std::make_unique<FileListViewController>(*this);
+    trimMode_ = std::make_unique<TrimMode>(*fileListViewController_);
+    fileListViewController_->hooks().wifiShare = [this](FileListViewController &) { openWiFi(); };
     // The record page ends up in front.
     for (ViewController *page : {static_cast<ViewController *>(fileListViewController_.get()),
                                  static_cast<ViewController *>(recordViewController_.get())}) {
@@ -162,6 +166,8 @@ void RootViewController::processOrientation(int orientation)
         passwordViewController_->layoutToOrientation(orientation, isOrientation_);
     recordViewController_->layoutToOrientation(orientation, isOrientation_);
     fileListViewController_->layoutToOrientation(orientation, isOrientation_);
+    if (wifiViewController_)
+        wifiViewController_->layoutToOrientation(orientation, isOrientation_);
     recordViewController_->layoutLevelMeterView();
     layingOut_ = false;
     hasProcess_ = false;
@@ -222,6 +228,15 @@ void RootViewController::didEnterBackground()
 {
     if (Passcode::isSet())
         loginViewController_->coverRootView(customOrientation());
+}
+
+void RootViewController::openWiFi()
+{
+    if (!wifiViewController_)
+        wifiViewController_ = std::make_unique<WiFiViewController>();
+    showCoveringOverlay(wifiViewController_->view());
+    wifiViewController_->layoutToOrientation(customOrientation(), false);
+    wifiViewController_->start();
 }
 
 void RootViewController::showCoveringOverlay(QWidget *overlay)

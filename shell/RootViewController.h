@@ -13,6 +13,8 @@ class LoginViewController;
 class PasswordViewController;
 class PagingView;
 class RecordViewController;
+class TrimMode;
+class WiFiViewController;
 
 // The window's root controller. It holds the app's two pages in one paging view, the record
 // screen (page 0) and the file list screen (page 1), and the lock screen that covers both
@@ -39,6 +41,9 @@ public:
     LoginViewController *loginViewController() const { return loginViewController_.get(); }
     RecordViewController *recordViewController() const { return recordViewController_.get(); }
     FileListViewController *fileListViewController() const { return fileListViewController_.get(); }
+    TrimMode *trimMode() const { return trimMode_.get(); }
+    // The Wi-Fi screen, once the file list's Wi-Fi button has been pressed.
+    WiFiViewController *wifiViewController() const { return wifiViewController_.get(); }
     // The page in front: 0 record, 1 files.
     int currentIndex() const override { return currentIndex_; }
 
@@ -116,6 +121,8 @@ private:
     void processOrientation(int orientation);
     void didRotateFromInterfaceOrientation();
     void scrollViewDidScroll(QPoint offset);
+    // The file list's Wi-Fi button: the Wi-Fi screen over everything, serving.
+    void openWiFi();
     static void reportScreenView(const std::string &name);
 
     PagingView *scrollView_ = nullptr;
@@ -123,6 +130,9 @@ private:
     std::unique_ptr<PasswordViewController> passwordViewController_;
     std::unique_ptr<RecordViewController> recordViewController_;
     std::unique_ptr<FileListViewController> fileListViewController_;
+    // The file list's trim mode and its Wi-Fi screen (made at the first press of its button).
+    std::unique_ptr<TrimMode> trimMode_;
+    std::unique_ptr<WiFiViewController> wifiViewController_;
     int currentIndex_ = 0;
     bool canRotate_ = false;
     bool isOrientation_ = false;
