@@ -12,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unicode/datefmt.h>
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
@@ -198,10 +197,8 @@ std::string Helper::generateUUID() const
 
 std::optional<uint64_t> Helper::freeSpace() const
 {
-    struct statvfs st {};
-    if (::statvfs(Paths::documents().c_str(), &st) != 0)
-        return std::nullopt;
-    return uint64_t(st.f_bfree) * uint64_t(st.f_frsize);
+    // What a recording can fill: the blocks available to the user, not those kept for root.
+    return FileOps::freeSpace(Paths::documents());
 }
 
 uint64_t Helper::sizeWithFolder(const std::string &path) const

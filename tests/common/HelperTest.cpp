@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 TEST(Helper, DisplayTimeInEachLocale)
@@ -129,4 +130,19 @@ TEST(Helper, DeviceFacts)
     test::writeFile(dir.file("sub/b"), std::string(5, 'b'));
     EXPECT_EQ(helper.sizeWithFolder(dir.path()), 15u);
     EXPECT_EQ(helper.realDurationWithAudioUrl(dir.file("missing.m4a")), 0);
+}
+
+// What a recording can fill: the blocks available to the user (df's "Avail"), not the free
+// blocks that include root's reserve.
+TEST(Helper, FreeSpaceCountsTheBlocksAvailableToTheUser)
+{
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(Paths::documents().c_str(), &st), 0);
+    const uint64_t available = uint64_t(st.f_bavail) * st.f_frsize;
+    const uint64_t block = st.f_frsize;
+    const uint64_t space = Helper::shared().freeSpace().value_or(0);
+    // Other processes write meanwhile: within a few megabytes of what statvfs said.
+    EXPECT_NEAR(double(space), double(available), double(4096 * block));
+    if (st.f_bfree - st.f_bavail > 8192)
+        EXPECT_LT(space, uint64_t(st.f_bfree) * st.f_frsize) << "root's reserve is not counted";
 }
