@@ -61,6 +61,9 @@ void Window::fitToRoot()
     const bool landscapeOnly = root_ && (root_->supportedInterfaceOrientations() & 0b110) == 0;
     const QSize size = landscapeOnly ? QSize(profile.height(), profile.width())
                                      : QSize(profile.width(), profile.height());
+    // The screens are laid out for the profile's size; narrower, their controls would overlap.
+    // The pad turns and splits, down to the narrowest layout the screens have: the 568 phone's.
+    setMinimumSize(profile.isPad() ? QSize(320, 568) : size);
     resize(size);
 }
 

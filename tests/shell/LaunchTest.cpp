@@ -51,6 +51,17 @@ TEST_F(ShellTest, LaunchClearsTheTemporaryFilesRegistersTheQuickActionsAndConfig
     EXPECT_EQ(root()->view()->geometry(), window()->rect());
 }
 
+TEST_F(ShellTest, TheWindowIsNeverSmallerThanTheProfile)
+{
+    launch("phone568");
+    EXPECT_EQ(window()->minimumSize(), QSize(320, 568));
+    window()->resize(240, 400);
+    test::runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(window()->size(), QSize(320, 568)) << "the controls would overlap";
+    replaceRoot("pad");
+    EXPECT_EQ(window()->minimumSize(), QSize(320, 568)) << "the pad turns and splits down to a phone's width";
+}
+
 TEST_F(ShellTest, AQuickActionBeforeTheWindowExistsRunsOnceItIsBuiltAndEachTypeReachesItsEntry)
 {
     addRecordings();
