@@ -3,6 +3,7 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/services/FolderCloudProvider.h"
+#include "platform/services/MoviePlayer.h"
 #include "platform/services/WatchSession.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
@@ -98,6 +99,7 @@ int main(int argc, char **argv)
         return 0;
 
     chooseOffscreenWithoutDisplay();
+    MoviePlayer::chooseBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName("voicerec");
     QApplication::setApplicationDisplayName("Voice Recorder");

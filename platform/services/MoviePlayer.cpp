@@ -113,3 +113,9 @@ void MoviePlayer::setFactory(Factory factory)
 {
     installedFactory = std::move(factory);
 }
+
+void MoviePlayer::chooseBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}

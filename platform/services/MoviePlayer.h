@@ -22,6 +22,10 @@ public:
     static std::unique_ptr<MoviePlayer> create(const std::string &path);
     // An empty factory restores the Qt Multimedia player.
     static void setFactory(Factory factory);
+    // Chooses Qt Multimedia's FFmpeg back end (FFmpeg is the app's media stack; the GStreamer
+    // one blocks for good in its audio output set-up when its plugins are missing), unless
+    // QT_MEDIA_BACKEND names another. Call before the first use of Qt Multimedia.
+    static void chooseBackend();
 
     virtual void play() = 0;
     virtual void pause() = 0;

@@ -143,6 +143,7 @@ TEST(Helper, FreeSpaceCountsTheBlocksAvailableToTheUser)
     const uint64_t space = Helper::shared().freeSpace().value_or(0);
     // Other processes write meanwhile: within a few megabytes of what statvfs said.
     EXPECT_NEAR(double(space), double(available), double(4096 * block));
-    if (st.f_bfree - st.f_bavail > 8192)
+    if (st.f_bfree - st.f_bavail > 8192) {
         EXPECT_LT(space, uint64_t(st.f_bfree) * st.f_frsize) << "root's reserve is not counted";
+    }
 }
