@@ -190,12 +190,15 @@ void RootViewController::navViewWithIndex(int index)
     if (!isPortrait())
         return;
     currentIndex_ = index;
+    movingToRecordPage_ = index == 0;
     scrollView_->setContentOffset({scrollView_->width() * index, 0}, true);
 }
 
 void RootViewController::scrollViewDidScroll(QPoint offset)
 {
     const int x = offset.x();
+    if (x == 0 || x == scrollView_->width())
+        movingToRecordPage_ = false;
     if (x == 0) {
         currentIndex_ = 0;
         reportScreenView("Record Screen");
@@ -208,7 +211,10 @@ void RootViewController::scrollViewDidScroll(QPoint offset)
         Timer::after(0.1, this, [this] { loadData(); });
         isStoped_ = false;
     } else {
-        recordViewController_->hiddenTimingPiker();
+        // Leaving the record page closes its time pickers; coming back to it must not, or a
+        // scheduled start asked for from the list (quick action "four") loses its picker.
+        if (!movingToRecordPage_)
+            recordViewController_->hiddenTimingPiker();
         if (!isStoped_) {
             isStoped_ = true;
             if (!layingOut_)

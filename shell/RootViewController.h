@@ -140,6 +140,8 @@ private:
     // the list's playback.
     bool layingOut_ = false;
     bool isStoped_ = false;
+    // A page move to the record page is under way.
+    bool movingToRecordPage_ = false;
     bool hasProcess_ = false;
     int currentInterfaceOrientation_ = 0;
     NotificationCenter::Token foregroundObserver_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/ExactDuration.h"
+#include "platform/ui/PagingView.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/TimePicker.h"
 #include "platform/ui/TipPopover.h"
@@ -192,6 +193,22 @@ TEST_F(ModesTest, QuickActionsAreIgnoredWhileRecording)
     EXPECT_FALSE(record()->datePikerStart()->isVisible());
     stopRecording();
     EXPECT_EQ(documents().size(), 1u);
+}
+
+// From the list page the quick action pages back to the record page; the scheduled start's picker
+// it opens meanwhile stays up when the page arrives. The page move runs at its real speed here.
+TEST_F(ModesTest, QuickActionFourFromTheListPageShowsTheStartPicker)
+{
+    launch();
+    root()->navViewWithIndex(1);
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
+    Animation::setDurationScale(1);
+    Application::shared().performShortcutItem("four");
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->scrollView()->contentOffset() == QPoint(0, 0); }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->datePikerStart()->isVisible(); }));
+    EXPECT_TRUE(record()->timing());
+    test::runLoopFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(record()->datePikerStart()->isVisible());
 }
 
 TEST_F(ModesTest, TheRotateButtonReplacesTheRootControllerWhileTimersArePending)
