@@ -1,5 +1,6 @@
 // The voice recorder's process entry.
 #include "common/JobRegistry.h"
+#include "platform/core/AppInfo.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/services/FolderCloudProvider.h"
@@ -7,14 +8,13 @@
 #include "platform/services/WatchSession.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
+#include "shell/CommandLine.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,73 +29,47 @@ void chooseOffscreenWithoutDisplay()
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-// The value of "--name VALUE" or "--name=VALUE", if given.
-const char *option(int argc, char **argv, const char *name)
+bool selectDevice(const std::string &device)
 {
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) != 0)
-            continue;
-        if (argv[i][length] == '=')
-            return argv[i] + length + 1;
-        if (argv[i][length] == '\0' && i + 1 < argc)
-            return argv[i + 1];
-    }
-    return nullptr;
-}
-
-bool selectDeviceFromArguments(int argc, char **argv)
-{
-    const char *device = option(argc, argv, "--device");
-    if (!device || DeviceProfile::select(device))
+    if (device.empty() || DeviceProfile::select(device))
         return true;
-    std::fprintf(stderr, "voicerec: unknown device \"%s\"; choose one of:", device);
+    std::fprintf(stderr, "voicerec: unknown device \"%s\"; choose one of:", device.c_str());
     for (const auto &name : DeviceProfile::names())
         std::fprintf(stderr, " %s", name.c_str());
     std::fputc('\n', stderr);
     return false;
 }
 
-// Options that take a value; every other argument that does not start with "--" is a file to open.
-bool takesValue(const char *argument)
+// Help, version and refusals end the start here, with their exit status; none for a run.
+std::optional<int> answerWithoutRunning(const CommandLine &line)
 {
-    for (const char *name : {"--device", "--quick-action"})
-        if (std::strcmp(argument, name) == 0)
-            return true;
-    return false;
-}
-
-// What this start asks of the app, in order: to be shown or a quick action ("--quick-action
-// one"), then each file named on the command line to be opened, by its absolute file URL.
-std::vector<std::string> requestsFromArguments(int argc, char **argv)
-{
-    const char *action = option(argc, argv, "--quick-action");
-    std::vector<std::string> requests{action ? std::string("quick-action ") + action : std::string("activate")};
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        if (options && std::strcmp(argv[i], "--") == 0) {
-            options = false;
-        } else if (options && std::strncmp(argv[i], "--", 2) == 0) {
-            i += takesValue(argv[i]) ? 1 : 0;
-        } else {
-            std::error_code error;
-            const auto path = std::filesystem::absolute(argv[i], error);
-            if (!error)
-                requests.push_back("open " + QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())).toEncoded().toStdString());
-        }
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::usage().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::printf("voicerec %s\n", AppInfo::version().c_str());
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "voicerec: %s\nTry \"voicerec --help\".\n", line.error.c_str());
+        return 2;
+    case CommandLine::Action::Run:
+        break;
     }
-    return requests;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!selectDeviceFromArguments(argc, argv))
+    const CommandLine line = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto status = answerWithoutRunning(line))
+        return *status;
+    if (!selectDevice(line.device))
         return 2;
-    const std::vector<std::string> requests = requestsFromArguments(argc, argv);
     // An app already running for this app home takes the requests; this start ends here.
-    if (SingleInstance::forward(requests))
+    if (SingleInstance::forward(line.requests))
         return 0;
 
     chooseOffscreenWithoutDisplay();
@@ -110,7 +84,7 @@ int main(int argc, char **argv)
     AppDelegate delegate;
     SingleInstance instance;
     instance.listen([&delegate](const std::string &message) { delegate.receive(message); });
-    for (const auto &request : requests)
+    for (const auto &request : line.requests)
         delegate.receive(request);
 
     const int status = Application::shared().run(delegate);

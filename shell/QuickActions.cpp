@@ -3,6 +3,7 @@
 #include "pages/RemoteCommands.h"
 #include "platform/core/LocalizedStrings.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -29,6 +30,11 @@ std::vector<ShortcutItem> QuickActions::items()
     for (const auto &action : actions)
         items.push_back({action.type, localized(action.titleKey), action.icon});
     return items;
+}
+
+bool QuickActions::isType(const std::string &type)
+{
+    return std::any_of(actions.begin(), actions.end(), [&](const Action &action) { return type == action.type; });
 }
 
 bool QuickActions::perform(RemoteCommands &pages, const std::string &type)

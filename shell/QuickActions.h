@@ -15,6 +15,8 @@ class QuickActions {
 public:
     // The items in their order, with localized titles and template icons.
     static std::vector<ShortcutItem> items();
+    // Whether the type is one of the four.
+    static bool isType(const std::string &type);
     // Calls the pages' entry for the type; another type calls nothing (false).
     static bool perform(RemoteCommands &pages, const std::string &type);
 };
