@@ -14,6 +14,7 @@
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
@@ -80,6 +81,12 @@ RecordSession::RecordSession(Navigator &navigator, Delegate &delegate, Scheduler
 {
     // A new screen starts with its gain mode off, so the gain it applies is 1.0 as well.
     Recorder::setInputGain(1.0f);
+    // However the app ends, a recording under way ends as a stop does: its file is finished
+    // and registered as a new, unread recording.
+    NotificationCenter::shared().addObserver(NotificationCenter::WillTerminate, this, [this] {
+        if (recorder_)
+            finishRecorder();
+    });
 }
 
 RecordSession::~RecordSession()
@@ -284,6 +291,18 @@ void RecordSession::finishStop()
 {
     if (!recorder_)
         return;
+    finishRecorder();
+    setState(State::Idle);
+    navigator_.setListInteractionEnabled(true);
+    navigator_.setIsWatch(isWatchRecord_);
+    navigator_.setNeedSelectFirst(true);
+    navigator_.reloadData();
+    navigator_.navViewWithIndex(1);
+    isWatchRecord_ = false;
+}
+
+void RecordSession::finishRecorder()
+{
     recorder_->stop();
     const std::string path = recorder_->audioURL();
     recorder_->setDelegate({});
@@ -293,13 +312,6 @@ void RecordSession::finishStop()
     if (FileOps::fileSize(path).value_or(0) > 0)
         RecordManager::shared().addItemWithPath(Paths::lastComponent(path));
     Helper::shared().clearTempFiles();
-    setState(State::Idle);
-    navigator_.setListInteractionEnabled(true);
-    navigator_.setIsWatch(isWatchRecord_);
-    navigator_.setNeedSelectFirst(true);
-    navigator_.reloadData();
-    navigator_.navViewWithIndex(1);
-    isWatchRecord_ = false;
 }
 
 void RecordSession::recorderNeedFinishRecording(Recorder *recorder)

@@ -133,6 +133,8 @@ private:
     void resume();
     void record();
     void finishStop();
+    // Stops the recorder, registers its file as a new recording and lets it go.
+    void finishRecorder();
     void recorderNeedFinishRecording(Recorder *recorder);
     void recorderDidFailToStart(Recorder *recorder, const std::string &error);
     void recorderDidStopWithFailure(Recorder *recorder, RecorderFailure failure, const std::string &error);

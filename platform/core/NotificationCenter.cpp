@@ -29,17 +29,19 @@ void NotificationCenter::removeObserver(Token token)
 
 void NotificationCenter::post(const std::string &name)
 {
-    std::vector<std::function<void()>> handlers;
+    std::vector<Observer> matching;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(observers_, [](const Observer &o) { return o.hasContext && !o.context; });
         for (const auto &observer : observers_)
             if (observer.name == name)
-                handlers.push_back(observer.handler);
+                matching.push_back(observer);
     }
-    // Handlers run without the lock, so they may add or remove observers.
-    for (const auto &handler : handlers)
-        handler();
+    // Handlers run without the lock, so they may add or remove observers; a handler whose
+    // context an earlier handler destroyed is skipped.
+    for (const auto &observer : matching)
+        if (!observer.hasContext || observer.context)
+            observer.handler();
 }
 
 namespace {
@@ -63,9 +65,10 @@ void NotificationCenter::installTerminationSignals()
         char byte;
         [[maybe_unused]] auto n = ::read(signalPipe[1], &byte, 1);
         notifier->setEnabled(false);
-        NotificationCenter::shared().post(WillTerminate);
         QCoreApplication::quit();
     });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, notifier,
+                     [] { NotificationCenter::shared().post(WillTerminate); });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

@@ -37,8 +37,9 @@ public:
     void removeObserver(Token token);
     void post(const std::string &name);
 
-    // Turns SIGTERM, SIGINT and SIGHUP into willTerminate on the main loop, followed by quitting
-    // the loop. Call once from the main thread after the application object exists.
+    // Every ending of the main loop posts willTerminate once, as the loop ends: SIGTERM, SIGINT
+    // and SIGHUP (which quit the loop), closing the last window, any other quit. Call once from
+    // the main thread after the application object exists.
     static void installTerminationSignals();
 
 private:

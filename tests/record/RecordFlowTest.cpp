@@ -4,6 +4,7 @@
 
 #include "common/Helper.h"
 #include "platform/core/LocalizedStrings.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/media/ExactDuration.h"
 #include "platform/services/MicrophonePermission.h"
@@ -13,6 +14,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
@@ -167,3 +169,27 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordFormatTest,
                                          std::pair{"MP4", "mp4"}, std::pair{"CAF", "caf"}, std::pair{"AIFF", "aiff"},
                                          std::pair{"WAV", "wav"}, std::pair{"AMR", "amr"},
                                          std::pair{"Unknown", "mp3"}));
+
+// Closing the window ends the app like a termination signal: the recording under way is finished
+// and registered as a new, unread recording.
+TEST_F(RecordTest, ClosingTheWindowDuringARecordingKeepsItAsANewUnreadRecording)
+{
+    launch();
+    startRecording();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->currentTime() > 0.3; }));
+    NotificationCenter::installTerminationSignals();
+    bool stillOpen = false;
+    QTimer::singleShot(0, window(), [this] { window()->close(); });
+    // Only against a hang: closing the last window must end the loop by itself.
+    QTimer::singleShot(30000, qApp, [&] {
+        stillOpen = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    EXPECT_FALSE(stillOpen) << "closing the window ends the app";
+    ASSERT_EQ(documents().size(), 1u);
+    const auto children = RecordManager::shared().localRoot()->children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children.front()->filename(), documents().front());
+    EXPECT_TRUE(RecordManager::shared().readDict().contains(children.front()->key())) << "unread";
+}
