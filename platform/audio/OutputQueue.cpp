@@ -88,7 +88,7 @@ struct OutputQueue::State {
                     render(enqueued.front());
                     enqueued.pop_front();
                     progressed = true;
-                } else if (stretchHolds && nearlyDry()) {
+                } else if (stretchHolds && needsHeldAudio() && nearlyDry()) {
                     finishStretch();
                     progressed = true;
                 }
@@ -180,6 +180,15 @@ struct OutputQueue::State {
             appendToBacklog(samples, frames * size_t(format.channels), sourceRendered);
         }
         pending.push_back({buffer, double(sourceFed)});
+    }
+
+    // Whether the client waits for audio the stretcher holds back: the oldest buffer out is not
+    // covered by what went to the device, so it cannot be handed back (and refilled) without it.
+    // While it is covered, the client gets it back once the device has played on, and flushing
+    // the stretcher meanwhile would break the stretched stream in the middle.
+    bool needsHeldAudio() const
+    {
+        return pending.empty() || pending.front().sourceEnd > sourceRendered;
     }
 
     // The device has almost played everything written: with nothing more queued, the audio the

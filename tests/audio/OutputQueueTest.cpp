@@ -120,9 +120,8 @@ TEST(OutputQueue, PositionFollowsTheClockTimesTheRateWithThePitchKept)
         client.prime();
         client.queue().start();
         sink->advance(2.0);
-        // The slack is the stretcher's own delay (a few tens of milliseconds) plus, on a busy
-        // machine, the start of the first stretched block, which the sink may pass as silence.
-        EXPECT_NEAR(client.queue().heardFrames(), 2.0 * rate * c.expectedSpeed, 0.1 * rate);
+        // The stretcher's own delay (a few tens of milliseconds) is the only slack.
+        EXPECT_NEAR(client.queue().heardFrames(), 2.0 * rate * c.expectedSpeed, 0.05 * rate);
         const auto heard = sink->heard();
         EXPECT_EQ(heard.size(), size_t(2 * rate));
         EXPECT_NEAR(test::measuredFrequency(heard, rate, 1), 440, 4);

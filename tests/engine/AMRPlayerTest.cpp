@@ -123,9 +123,7 @@ TEST_F(AMRPlayerTest, DoubleRateKeepsThePitch)
     sink_->advance(1.0);
     EXPECT_NEAR(test::measuredFrequency(sink_->heard(), 8000, 1), 440.0, 4.0);
     test::runLoopUntil([&] { return player->currentTime() >= 2.6; });
-    // 2 s heard, 0.6 s queued; a busy machine may pass the start of the first stretched block
-    // as silence, so up to 0.2 s of sink time (0.4 s of the file) less may have been heard.
-    EXPECT_NEAR(player->currentTime(), 2.6, 0.41);
+    EXPECT_NEAR(player->currentTime(), 2.6, 0.2); // 2 s heard, 0.6 s queued
     player->setRate(3.0f); // beyond the queue's range: logged, stored anyway
     EXPECT_FLOAT_EQ(player->rate(), 3.0f);
     EXPECT_DOUBLE_EQ(player->queue()->playRate(), 2.0);
