@@ -3,6 +3,7 @@
 #include "platform/core/AppInfo.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/media/MediaLog.h"
 #include "platform/services/FolderCloudProvider.h"
 #include "platform/services/MoviePlayer.h"
 #include "platform/services/WatchSession.h"
@@ -74,6 +75,7 @@ int main(int argc, char **argv)
 
     chooseOffscreenWithoutDisplay();
     MoviePlayer::chooseBackend();
+    MediaLog::quietUnlessAsked();
     QApplication app(argc, argv);
     QApplication::setApplicationName("voicerec");
     QApplication::setApplicationDisplayName("Voice Recorder");

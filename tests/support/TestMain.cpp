@@ -1,5 +1,6 @@
 // The main of every test executable. Each process gets its own app home in a fresh temporary
 // directory, so tests never see the user's recordings or each other's files.
+#include "platform/media/MediaLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     if (!mkdtemp(home.data()))
         return 1;
     setenv("VOICEREC_HOME", home.c_str(), 1);
+    MediaLog::quietUnlessAsked();
 
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
