@@ -1,5 +1,7 @@
 #include "files/FileListTableViewController.h"
 
+#include "files/StepSeconds.h"
+
 #include "engine/AMRPlayer.h"
 #include "engine/ApplePlayer.h"
 #include "files/TrimPanel.h"
@@ -417,10 +419,7 @@ void FileListTableViewController::setIsHeadphone(bool isHeadphone)
 
 int FileListTableViewController::stepSeconds()
 {
-    const int64_t stored = UserDefaults::shared().integerForKey("StepSeconds");
-    if (stored < 1)
-        return 5;
-    return int(std::min<int64_t>(stored, 20));
+    return StepSeconds::read();
 }
 
 bool FileListTableViewController::isPlaying() const

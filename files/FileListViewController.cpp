@@ -1,5 +1,8 @@
 #include "files/FileListViewController.h"
 
+#include "files/PreviewPresenter.h"
+#include "files/StepSeconds.h"
+
 #include "engine/Player.h"
 #include "files/FileListTableViewController.h"
 #include "files/TrimPanel.h"
@@ -54,7 +57,10 @@ void setPlainLook(Button *button)
 
 } // namespace
 
-FileListViewController::FileListViewController(Navigator &navigator) : navigator_(navigator) {}
+FileListViewController::FileListViewController(Navigator &navigator)
+    : navigator_(navigator), previewPresenter_(std::make_unique<PreviewPresenter>(*this))
+{
+}
 
 FileListViewController::~FileListViewController()
 {
@@ -216,10 +222,7 @@ FileListTableViewController *FileListViewController::newFileListTableViewControl
         if (hooks_.wifiShare)
             hooks_.wifiShare(*this);
     });
-    list->setPreviewHook([this](const RecordItem::Ptr &item, int tag) {
-        if (hooks_.preview)
-            hooks_.preview(*this, item, tag);
-    });
+    list->setPreviewHook([this](const RecordItem::Ptr &item, int tag) { previewPresenter_->showPreview(item, tag); });
     TableView *table = list->tableView();
     table->setAllowsSelection(true);
     table->setAllowsSelectionDuringEditing(false);
@@ -346,6 +349,8 @@ void FileListViewController::back()
 
 void FileListViewController::newReloadFiles()
 {
+    // After a recording or an import the review question may come again in this launch.
+    previewPresenter_->review().setWaitingReview(false);
     FileListTableViewController *top = viewControllers_.front().get();
     if (fileListTableViewController_ == top) {
         top->newReloadFiles();
@@ -417,8 +422,7 @@ int FileListViewController::stepSeconds() const
 
 void FileListViewController::setStepSeconds(int seconds)
 {
-    UserDefaults::shared().setInteger("StepSeconds", seconds < 1 ? 5 : std::min(seconds, 20));
-    UserDefaults::shared().synchronize();
+    StepSeconds::store(seconds);
 }
 
 bool FileListViewController::isWatch() const
@@ -534,8 +538,7 @@ void FileListViewController::fileListTableViewControllerControlStatusDidChange(F
 
 void FileListViewController::fileListTableViewControllerStartPlay(FileListTableViewController *)
 {
-    if (hooks_.reviewCheck)
-        hooks_.reviewCheck(*this);
+    previewPresenter_->checkReivew();
 }
 
 void FileListViewController::fileListTableViewControllerWithButtonIndex(FileListTableViewController *, int index,
@@ -597,8 +600,7 @@ void FileListViewController::plusSecAction()
 
 void FileListViewController::playAction()
 {
-    if (hooks_.reviewCheck)
-        hooks_.reviewCheck(*this);
+    previewPresenter_->checkReivew();
     fileListTableViewController_->startPlay();
     playButton_->hide();
     pauseButton_->show();
@@ -684,7 +686,7 @@ void FileListViewController::setSkipTitles()
 void FileListViewController::stepUp(const QString &sign)
 {
     const int n = FileListTableViewController::stepSeconds();
-    setStepSeconds(n < 20 ? n + 1 : 1);
+    setStepSeconds(StepSeconds::next(n, true));
     if (stepPopover_)
         stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
     setSkipTitles();
@@ -693,7 +695,7 @@ void FileListViewController::stepUp(const QString &sign)
 void FileListViewController::stepDown(const QString &sign)
 {
     const int n = FileListTableViewController::stepSeconds();
-    setStepSeconds(n < 2 ? 20 : n - 1);
+    setStepSeconds(StepSeconds::next(n, false));
     if (stepPopover_)
         stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
     setSkipTitles();

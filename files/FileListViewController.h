@@ -13,6 +13,7 @@
 #include <vector>
 
 class Button;
+class PreviewPresenter;
 class Player;
 class FileListTableViewController;
 class ImageView;
@@ -48,10 +49,6 @@ public:
         std::function<void(FileListViewController &)> confirmDelete;
         // A choice made in the preview player: (button index, the preview's tag).
         std::function<void(FileListViewController &, int, int)> previewChoice;
-        // The "Preview" entry on a playable recording: show the preview player (item, tag).
-        std::function<void(FileListViewController &, const RecordItem::Ptr &, int)> preview;
-        // Play was started by the user: the review prompt's check.
-        std::function<void(FileListViewController &)> reviewCheck;
         // The Wi-Fi button of the top level.
         std::function<void(FileListViewController &)> wifiShare;
         // Leaving trim mode (making, pushing or popping a level, stopPlay).
@@ -64,6 +61,8 @@ public:
     ~FileListViewController() override;
 
     Hooks &hooks() { return hooks_; }
+    // The preview player and the review question.
+    PreviewPresenter &previewPresenter() { return *previewPresenter_; }
     Navigator &navigator() const { return navigator_; }
     void setTrimPanel(TrimPanel *trim);
 
@@ -183,6 +182,7 @@ private:
 
     Navigator &navigator_;
     Hooks hooks_;
+    std::unique_ptr<PreviewPresenter> previewPresenter_;
     TrimPanel *trimPanel_ = nullptr;
     std::vector<std::unique_ptr<FileListTableViewController>> viewControllers_;
     FileListTableViewController *fileListTableViewController_ = nullptr;
