@@ -1,9 +1,8 @@
 #include "files/FileListTableViewController.h"
 
-#include "files/StepSeconds.h"
-
 #include "engine/AMRPlayer.h"
 #include "engine/ApplePlayer.h"
+#include "files/StepSeconds.h"
 #include "files/TrimPanel.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/DeviceProfile.h"

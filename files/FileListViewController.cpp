@@ -705,11 +705,8 @@ void FileListViewController::stepPopoverWithView(QWidget *button, const QString 
 {
     if (!stepPopover_)
         stepPopover_ = new ValueBubble(nullptr);
-    stepPopover_->setParent(button->parentWidget());
-    stepPopover_->setGeometry(button->x(), button->y() - 32, button->width(), 32);
     stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
-    stepPopover_->show();
-    stepPopover_->raise();
+    stepPopover_->showAbove(button);
 }
 
 void FileListViewController::hiddenStepPopover()

@@ -242,7 +242,7 @@ void PlayViewController::peekStepDidChange(int step)
 {
     setSkipTitles(step);
     if (stepPopover_)
-        stepPopover_->setText(stepPopover_->property("prefix").toString() + QString("%1s").arg(step));
+        stepPopover_->setText(stepPrefix_ + QString("%1s").arg(step));
     if (delegate_ && delegateLifetime_)
         delegate_->playViewControllerStatusDidChange(this, 0);
 }
@@ -259,12 +259,9 @@ void PlayViewController::stepPopoverWithView(QWidget *button, const QString &pre
 {
     if (!stepPopover_)
         stepPopover_ = new ValueBubble(nullptr);
-    stepPopover_->setParent(button->parentWidget());
-    stepPopover_->setProperty("prefix", prefix);
-    stepPopover_->setGeometry(button->x(), button->y() - 32, button->width(), 32);
+    stepPrefix_ = prefix;
     stepPopover_->setText(prefix + QString("%1s").arg(session_->stepSeconds()));
-    stepPopover_->show();
-    stepPopover_->raise();
+    stepPopover_->showAbove(button);
 }
 
 void PlayViewController::hiddenStepPopover()

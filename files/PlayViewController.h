@@ -119,4 +119,5 @@ private:
     Button *plusSecButton_ = nullptr;
     Button *minusSecButton_ = nullptr;
     QPointer<ValueBubble> stepPopover_;
+    QString stepPrefix_; // "-" or "+": the skip button the bubble belongs to
 };

@@ -15,6 +15,14 @@ void ValueBubble::setText(const QString &text)
     update();
 }
 
+void ValueBubble::showAbove(QWidget *view)
+{
+    setParent(view->parentWidget());
+    setGeometry(view->x(), view->y() - 32, view->width(), 32);
+    show();
+    raise();
+}
+
 void ValueBubble::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -11,6 +11,8 @@ public:
     explicit ValueBubble(QWidget *parent = nullptr);
 
     void setText(const QString &text);
+    // Puts the bubble in the view's parent, in a 32-point strip just above the view, on top.
+    void showAbove(QWidget *view);
     QString text() const { return text_; }
 
 protected:
