@@ -4,16 +4,51 @@
 #include "tests/engine/RecorderFixture.h"
 
 #include <QProcess>
-#include <QThread>
 #include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int rate = 8000;
+// The rate of the fixture, the player's stream and the monitor's capture. The sink runs at it
+// while the capture is open, so nothing is resampled: a resampled capture's sub-sample offset
+// from the fixture follows the moments the two streams start, and with it the correlation.
+constexpr int rate = 44100;
+
+// The sink's monitor recorded by parec, as 16-bit samples.
+class MonitorCapture {
+public:
+    MonitorCapture()
+    {
+        process_.start("parec", {"-d", "null.monitor", "--raw", "--format=s16le", "--channels=1",
+                                 "--rate=" + QString::number(rate), "--latency-msec=20"});
+    }
+    ~MonitorCapture()
+    {
+        process_.terminate();
+        process_.waitForFinished();
+    }
+    // Waits until the monitor has delivered at least this many samples.
+    bool waitForSamples(size_t count)
+    {
+        return test::runLoopUntil([&] { return samples().size() >= count; }, std::chrono::seconds(20));
+    }
+    const std::vector<int16_t> &samples()
+    {
+        raw_ += process_.readAllStandardOutput();
+        samples_.resize(size_t(raw_.size()) / 2);
+        std::memcpy(samples_.data(), raw_.data(), samples_.size() * 2);
+        return samples_;
+    }
+
+private:
+    QProcess process_;
+    QByteArray raw_;
+    std::vector<int16_t> samples_;
+};
 } // namespace
 
 // The player plays speech through the private server's null sink while parec records the sink's
 // monitor: the recording holds the speech, and the end is reported once, on the main thread.
+// Each wait is for audio the server has delivered, never for time to pass.
 TEST(PlayToDevice, WhatThePlayerPlaysIsHeardOnTheSinksMonitor)
 {
     test::TempDir dir;
@@ -25,11 +60,9 @@ TEST(PlayToDevice, WhatThePlayerPlaysIsHeardOnTheSinksMonitor)
     std::string error;
     ASSERT_TRUE(WavFile::read(speech, rate, fixture, &error)) << error;
 
-    QProcess recorder;
-    recorder.start("parec", {"-d", "null.monitor", "--raw", "--format=s16le", "--channels=1",
-                             "--rate=" + QString::number(rate), "--latency-msec=20"});
-    ASSERT_TRUE(recorder.waitForStarted());
-    QThread::msleep(200);
+    // The capture runs before play starts: its first samples have arrived.
+    MonitorCapture monitor;
+    ASSERT_TRUE(monitor.waitForSamples(1));
 
     auto events = std::make_shared<test::PlayerEvents>();
     auto player = Player::withPath<ApplePlayer>(speech);
@@ -39,18 +72,14 @@ TEST(PlayToDevice, WhatThePlayerPlaysIsHeardOnTheSinksMonitor)
     ASSERT_TRUE(test::runLoopUntil([&] { return player->currentTime() > 0.2; }));
     EXPECT_LT(player->currentTime(), player->duration());
     ASSERT_TRUE(test::runLoopUntil([&] { return events->count() > 0; }, std::chrono::seconds(20)));
-    test::runLoopFor(std::chrono::milliseconds(300));
-    recorder.terminate();
-    recorder.waitForFinished();
+    // Everything has been heard; the monitor delivers it after its latency: half a second more
+    // of its audio holds it all.
+    ASSERT_TRUE(monitor.waitForSamples(monitor.samples().size() + rate / 2));
     EXPECT_EQ(events->list(), std::vector<std::string>{"finished YES"});
     EXPECT_EQ(events->onMainThread, std::vector<bool>{true});
     player->stop();
 
-    const QByteArray raw = recorder.readAllStandardOutput();
-    std::vector<int16_t> heard(size_t(raw.size()) / 2);
-    std::memcpy(heard.data(), raw.data(), heard.size() * 2);
-    // The middle of the speech (the server may soften a stream's first milliseconds), at any lag.
-    const std::vector<int16_t> middle(fixture.begin() + long(fixture.size() / 5), fixture.end() - long(fixture.size() / 5));
+    const std::vector<int16_t> &heard = monitor.samples();
     ASSERT_GT(heard.size(), fixture.size());
-    EXPECT_GT(test::correlationPeak(middle, heard, heard.size() - middle.size()), 0.9);
+    EXPECT_GT(test::middleMatch(fixture, heard), 0.9);
 }

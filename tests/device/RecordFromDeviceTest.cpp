@@ -11,40 +11,6 @@
 namespace {
 constexpr int rate = 44100;
 
-// Averages of ten samples: enough to find the lag of speech cheaply.
-std::vector<int16_t> decimated(const std::vector<int16_t> &samples)
-{
-    std::vector<int16_t> out(samples.size() / 10);
-    for (size_t i = 0; i < out.size(); ++i) {
-        int sum = 0;
-        for (size_t j = 0; j < 10; ++j)
-            sum += samples[i * 10 + j];
-        out[i] = int16_t(sum / 10);
-    }
-    return out;
-}
-
-// How well the recording holds the fixture: the normalised correlation of the fixture's middle
-// (the server may drop the first milliseconds of a stream) at the best lag, found coarsely on
-// decimated signals and then sample by sample around it.
-double match(const std::vector<int16_t> &fixture, const std::vector<int16_t> &recording)
-{
-    const std::vector<int16_t> middle(fixture.begin() + long(fixture.size() / 5), fixture.end() - long(fixture.size() / 5));
-    const auto coarse = decimated(middle);
-    const auto heard = decimated(recording);
-    size_t bestLag = 0;
-    double best = -1;
-    for (size_t lag = 0; lag + coarse.size() <= heard.size(); ++lag) {
-        const std::vector<int16_t> window(heard.begin() + long(lag), heard.begin() + long(lag + coarse.size()));
-        const double c = test::correlationPeak(coarse, window, 0);
-        if (c > best) {
-            best = c;
-            bestLag = lag;
-        }
-    }
-    const size_t from = bestLag * 10 > 20 ? bestLag * 10 - 20 : 0;
-    return test::correlationPeak(middle, {recording.begin() + long(from), recording.end()}, 40);
-}
 } // namespace
 
 // The private server's null sink plays the speech; its microphone ("mic", remapped from the
@@ -78,6 +44,6 @@ TEST(RecordFromDevice, RecordsWhatTheMicrophoneHearsIntoWavAndM4a)
         ASSERT_TRUE(test::decodeAudio(recorder->audioURL(), decoded)) << recorder->audioURL();
         EXPECT_EQ(decoded.sampleRate, rate);
         ASSERT_GT(decoded.samples.size(), fixture.size() / 2);
-        EXPECT_GT(match(fixture, decoded.samples), 0.9) << recorder->format();
+        EXPECT_GT(test::middleMatch(fixture, decoded.samples), 0.9) << recorder->format();
     }
 }

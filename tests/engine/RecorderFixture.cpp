@@ -93,6 +93,40 @@ double correlationPeak(const std::vector<int16_t> &a, const std::vector<int16_t>
     return best;
 }
 
+namespace {
+// Averages of ten samples: enough to find the lag of speech cheaply.
+std::vector<int16_t> decimated(const std::vector<int16_t> &samples)
+{
+    std::vector<int16_t> out(samples.size() / 10);
+    for (size_t i = 0; i < out.size(); ++i) {
+        int sum = 0;
+        for (size_t j = 0; j < 10; ++j)
+            sum += samples[i * 10 + j];
+        out[i] = int16_t(sum / 10);
+    }
+    return out;
+}
+} // namespace
+
+double middleMatch(const std::vector<int16_t> &fixture, const std::vector<int16_t> &recording)
+{
+    const std::vector<int16_t> middle(fixture.begin() + long(fixture.size() / 5), fixture.end() - long(fixture.size() / 5));
+    const auto coarse = decimated(middle);
+    const auto heard = decimated(recording);
+    size_t bestLag = 0;
+    double best = -1;
+    for (size_t lag = 0; lag + coarse.size() <= heard.size(); ++lag) {
+        const std::vector<int16_t> window(heard.begin() + long(lag), heard.begin() + long(lag + coarse.size()));
+        const double c = correlationPeak(coarse, window, 0);
+        if (c > best) {
+            best = c;
+            bestLag = lag;
+        }
+    }
+    const size_t from = bestLag * 10 > 20 ? bestLag * 10 - 20 : 0;
+    return correlationPeak(middle, {recording.begin() + long(from), recording.end()}, 40);
+}
+
 int16_t chord(int64_t index, int rate)
 {
     const double t = double(index) / rate;

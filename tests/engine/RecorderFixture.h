@@ -23,6 +23,10 @@ bool decodeAudio(const std::string &path, DecodedAudio &decoded, std::string *er
 
 // The largest normalised cross-correlation of b against a, over lags of b from 0 to maxLag.
 double correlationPeak(const std::vector<int16_t> &a, const std::vector<int16_t> &b, size_t maxLag);
+// How well a recording holds a fixture: the normalised correlation of the fixture's middle (a
+// sound server may soften the first milliseconds of a stream) at the best lag, found coarsely on
+// decimated signals and then sample by sample around it.
+double middleMatch(const std::vector<int16_t> &fixture, const std::vector<int16_t> &recording);
 
 // A signal with some body in the speech band (three partials), the same at every rate.
 int16_t chord(int64_t index, int rate);
