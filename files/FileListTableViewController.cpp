@@ -1093,6 +1093,12 @@ void FileListTableViewController::deleteCurrent()
     deleteCurrent(tableView()->indexPathsForSelectedRows());
 }
 
+void FileListTableViewController::cancelDelete()
+{
+    needDeleteIndexPath_ = {};
+    needDeleteItem_.reset();
+}
+
 void FileListTableViewController::deleteCurrent(const std::vector<IndexPath> &indexPaths)
 {
     if (!isModifyingAllowed())

@@ -140,6 +140,8 @@ public:
     AlertView *inputAlert() const { return inputAlert_; }
     void deleteCurrent();
     void deleteCurrent(const std::vector<IndexPath> &indexPaths);
+    // The row whose delete was committed is no longer pending (its confirmation was declined).
+    void cancelDelete();
     void moveCurrentTo(const RecordItem::Ptr &folder);
     void selectedCurrent();
     void hiddenActionSheet();

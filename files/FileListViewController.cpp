@@ -1,5 +1,6 @@
 #include "files/FileListViewController.h"
 
+#include "files/FileListActions.h"
 #include "files/PreviewPresenter.h"
 #include "files/StepSeconds.h"
 
@@ -60,10 +61,12 @@ void setPlainLook(Button *button)
 FileListViewController::FileListViewController(Navigator &navigator)
     : navigator_(navigator), previewPresenter_(std::make_unique<PreviewPresenter>(*this))
 {
+    actions_ = std::make_unique<FileListActions>(*this);
 }
 
 FileListViewController::~FileListViewController()
 {
+    actions_.reset();
     hiddenStepPopover();
     if (handView_)
         delete handView_;
@@ -502,6 +505,9 @@ void FileListViewController::leaveTrimMode()
 
 void FileListViewController::hiddenActionSheet()
 {
+    if (hooks_.dismissPopover)
+        hooks_.dismissPopover(*this);
+    actions_->menus().hiddenActionSheet();
     fileListTableViewController_->hiddenActionSheet();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Button;
+class FileListActions;
 class PreviewPresenter;
 class Player;
 class FileListTableViewController;
@@ -30,6 +31,7 @@ class TrimPanel;
 //
 // For the menus, panels and jobs built on it:
 //   - current(): the current level (its selection, player, overlay and row actions)
+//   - actions(): the menus, sharing, trim mode and the one edit job runner of the screen
 //   - hooks (std::function members, each empty until its feature fills it): see Hooks below
 //   - trim: setTrimPanel() gives every level the panel that bounds playback; trimContainer()
 //     is the view that holds it in trim mode; leaveTrimMode() closes it
@@ -55,12 +57,20 @@ public:
         std::function<void(FileListViewController &)> leaveTrimMode;
         // A transfer to the watch ended: the sending overlay hides.
         std::function<void(FileListViewController &)> fileTransferFinished;
+        // The menus' "MoveTo": the folder picker for the selection, in the panel popover.
+        std::function<void(FileListViewController &)> moveTo;
+        // The editing menu's "JoinAction" and "MixAction": the join and mix panels.
+        std::function<void(FileListViewController &)> unionFiles;
+        std::function<void(FileListViewController &)> mergerFiles;
+        // hiddenActionSheet: the open popover goes without animation.
+        std::function<void(FileListViewController &)> dismissPopover;
     };
 
     explicit FileListViewController(Navigator &navigator);
     ~FileListViewController() override;
 
     Hooks &hooks() { return hooks_; }
+    FileListActions &actions() { return *actions_; }
     // The preview player and the review question.
     PreviewPresenter &previewPresenter() { return *previewPresenter_; }
     Navigator &navigator() const { return navigator_; }
@@ -121,6 +131,8 @@ public:
     Button *editButton() const { return editButton_; }
     Label *editLabel() const { return editLabel_; }
     QWidget *bottomView() const { return bottomView_; }
+    // A clear view with the full export button's frame in the bar: the pad's menus point at it.
+    QWidget *exportAreaView() const { return exportAreaView_; }
     QWidget *trimContainer() const { return trimContainer_; }
     ValueBubble *stepPopover() const { return stepPopover_; }
 
@@ -213,4 +225,6 @@ private:
     Label *editLabel_ = nullptr;
     QPointer<ValueBubble> stepPopover_;
     QPointer<QWidget> handView_;
+    // Dropped first when the screen goes: trim mode and a running job end while the levels exist.
+    std::unique_ptr<FileListActions> actions_;
 };

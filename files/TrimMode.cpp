@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-TrimMode::TrimMode(FileListViewController &screen) : screen_(screen)
+TrimMode::TrimMode(FileListViewController &screen, EditJobRunner &runner) : screen_(screen), runner_(runner)
 {
     panel_.setDelegate(this, this);
     screen_.setTrimPanel(&panel_);
@@ -103,25 +103,6 @@ void TrimMode::trimViewControllerDone(TrimViewController *)
     level->resetPlaying();
     if (auto job = editjobs::trim(record, panel_.startTime(), panel_.endTime()))
         runner_.editor(std::move(*job));
-}
-
-QWidget *TrimMode::rootView()
-{
-    return screen_.navigator().rootView();
-}
-
-QRectF TrimMode::questionAnchor(QWidget *&view)
-{
-    view = screen_.exportButton()->parentWidget();
-    return screen_.exportButton()->geometry();
-}
-
-void TrimMode::editResultSaved(const RecordItem::Ptr &, const std::string &)
-{
-    // The result is listed first in its folder: the list shows it selected.
-    cancelTrim();
-    screen_.setNeedSelectFirst(true);
-    screen_.newReloadFiles();
 }
 
 void TrimMode::trimViewControllerValueWillChange(TrimViewController *)

@@ -12,12 +12,12 @@ class FileListViewController;
 // controls moved so each stays where it was on screen, playback between the handles with every
 // handle move previewed, and TrimAction starting the trim job. Entered from the More menu
 // (trim()), left by Cancel, by the screen's own moves (its leave-trim hook) and when a result
-// is saved. The trim job runs on an edit job runner of its own, under the overlay over the root
+// is saved. The trim job runs on the screen's edit job runner, under the overlay over the root
 // view. Trim mode starts only with a player of positive length. Main thread only.
-class TrimMode : public QObject, public TrimViewControllerDelegate, public EditJobHost {
+class TrimMode : public QObject, public TrimViewControllerDelegate {
     Q_OBJECT
 public:
-    explicit TrimMode(FileListViewController &screen);
+    TrimMode(FileListViewController &screen, EditJobRunner &runner);
     ~TrimMode() override;
 
     TrimViewController &panel() { return panel_; }
@@ -32,18 +32,12 @@ public:
     void trimViewControllerValueWillChange(TrimViewController *) override;
     void trimViewControllerValueDidiChange(TrimViewController *, bool playLeft, bool playRight) override;
 
-    EditJobRunner &runner() { return runner_; }
-    // EditJobHost.
-    QWidget *rootView() override;
-    QRectF questionAnchor(QWidget *&view) override;
-    void editResultSaved(const RecordItem::Ptr &folder, const std::string &path) override;
-
 private:
     bool hasSelection() const;
     // Moves the bar's controls into the panel (entering) or back into the bar (leaving).
     void moveControls(QWidget *barSide);
 
     FileListViewController &screen_;
+    EditJobRunner &runner_;
     TrimViewController panel_;
-    EditJobRunner runner_ {*this};
 };

@@ -16,7 +16,6 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "files/FileListViewController.h"
-#include "files/TrimMode.h"
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
 #include "store/RecordManager.h"
@@ -71,7 +70,6 @@ void RootViewController::loadView()
     });
     recordViewController_->setPasscodeEditorHook([this] { showPasswordEditor(); });
     fileListViewController_ = std::make_unique<FileListViewController>(*this);
-    trimMode_ = std::make_unique<TrimMode>(*fileListViewController_);
     fileListViewController_->hooks().wifiShare = [this](FileListViewController &) { openWiFi(); };
     // The record page ends up in front.
     for (ViewController *page : {static_cast<ViewController *>(fileListViewController_.get()),

@@ -13,7 +13,6 @@ class LoginViewController;
 class PasswordViewController;
 class PagingView;
 class RecordViewController;
-class TrimMode;
 class WiFiViewController;
 
 // The window's root controller. It holds the app's two pages in one paging view, the record
@@ -41,7 +40,6 @@ public:
     LoginViewController *loginViewController() const { return loginViewController_.get(); }
     RecordViewController *recordViewController() const { return recordViewController_.get(); }
     FileListViewController *fileListViewController() const { return fileListViewController_.get(); }
-    TrimMode *trimMode() const { return trimMode_.get(); }
     // The Wi-Fi screen, once the file list's Wi-Fi button has been pressed.
     WiFiViewController *wifiViewController() const { return wifiViewController_.get(); }
     // The page in front: 0 record, 1 files.
@@ -130,8 +128,7 @@ private:
     std::unique_ptr<PasswordViewController> passwordViewController_;
     std::unique_ptr<RecordViewController> recordViewController_;
     std::unique_ptr<FileListViewController> fileListViewController_;
-    // The file list's trim mode and its Wi-Fi screen (made at the first press of its button).
-    std::unique_ptr<TrimMode> trimMode_;
+    // The file list's Wi-Fi screen (made at the first press of its button).
     std::unique_ptr<WiFiViewController> wifiViewController_;
     int currentIndex_ = 0;
     bool canRotate_ = false;

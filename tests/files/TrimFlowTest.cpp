@@ -2,7 +2,7 @@
 // recording, the preview from a moved handle, and TrimAction making the exact range a new
 // recording beside the source.
 #include "engine/Player.h"
-#include "files/TrimMode.h"
+#include "files/FileListActions.h"
 #include "platform/audio/WavFile.h"
 #include "platform/core/LocalizedStrings.h"
 #include "tests/shell/ShellFixture.h"
@@ -30,7 +30,7 @@ protected:
         files()->current()->playWithPath(files()->currentItem(), false);
     }
 
-    TrimMode &trim() { return *root()->trimMode(); }
+    TrimMode &trim() { return files()->actions().trimMode(); }
 };
 
 TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
