@@ -1,10 +1,14 @@
-// Editor benchmark: a 10-minute recording through the editor's trim + volume job into each
-// output, against the ffmpeg command line that does the same (same input, range, gain, container
-// and codec) in the same run. Prints both wall-clock times and their ratio (editor / ffmpeg;
-// ≤ 1.0 is the target). ffmpeg has no AMR encoder here: that output is timed alone.
+// Editor benchmark: ten minutes of speech recorded as the recorder makes it (AAC in M4A, mono,
+// 44100 Hz, 64 kbit/s) through the editor's trim (10 % to 90 %) and volume (1.5) job into each
+// output, against the ffmpeg command line making the same range, gain, rate, codec, bit rate and
+// container (for MP3, ffmpeg decoding into lame with the app's LAME settings; for AMR, into sox's
+// AMR-NB encoder at 4.75 kbit/s), taking turns with it. Each figure is a median of interleaved
+// pairs with the start-up (the same job on two seconds) subtracted on both sides; the outputs'
+// lengths and levels are printed side by side.
 //
-//   build/bench/editor_bench [seconds=600]
+//   build/bench/editor_bench [seconds=600] [pairs=5]
 
+#include "bench/BenchSupport.h"
 #include "engine/EditorToAAC.h"
 #include "engine/EditorToAIFF.h"
 #include "engine/EditorToAMR.h"
@@ -16,36 +20,20 @@
 #include "engine/EditorToWAV.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
+
+using namespace bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool ffmpeg(const QStringList &arguments)
-{
-    QProcess process;
-    process.start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Job {
+struct Output {
     const char *name;
     std::function<std::shared_ptr<Editor>()> make;
-    QStringList ffmpegOutput; // codec and container options of the same output; none without
-    const char *extension;
+    std::string tool;   // the reference's tools
+    std::string encode; // what follows the decoded, trimmed and amplified audio in the shell command
 };
 
 template <class T>
@@ -54,14 +42,21 @@ std::shared_ptr<Editor> make()
     return std::make_shared<T>();
 }
 
-// Runs the editor job to its end; answers its wall-clock time, or a negative number on failure.
-double timeEditor(const std::shared_ptr<Editor> &job, const std::string &source)
+// Runs the editor's trim and volume job on source and keeps its output as kept.
+bool edit(const Output &output, const std::string &source, double length, const std::string &kept)
 {
-    const auto start = Clock::now();
-    job->convertWithUrl(source);
-    while (!job->finished())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return job->error() ? -1 : secondsSince(start);
+    auto job = output.make();
+    job->setStartTime(length * 0.1);
+    job->setEndTime(length * 0.9);
+    job->setVolumeZoom(1.5f);
+    return runEditor(*job, source, kept);
+}
+
+// The same range and gain through ffmpeg, then the output's encoding.
+std::string reference(const Output &output, const std::string &source, double length, const std::string &kept)
+{
+    return "ffmpeg -nostdin -loglevel error -y -ss " + std::to_string(length * 0.1) + " -to " +
+           std::to_string(length * 0.9) + " -i " + source + " -af volume=1.5 -ac 1 " + output.encode + " " + kept;
 }
 
 } // namespace
@@ -69,67 +64,44 @@ double timeEditor(const std::shared_ptr<Editor> &job, const std::string &source)
 int main(int argc, char **argv)
 {
     const double length = argc > 1 ? std::atof(argv[1]) : 600;
-    const auto home = std::filesystem::temp_directory_path() / ("voicerec-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    setenv("VOICEREC_HOME", home.c_str(), 1);
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    constexpr double kShort = 2;
+    const WorkDir dir;
     QCoreApplication app(argc, argv);
+    const std::string source = dir.file("recording.m4a"), shortSource = dir.file("short.m4a");
+    const std::vector<std::string> recorder{"-ar", "44100", "-c:a", "aac", "-b:a", "64k", "-f", "ipod"};
+    makeSpeech(dir, length, recorder, source);
+    makeSpeech(dir, kShort, recorder, shortSource);
 
-    // A recording as the recorder makes them: AAC in M4A, mono, 44100 Hz; a voice-like tone
-    // with noise so the encoder has real work.
-    const std::string source = (home / "recording.m4a").string();
-    const QString seconds = QString::number(length);
-    if (!ffmpeg({"-f", "lavfi", "-i",
-                 "aevalsrc=0.3*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*3*t))+0.05*random(0):s=44100:d=" + seconds, "-c:a",
-                 "aac", "-b:a", "64k", QString::fromStdString(source)})) {
-        std::fprintf(stderr, "could not make the recording\n");
-        return 1;
-    }
-    const double from = length * 0.1, to = length * 0.9;
-    const QString volume = "volume=1.5";
-
-    const QStringList aac{"-c:a", "aac", "-b:a", "44100"};
-    const std::vector<Job> jobs{
-        {"WAV", make<EditorToWAV>, {"-c:a", "pcm_s16le"}, "wav"},
-        {"AIFF", make<EditorToAIFF>, {"-c:a", "pcm_s16be"}, "aiff"},
-        {"CAF", make<EditorToCAF>, {"-c:a", "alac"}, "caf"},
-        {"M4A", make<EditorToM4A>, aac + QStringList{"-f", "ipod"}, "m4a"},
-        {"M4R", make<EditorToM4R>, aac + QStringList{"-f", "ipod"}, "m4r"},
-        {"MP4", make<EditorToMP4>, aac, "mp4"},
-        {"AAC", make<EditorToAAC>, aac + QStringList{"-f", "adts"}, "aac"},
-        {"MP3", make<EditorToMP3>, {"-c:a", "libmp3lame", "-q:a", "4"}, "mp3"},
-        {"AMR", make<EditorToAMR>, {}, "amr"},
+    const std::string aac = "-ar 44100 -c:a aac -b:a 44100";
+    const std::string lame = "-ar 44100 -f wav - | " + lameCommand(44100, "-", "");
+    const std::vector<Output> outputs{
+        {"WAV", make<EditorToWAV>, "ffmpeg", "-ar 44100 -c:a pcm_s16le"},
+        {"AIFF", make<EditorToAIFF>, "ffmpeg", "-ar 44100 -c:a pcm_s16be"},
+        {"CAF", make<EditorToCAF>, "ffmpeg", "-ar 44100 -c:a alac"},
+        {"M4A", make<EditorToM4A>, "ffmpeg", aac + " -f ipod"},
+        {"M4R", make<EditorToM4R>, "ffmpeg", aac + " -f ipod"},
+        {"MP4", make<EditorToMP4>, "ffmpeg", aac + " -f mp4"},
+        {"AAC", make<EditorToAAC>, "ffmpeg", aac + " -f adts"},
+        {"MP3", make<EditorToMP3>, "ffmpeg | lame", lame},
+        {"AMR", make<EditorToAMR>, "ffmpeg | sox", "-ar 8000 -f s16le - | sox -t raw -r 8000 -e signed -b 16 -c 1 - -t amr-nb -C 0"},
     };
-    std::printf("trim %.0f%%-%.0f%% + volume 1.5 of %.0f s of AAC in M4A\n", 10.0, 90.0, length);
-    std::printf("%-24s %10s %10s %8s\n", "output", "editor s", "ffmpeg s", "ratio");
-    // The best of a few runs of each side, so a busy machine disturbs the ratio less.
-    constexpr int kRuns = 3;
-    for (const auto &job : jobs) {
-        double editorTime = -1, ffmpegTime = -1;
-        for (int run = 0; run < kRuns; ++run) {
-            auto editor = job.make();
-            editor->setStartTime(from);
-            editor->setEndTime(to);
-            editor->setVolumeZoom(1.5f);
-            const double took = timeEditor(editor, source);
-            Editor::clearFiles();
-            if (took > 0 && (editorTime < 0 || took < editorTime))
-                editorTime = took;
-
-            const auto start = Clock::now();
-            const bool ok = !job.ffmpegOutput.isEmpty() &&
-                            ffmpeg(QStringList{"-ss", QString::number(from), "-to", QString::number(to), "-i",
-                                               QString::fromStdString(source), "-af", volume, "-ac", "1", "-ar", "44100"} +
-                                   job.ffmpegOutput +
-                                   QStringList{QString::fromStdString((home / "ffmpeg.").string()) + job.extension});
-            const double reference = ok ? secondsSince(start) : -1;
-            if (reference > 0 && (ffmpegTime < 0 || reference < ffmpegTime))
-                ffmpegTime = reference;
-        }
-        if (ffmpegTime > 0)
-            std::printf("%-24s %10.3f %10.3f %8.2f\n", job.name, editorTime, ffmpegTime, editorTime / ffmpegTime);
-        else
-            std::printf("%-24s %10.3f %10s %8s\n", job.name, editorTime, "-", "-");
+    std::printf("trim 10%%-90%% + volume 1.5 of %.0f s of speech, AAC in M4A\n", length);
+    printHeader(pairs);
+    for (const Output &output : outputs) {
+        const std::string ours = dir.file(std::string("ours.") + output.name);
+        const std::string theirs = dir.file(std::string("ffmpeg.") + output.name);
+        const std::string scratch = dir.file(std::string("short.") + output.name);
+        const Comparison comparison{
+            std::string("editor ") + output.name,
+            output.tool,
+            [&] { return edit(output, source, length, ours); },
+            shell(reference(output, source, length, theirs)),
+            [&] { return edit(output, shortSource, kShort, scratch); },
+            shell(reference(output, shortSource, kShort, scratch)),
+        };
+        print(comparison, compare(comparison, pairs));
+        std::printf("%-26s %s\n\n", "", matchNote(dir, ours, theirs).c_str());
     }
-    std::filesystem::remove_all(home);
     return 0;
 }

@@ -1,46 +1,21 @@
 // Speed of the playback pipeline (decoding and the rate change with the pitch kept), the work the
 // output queue's thread does for every buffer, against the ffmpeg command line doing the same to
-// raw PCM on the same file in the same run:
+// raw PCM on the same file, taking turns with it:
 //   AudioFileDecoder                 vs  ffmpeg -i x -f s16le -y /dev/null
 //   AudioFileDecoder + TimeStretch   vs  ffmpeg -i x -af atempo=1.5 -f s16le -y /dev/null
-// on ten minutes (or the given minutes) of a tone with noise, as M4A (AAC) and MP3 at 44.1 kHz.
-// Each figure is the best of three runs (wall clock). Usage: bench_playback [minutes]
+// on ten minutes (or the given minutes) of speech (espeak-ng), as M4A (AAC) and MP3 at 44.1 kHz.
+// Each figure is a median of interleaved pairs with the start-up (the same on one second)
+// subtracted on both sides. Usage: bench_playback [minutes=10] [pairs=5]
+#include "bench/BenchSupport.h"
 #include "platform/audio/TimeStretch.h"
 #include "platform/media/AudioFileDecoder.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool run(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start("ffmpeg", QStringList{"-nostdin", "-loglevel", "error", "-y"} + arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-double bestOfThree(const std::function<bool()> &work)
-{
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) {
-            std::fprintf(stderr, "bench: a run failed\n");
-            std::exit(1);
-        }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
 
 // Plays the file through the pipeline as fast as it goes, in the player's 100 ms buffers.
 bool playThrough(const std::string &path, double tempo)
@@ -65,28 +40,33 @@ bool playThrough(const std::string &path, double tempo)
 
 int main(int argc, char **argv)
 {
-    const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
-    QTemporaryDir dir;
-    const std::string source = "sine=frequency=440:duration=" + std::to_string(minutes * 60);
-    std::printf("%d minutes of audio, best of three runs\n", minutes);
-    std::printf("%-6s %-12s %10s %10s %8s\n", "file", "work", "ours s", "ffmpeg s", "ratio");
-    for (const char *codec : {"aac", "libmp3lame"}) {
-        const QString path = dir.filePath(codec == std::string("aac") ? "speech.m4a" : "speech.mp3");
-        if (!run({"-f", "lavfi", "-i", QString::fromStdString(source), "-f", "lavfi", "-i",
-                  "anoisesrc=amplitude=0.05:duration=" + QString::number(minutes * 60), "-filter_complex", "amix=inputs=2",
-                  "-ar", "44100", "-ac", "1", "-c:a", codec, path})) {
-            std::fprintf(stderr, "bench: ffmpeg could not make the input\n");
-            return 1;
-        }
+    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const bench::WorkDir dir;
+    std::printf("%d minutes of speech\n", minutes);
+    bench::printHeader(pairs);
+    for (const std::string codec : {"aac", "libmp3lame"}) {
+        const std::string extension = codec == "aac" ? "m4a" : "mp3";
+        const std::string path = dir.file("speech." + extension), shortPath = dir.file("short." + extension);
+        for (const auto &[file, seconds] : {std::pair{path, minutes * 60.0}, std::pair{shortPath, 1.0}})
+            bench::makeSpeech(dir, seconds, {"-ar", "44100", "-c:a", codec}, file);
         for (const double tempo : {1.0, 1.5}) {
-            QStringList reference{"-i", path};
-            if (tempo != 1.0)
-                reference << "-af" << "atempo=" + QString::number(tempo);
-            reference << "-f" << "s16le" << "/dev/null";
-            const double ours = bestOfThree([&] { return playThrough(path.toStdString(), tempo); });
-            const double theirs = bestOfThree([&] { return run(reference); });
-            std::printf("%-6s %-12s %10.3f %10.3f %8.2f\n", path.section('.', -1).toUtf8().constData(),
-                        tempo == 1.0 ? "decode" : "decode+1.5x", ours, theirs, ours / theirs);
+            auto reference = [tempo](const std::string &input) {
+                std::vector<std::string> command{"ffmpeg", "-nostdin", "-i", input};
+                if (tempo != 1.0)
+                    command.insert(command.end(), {"-af", "atempo=" + std::to_string(tempo)});
+                command.insert(command.end(), {"-f", "s16le", "-y", "/dev/null"});
+                return [command] { return bench::run(command); };
+            };
+            const bench::Comparison comparison{
+                extension + (tempo == 1.0 ? " decode" : " decode+1.5x"),
+                tempo == 1.0 ? "ffmpeg -f s16le" : "ffmpeg -af atempo=1.5 -f s16le",
+                [&] { return playThrough(path, tempo); },
+                reference(path),
+                [&] { return playThrough(shortPath, tempo); },
+                reference(shortPath),
+            };
+            bench::print(comparison, bench::compare(comparison, pairs));
         }
     }
     return 0;
