@@ -14,9 +14,6 @@
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestSupport.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
 #include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -25,25 +22,6 @@ extern "C" {
 #include <sys/stat.h>
 
 namespace {
-
-// The container and the codec of a file's first audio stream, as FFmpeg names them.
-std::pair<std::string, std::string> probe(const std::string &path)
-{
-    AVFormatContext *context = nullptr;
-    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
-        return {};
-    std::pair<std::string, std::string> names;
-    if (avformat_find_stream_info(context, nullptr) >= 0) {
-        names.first = context->iformat->name;
-        for (unsigned i = 0; i < context->nb_streams; ++i)
-            if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-                names.second = avcodec_get_name(context->streams[i]->codecpar->codec_id);
-                break;
-            }
-    }
-    avformat_close_input(&context);
-    return names;
-}
 
 bool temporaryIsEmpty()
 {
@@ -93,7 +71,7 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
             const std::string format = job.format.empty() ? record->format() : job.format;
             const std::string name = job.suffix.empty() ? "memo." + format : "memo~" + job.suffix + "." + format;
             EXPECT_EQ(result.storedPath, Paths::join(RecordManager::documentRoot(), name));
-            EXPECT_EQ(probe(result.storedPath), containers.at(format));
+            EXPECT_EQ(test::probe(result.storedPath), containers.at(format));
             EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(result.storedPath), job.seconds, 0.25);
             const auto stored = test::child(RecordManager::shared().localRoot(), name);
             ASSERT_NE(stored, nullptr);

@@ -5,6 +5,10 @@
 #include "store/RecordManager.h"
 #include "tests/support/TestSupport.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -19,6 +23,25 @@ inline RecordItem::Ptr child(const RecordItem::Ptr &folder, const std::string &n
         if (item->filename() == name)
             return item;
     return nullptr;
+}
+
+// The container and the codec of a file's first audio stream, as FFmpeg names them.
+inline std::pair<std::string, std::string> probe(const std::string &path)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+        return {};
+    std::pair<std::string, std::string> names;
+    if (avformat_find_stream_info(context, nullptr) >= 0) {
+        names.first = context->iformat->name;
+        for (unsigned i = 0; i < context->nb_streams; ++i)
+            if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                names.second = avcodec_get_name(context->streams[i]->codecpar->codec_id);
+                break;
+            }
+    }
+    avformat_close_input(&context);
+    return names;
 }
 
 // A recording of the Documents root: a 2 s tone in the given format.

@@ -53,6 +53,10 @@ TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
     QDir().mkpath("screenshots");
     window()->grab().save("screenshots/trim-mode.png");
 
+    // The trim runs on the screen's one runner, the menus' runner.
+    std::vector<jobprogress::Outcome> ended;
+    QObject::connect(&files()->actions().runner(), &EditJobRunner::jobEnded,
+                     [&](jobprogress::Outcome outcome) { ended.push_back(outcome); });
     test::tapCenter(trim().panel().doneButton());
     const std::string result = Paths::join(RecordManager::documentRoot(), "Noise~" + localized("Trim") + ".wav");
     ASSERT_TRUE(test::runLoopUntil([&] { return !trim().isTrimming(); }, std::chrono::seconds(60)));
@@ -63,6 +67,9 @@ TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
     ASSERT_EQ(trimmed.size(), size_t(5 * 44100));
     EXPECT_TRUE(std::equal(trimmed.begin(), trimmed.end(), source.begin() + 2 * 44100));
     EXPECT_TRUE(files()->bottomView()->isVisible());
+    ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }));
+    EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed});
+    EXPECT_EQ(files()->currentItem()->fullPath(), result);
 }
 
 TEST_F(TrimFlowTest, SkipButtonsMoveTheHandlesInTrimModeAndCancelRestoresTheBar)

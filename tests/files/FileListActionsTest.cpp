@@ -1,0 +1,221 @@
+// The file list screen's menus in the launched app: an edit from the export button runs on the
+// screen's runner and leaves its result selected, a row's delete confirmed or declined, and the
+// share entries of the menu and of the preview reaching the desktop's services.
+#include "files/FileListActions.h"
+#include "files/PreviewPresenter.h"
+#include "platform/core/FileOps.h"
+#include "platform/core/LocalizedStrings.h"
+#include "platform/core/PropertyList.h"
+#include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/View.h"
+#include "tests/fakes/FakeMailer.h"
+#include "tests/fakes/FakeUrlOpener.h"
+#include "tests/fakes/FakeWatchSession.h"
+#include "tests/files/Recordings.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <QTest>
+#include <set>
+
+namespace {
+
+class FileListActionsTest : public ShellTest {
+protected:
+    // Tones in Documents (a name ending in "/" is a folder), then the app on the list page.
+    void launchWith(const std::vector<std::string> &names)
+    {
+        for (const std::string &name : names) {
+            const std::string path = Paths::join(RecordManager::documentRoot(), name);
+            if (name.back() == '/')
+                QDir().mkpath(QString::fromStdString(path));
+            else
+                ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=2", {"-ar", "8000", "-ac", "1"}, path));
+        }
+        launch();
+        root()->navViewWithIndex(1);
+        waitForLevel();
+    }
+
+    void waitForLevel()
+    {
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->current()->isLoading() && !files()->current()->hud(); }));
+    }
+
+    FileListActions &actions() { return files()->actions(); }
+
+    IndexPath rowNamed(const std::string &name)
+    {
+        const FileListModel &model = files()->current()->model();
+        for (int section = 0; section < model.numberOfSections(); ++section)
+            for (int row = 0; row < model.numberOfRowsInSection(section); ++row)
+                if (const RecordItem::Ptr item = model.itemWithIndexPath({section, row}); item && item->filename() == name)
+                    return {section, row};
+        return {};
+    }
+
+    // Selects the row as a click does.
+    void select(const std::string &name)
+    {
+        const IndexPath row = rowNamed(name);
+        ASSERT_TRUE(row.isValid()) << name;
+        files()->tableView()->selectRow(row);
+        files()->current()->didSelectRowAtIndexPath(row);
+    }
+
+    // Taps the button at index of the open sheet, which must have the tag.
+    void choose(int tag, int index)
+    {
+        ActionSheet *sheet = actions().menus().sheet();
+        ASSERT_NE(sheet, nullptr) << "no sheet for tag " << tag;
+        ASSERT_EQ(sheet->tag(), tag);
+        ASSERT_NE(sheet->buttonAtIndex(index), nullptr) << tag << " " << index;
+        test::tapCenter(sheet->buttonAtIndex(index));
+        ASSERT_TRUE(test::runLoopUntil([&] { return actions().menus().sheet() != sheet; }));
+    }
+
+    static std::string documents(const std::string &name) { return Paths::join(RecordManager::documentRoot(), name); }
+
+    // The keys "read.plist" marks unread.
+    static std::set<std::string> unreadOnDisk()
+    {
+        std::set<std::string> keys;
+        if (const auto marks = PropertyList::read(Paths::join(Paths::library(), "read.plist")))
+            for (const auto &[key, value] : *marks)
+                keys.insert(key);
+        return keys;
+    }
+};
+
+} // namespace
+
+TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndItsResultIsSelected)
+{
+    launchWith({"Memo.wav", "Talks/", "Talks/Lecture.wav"});
+    std::vector<jobprogress::Outcome> ended;
+    QObject::connect(&actions().runner(), &EditJobRunner::jobEnded,
+                     [&](jobprogress::Outcome outcome) { ended.push_back(outcome); });
+    struct Case {
+        std::string folder; // "" for the top level
+        std::string source;
+        std::vector<std::pair<int, int>> menus; // (tag, index) from the file menu on
+        std::string result;
+        std::pair<std::string, std::string> decoded;
+    };
+    const std::vector<Case> cases = {
+        {"", "Memo.wav", {{2, 7}, {6, 1}, {1, 0}}, "Memo.mp3", {"mp3", "mp3"}},
+        {"Talks", "Lecture.wav", {{2, 7}, {6, 5}, {3000, 0}}, "Lecture~2x" + localized("Volume") + ".wav",
+         {"wav", "pcm_s16le"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        if (!c.folder.empty()) {
+            files()->fileListTableViewControllerNavToItem(files()->current(),
+                                                          files()->current()->itemWithIndexPath(rowNamed(c.folder)));
+            ASSERT_TRUE(test::runLoopUntil([&] { return files()->viewControllers().size() == 2; }));
+            waitForLevel();
+        }
+        select(c.source);
+        ASSERT_TRUE(files()->exportButton()->isEnabled());
+        test::tapCenter(files()->exportButton());
+        for (const auto &[tag, index] : c.menus)
+            choose(tag, index);
+        const size_t jobs = ended.size();
+        ASSERT_TRUE(test::runLoopUntil([&] { return ended.size() > jobs; }, std::chrono::minutes(1)));
+        EXPECT_EQ(ended.back(), jobprogress::Outcome::Completed);
+        const std::string path = Paths::join(Paths::join(RecordManager::documentRoot(), c.folder), c.result);
+        EXPECT_EQ(test::probe(path), c.decoded);
+        // The level that started the job lists the result, selected and unread.
+        const RecordItem::Ptr selected = files()->currentItem();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->fullPath(), path);
+        EXPECT_FALSE(selected->isRead());
+        EXPECT_EQ(files()->tableView()->indexPathForSelectedRow(), rowNamed(c.result));
+        EXPECT_TRUE(files()->exportButton()->isEnabled()) << "selected as by a click";
+    }
+}
+
+TEST_F(FileListActionsTest, ADeleteConfirmedRemovesTheRecordingAndADeclinedOneClosesItsRow)
+{
+    launchWith({"a.wav", "b.wav", "c.wav"});
+    for (const auto &item : RecordManager::shared().localRoot()->children())
+        RecordManager::shared().setRead(false, item->key(), true);
+    const std::set<std::string> allMarks = unreadOnDisk();
+    ASSERT_EQ(allMarks.size(), 3u);
+    const auto keyOf = [&](const std::string &name) {
+        return files()->current()->itemWithIndexPath(rowNamed(name))->key();
+    };
+    const std::string keyA = keyOf("a.wav"), keyB = keyOf("b.wav"), keyC = keyOf("c.wav");
+    struct Step {
+        std::string row;
+        bool fromMenu; // the file menu's Delete, else the row's own (the Delete key)
+        int answer;    // 0 confirms, 1 is Cancel
+        std::set<std::string> kept;
+        std::set<std::string> marks;
+    };
+    // The declined delete of a's row must not leave it pending: the menu's delete of c that
+    // follows takes c.
+    const std::vector<Step> steps = {
+        {"a.wav", false, 1, {"a.wav", "b.wav", "c.wav"}, allMarks},
+        {"c.wav", true, 0, {"a.wav", "b.wav"}, {keyA, keyB}},
+        {"b.wav", false, 0, {"a.wav"}, {keyA}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.row);
+        select(step.row);
+        if (step.fromMenu) {
+            files()->exportAction();
+            choose(2, 0);
+        } else {
+            QTest::keyClick(files()->tableView(), Qt::Key_Delete);
+        }
+        ASSERT_EQ(actions().menus().sheet()->buttonTitleAtIndex(0), ui::text("DeleteRecord"));
+        choose(0, step.answer);
+        waitForLevel();
+        EXPECT_FALSE(files()->current()->needDeleteIndexPath().isValid());
+        for (const std::string name : {"a.wav", "b.wav", "c.wav"}) {
+            EXPECT_EQ(FileOps::exists(documents(name)), step.kept.count(name) > 0) << name;
+            EXPECT_EQ(rowNamed(name).isValid(), step.kept.count(name) > 0) << name;
+        }
+        EXPECT_EQ(unreadOnDisk(), step.marks);
+    }
+}
+
+TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWithTheCurrentFile)
+{
+    const std::shared_ptr<NullSink> sink = NullSink::install();
+    FakeUrlOpener &opener = FakeUrlOpener::install();
+    FakeMailer &mailer = FakeMailer::install();
+    FakeWatchSession &watch = FakeWatchSession::install();
+    const std::string name = "Café \"memo\" 1.wav";
+    launchWith({name});
+    const std::string path = documents(name);
+    select(name);
+
+    // Open in and mail from the menu (tag 20 with the watch reachable).
+    test::tapCenter(files()->exportButton());
+    choose(20, 3);
+    EXPECT_EQ(opener.opened, std::vector<std::string>{path});
+    files()->exportAction();
+    choose(20, 5);
+    ASSERT_EQ(mailer.drafts.size(), 1u);
+    EXPECT_EQ(mailer.drafts[0].attachmentPath, path);
+    EXPECT_EQ(mailer.drafts[0].subject, name);
+
+    // The watch: "Sending" until the watch reports the end of the transfer.
+    files()->exportAction();
+    choose(20, 7);
+    EXPECT_EQ(watch.transfers, std::vector<std::string>{path});
+    QPointer<ProgressOverlay> sending = actions().share().sendingOverlay();
+    ASSERT_TRUE(sending);
+    EXPECT_TRUE(sending->isVisible());
+    watch.finishTransfer(path, "the watch went away");
+    ASSERT_TRUE(test::runLoopUntil([&] { return !sending || !sending->isVisible(); }));
+
+    // The preview's "OpenIn" (index 3 of its tag's menu) opens the same file.
+    select(name);
+    files()->previewPresenter().showPreview(files()->currentItem(), 2);
+    ASSERT_TRUE(files()->previewPresenter().playViewController());
+    files()->previewPresenter().playViewController()->chooseAction(3);
+    ASSERT_TRUE(test::runLoopUntil([&] { return opener.opened.size() == 2; }));
+    EXPECT_EQ(opener.opened.back(), path);
+}
