@@ -25,7 +25,8 @@ IndexPath rowOf(const FileListTableViewController &level, const std::function<bo
 
 FileListActions::FileListActions(FileListViewController &screen)
     : screen_(screen), menus_(*this), share_(*this),
-      trimMode_(std::make_unique<TrimMode>(screen, menus_.runner()))
+      trimMode_(std::make_unique<TrimMode>(screen, menus_.runner())),
+      panels_(std::make_unique<PanelPresenter>(screen, *this))
 {
     FileListViewController::Hooks &hooks = screen_.hooks();
     hooks.exportAction = [this](FileListViewController &) { menus_.exportAction(); };

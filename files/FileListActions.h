@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileMenuController.h"
+#include "files/PanelPresenter.h"
 #include "files/ShareController.h"
 #include "files/TrimMode.h"
 
@@ -28,11 +29,15 @@ public:
     EditJobRunner &runner() { return menus_.runner(); }
     ShareController &share() { return share_; }
     TrimMode &trimMode() { return *trimMode_; }
+    // The join and mix panels and the folder picker.
+    PanelPresenter &panels() { return *panels_; }
 
     // The folder picker adds a top-level folder: remember the selected records before the rows
     // shift, then reload and select the rows that hold them again (a search reruns instead).
     void willAddFolder();
     void didAddFolder();
+    // The store refused the folder: the remembered records are forgotten.
+    void didNotAddFolder() { needReSelect_.clear(); }
 
     // FileMenuHost.
     menus::Selection selection() override;
@@ -57,5 +62,6 @@ private:
     FileMenuController menus_;
     ShareController share_;
     std::unique_ptr<TrimMode> trimMode_;
+    std::unique_ptr<PanelPresenter> panels_;
     std::vector<std::weak_ptr<RecordItem>> needReSelect_;
 };

@@ -6,14 +6,13 @@
 
 namespace panelpopover {
 
-Popover *present(QWidget *panelView, QWidget *screenView, QRect anchor)
+Popover *present(QWidget *panelView, QWidget *host, QRect anchor, int screenWidth)
 {
     const bool smallest = Helper::shared().deviceType() == 0;
-    const int width = screenView->width();
-    ui::setFrame(panelView, 0, 0, width - 20, smallest ? 294 : 368);
+    ui::setFrame(panelView, 0, 0, screenWidth - 20, smallest ? 294 : 368);
     auto *popover = new Popover(panelView);
-    popover->setPopoverContentSize(QSize(width, smallest ? 334 : 408));
-    popover->presentFromRect(anchor, screenView);
+    popover->setPopoverContentSize(QSize(screenWidth, smallest ? 334 : 408));
+    popover->presentFromRect(anchor, host);
     return popover;
 }
 

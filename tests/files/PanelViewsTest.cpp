@@ -46,7 +46,7 @@ protected:
 
     Popover *present(ViewController &panel)
     {
-        Popover *popover = panelpopover::present(panel.view(), screen.get(), QRect(187, 600, 1, 1));
+        Popover *popover = panelpopover::present(panel.view(), screen.get(), QRect(187, 600, 1, 1), 375);
         test::runLoopFor(std::chrono::milliseconds(20));
         return popover;
     }
