@@ -1,0 +1,182 @@
+// Rename, delete and move on the file list screen of the launched app, with real recordings:
+// each checked in the list, on disk and in the marks file.
+#include "tests/files/ListScreenFixture.h"
+
+#include <set>
+
+namespace {
+
+class RowActionsTest : public ListScreenTest {
+protected:
+    // Types into the name alert of the selected row and presses OK.
+    void renameSelected(const std::string &typed)
+    {
+        files()->current()->rename();
+        AlertView *alert = files()->current()->inputAlert();
+        ASSERT_TRUE(alert);
+        alert->textField()->setText(QString::fromStdString(typed));
+        test::tapCenter(alert->buttonAtIndex(1));
+        ASSERT_TRUE(test::runLoopUntil([&] { return !files()->current()->inputAlert(); }));
+        test::runLoopFor(std::chrono::milliseconds(20));
+    }
+
+    // Turns editing on with the Edit button and touches the rows.
+    void selectInEditing(const std::vector<std::string> &names)
+    {
+        if (!files()->current()->tableView()->isEditing())
+            test::tapCenter(files()->editButton());
+        for (const std::string &name : names)
+            touchRow(name);
+    }
+
+    RecordItem::Ptr item(const std::string &relative) const
+    {
+        RecordItem::Ptr node = RecordManager::shared().localRoot();
+        size_t start = 0;
+        while (node && start <= relative.size()) {
+            const size_t slash = std::min(relative.find('/', start), relative.size());
+            node = test::childNamed(node, relative.substr(start, slash - start));
+            start = slash + 1;
+        }
+        return node;
+    }
+
+    static bool markedInMemory(const std::string &relative)
+    {
+        return RecordManager::shared().readDict().count(appKey(relative)) > 0;
+    }
+};
+
+TEST_F(RowActionsTest, RenameKeepsTheExtensionRefusesTakenAndInvalidNamesAndDropsTheUnreadMark)
+{
+    launchWith({"Folder/", "Folder/inside.wav", "b.wav", "a.wav"}, {"a.wav", "Folder/inside.wav"});
+    ASSERT_FALSE(item("a.wav")->isRead());
+
+    struct Case {
+        const char *row;
+        const char *typed;
+        const char *after; // the row's file name afterwards
+        bool refused;      // "CanNotUseFilename" is shown
+    };
+    const Case cases[] = {
+        {"a.wav", "", "a.wav", false},
+        {"a.wav", "a", "a.wav", false},
+        {"a.wav", "b", "a.wav", true},
+        {"a.wav", "..", "a.wav", true},
+        {"a.wav", "/", "-.wav", false},
+        {"-.wav", "x:y/z", "x_y-z.wav", false},
+        {"x_y-z.wav", "Café 日本語 ü", "Café 日本語 ü.wav", false},
+        {"Folder", "Ärchiv", "Ärchiv", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " -> '" + c.typed + "'");
+        const bool folder = !std::string(c.row).ends_with(".wav");
+        std::set<std::string> expected;
+        for (const std::string &name : onDisk())
+            expected.insert(name == c.row ? c.after : name);
+        // A folder is selected by its icon: touching its row would open it.
+        touchRow(c.row, folder);
+        ASSERT_EQ(selection(), std::vector<std::string>{c.row});
+        renameSelected(c.typed);
+
+        EXPECT_EQ(onDisk(), std::vector<std::string>(expected.begin(), expected.end()));
+        const IndexPath row = rowNamed(c.after);
+        ASSERT_TRUE(row.isValid());
+        EXPECT_EQ(files()->current()->cellForRowAtIndexPath(row).text.toStdString(),
+                  files()->current()->itemWithIndexPath(row)->displayFilemame());
+        const std::vector<AlertView *> shown = alerts();
+        ASSERT_EQ(shown.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(shown.front()->message(), ui::text("CanNotUseFilename"));
+            test::tapCenter(shown.front()->buttonAtIndex(0));
+            ASSERT_TRUE(test::runLoopUntil([&] { return alerts().empty(); }));
+        }
+    }
+    EXPECT_EQ(onDisk("Ärchiv"), std::vector<std::string>{"inside.wav"}) << "the folder's recordings go with it";
+    // The mark stays under the old key in the file; the new names read as read.
+    EXPECT_TRUE(item("Café 日本語 ü.wav")->isRead());
+    EXPECT_TRUE(item("Ärchiv/inside.wav")->isRead());
+    EXPECT_EQ(marksOnDisk(), (std::vector<std::string>{appKey("Folder/inside.wav"), appKey("a.wav")}));
+}
+
+TEST_F(RowActionsTest, DeleteRemovesTheRowsTheFilesAndTheirMarks)
+{
+    launchWith({"Keep/", "Keep/k.wav", "Gone/", "Gone/g.wav", "c.wav", "b.wav", "Ñandú.wav", "a.wav"},
+               {"a.wav", "Ñandú.wav", "c.wav", "Gone/g.wav", "Keep/k.wav"});
+    // The swipe's desktop form: the Delete key on the selected row, then the confirmation.
+    int confirmations = 0;
+    files()->hooks().confirmDelete = [&](FileListViewController &screen) {
+        ++confirmations;
+        screen.current()->deleteCurrent();
+    };
+    touchRow("c.wav");
+    QTest::keyClick(files()->current()->tableView(), Qt::Key_Delete);
+    waitForRows();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{"Gone", "Keep", "a.wav", "b.wav", "Ñandú.wav"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"a.wav", "Ñandú.wav", "b.wav", "Gone", "Keep"}));
+    EXPECT_EQ(marksOnDisk(), (std::vector<std::string>{appKey("Gone/g.wav"), appKey("Keep/k.wav"),
+                                                       appKey("a.wav"), appKey("Ñandú.wav")}));
+
+    // Several rows in editing mode, a folder among them.
+    selectInEditing({"a.wav", "Ñandú.wav", "Gone"});
+    EXPECT_EQ(selection(), (std::vector<std::string>{"Gone", "a.wav", "Ñandú.wav"}));
+    files()->current()->deleteCurrent();
+    waitForRows();
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{"Keep", "b.wav"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"b.wav", "Keep"}));
+    EXPECT_TRUE(selection().empty());
+    EXPECT_EQ(marksOnDisk(), std::vector<std::string>{appKey("Keep/k.wav")});
+    EXPECT_FALSE(files()->exportButton()->isEnabled()) << "nothing is selected after a delete";
+}
+
+TEST_F(RowActionsTest, MoveTakesFreeNamesMarksUnreadInMemoryAndLeavesFoldersInPlace)
+{
+    launchWith({"Target/", "Target/a.wav", "Target/a~1.wav", "Other/", "Other/o.wav", "Other/Sub/", "Other/Sub/s.wav",
+                "a.wav", "Überall.wav", "m.wav"},
+               {"m.wav"});
+    const std::vector<std::string> marksBefore = marksOnDisk();
+
+    // Three recordings of the top level: a taken name gets the next free "~N".
+    selectInEditing({"a.wav", "Überall.wav", "m.wav"});
+    files()->current()->moveCurrentTo(item("Target"));
+    waitForRows();
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{"Other", "Target"}));
+    EXPECT_EQ(onDisk("Target"), (std::vector<std::string>{"a.wav", "a~1.wav", "a~2.wav", "m.wav", "Überall.wav"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Other", "Target"}));
+    for (const char *moved : {"Target/a~2.wav", "Target/Überall.wav", "Target/m.wav"}) {
+        EXPECT_TRUE(markedInMemory(moved)) << moved;
+        EXPECT_FALSE(item(moved)->isRead()) << moved;
+    }
+    EXPECT_EQ(marksOnDisk(), marksBefore) << "a move writes no marks";
+
+    // A folder: its recordings of every depth go to the top of the target; it stays, emptied.
+    selectInEditing({"Other"});
+    files()->current()->moveCurrentTo(item("Target"));
+    waitForRows();
+    EXPECT_EQ(onDisk("Other"), std::vector<std::string>{"Sub"});
+    EXPECT_TRUE(onDisk("Other/Sub").empty());
+    EXPECT_EQ(onDisk("Target"), (std::vector<std::string>{"a.wav", "a~1.wav", "a~2.wav", "m.wav", "o.wav",
+                                                          "s.wav", "Überall.wav"}));
+
+    // From a folder level: the level keeps showing what remains.
+    test::tapCenter(files()->editButton());
+    touchRow("Target");
+    waitForLevel(2);
+    selectInEditing({"o.wav", "a~2.wav"});
+    files()->current()->moveCurrentTo(item("Other"));
+    waitForRows();
+    // Each moved file went to the top of its target in the order of the rows.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"s.wav", "Überall.wav", "m.wav", "a~1.wav", "a.wav"}));
+    EXPECT_EQ(onDisk("Other"), (std::vector<std::string>{"Sub", "a~2.wav", "o.wav"}));
+
+    // The next written mark brings the moved files' marks to the file.
+    touchRow("m.wav");
+    files()->current()->currentItem()->setIsRead(true);
+    const std::vector<std::string> marks = marksOnDisk();
+    for (const char *moved : {"Other/a~2.wav", "Other/o.wav", "Target/Überall.wav", "Target/s.wav"})
+        EXPECT_NE(std::find(marks.begin(), marks.end(), appKey(moved)), marks.end()) << moved;
+    EXPECT_EQ(std::find(marks.begin(), marks.end(), appKey("Target/m.wav")), marks.end());
+}
+
+} // namespace
