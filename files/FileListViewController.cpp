@@ -1,6 +1,7 @@
 #include "files/FileListViewController.h"
 
 #include "files/FileListActions.h"
+#include "files/FileListGestures.h"
 #include "files/PreviewPresenter.h"
 #include "files/StepSeconds.h"
 
@@ -89,6 +90,7 @@ void FileListViewController::loadView()
     backgroundView_->setContentMode(ImageView::ContentMode::AspectFill);
     makeBar();
     newFileListTableViewController(0);
+    new FileListGestures(*this);
     handView_ = ui::makeView(navigator_.rootView());
     handView_->hide();
 }
@@ -142,6 +144,8 @@ void FileListViewController::makeBar()
     backButton_->addTarget([this] { backAction(); });
 
     exportAreaView_ = ui::makeView(bottomView_);
+    // Only an anchor for the pad's menus: clicks go through it to the back button.
+    ui::setTouchesEnabled(exportAreaView_, false);
     fullExportButton_ = new Button(bottomView_);
     fullExportButton_->setImage("BlueButton.png");
     fullExportImageView_ = new ImageView("Export.png", fullExportButton_);

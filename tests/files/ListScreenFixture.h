@@ -18,21 +18,22 @@
 
 class ListScreenTest : public ShellTest {
 protected:
-    // Makes a one-second tone for each name ending in ".wav" and a folder for each ending in
-    // "/", in order (later entries are newer), marks the given recordings unread in the marks
-    // file, launches and shows the list page with its first level loaded.
+    // Makes a tone of toneSeconds for each name ending in ".wav" (an empty file for a name
+    // starting with "Empty") and a folder for each ending in "/", in order (later entries are
+    // newer), marks the given recordings unread in the marks file, launches and shows the list
+    // page with its first level loaded.
     void launchWith(const std::vector<std::string> &entries, const std::vector<std::string> &unread = {},
-                    const std::string &device = "phone667")
+                    const std::string &device = "phone667", int toneSeconds = 1)
     {
         ASSERT_EQ(FileOps::createDirectories(Paths::library()), 0);
         const std::string tone = Paths::join(Paths::library(), "tone.wav");
-        ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"}, tone));
+        ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=" + std::to_string(toneSeconds), {"-ar", "8000", "-ac", "1"}, tone));
         std::vector<test::Entry> tree;
         for (const std::string &entry : entries)
-            tree.push_back({entry, 1});
+            tree.push_back({entry, 0});
         test::makeTree(RecordManager::documentRoot(), tree);
         for (const std::string &entry : entries)
-            if (!entry.ends_with('/'))
+            if (!entry.ends_with('/') && !Paths::lastComponent(entry).starts_with("Empty"))
                 std::filesystem::copy_file(tone, test::documents(entry), std::filesystem::copy_options::overwrite_existing);
         // A mark of a recording that does not exist: the store's sweep at launch drops it and
         // writes the file, which tells the test the sweep has ended.

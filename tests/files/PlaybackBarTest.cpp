@@ -1,0 +1,135 @@
+// The playback bar of the list screen in the launched app: which controls are usable for each
+// kind of selection, the skip step's titles, and skipping by the step with the real buttons.
+#include "files/FileListActions.h"
+#include "tests/files/ListScreenFixture.h"
+
+namespace {
+
+class PlaybackBarTest : public ListScreenTest {
+protected:
+    // The bar as a user finds it: "+" usable, "-" not, for the export button, skip back and
+    // forward, the visible one of play and pause, and the position slider; "fixed" lists the
+    // buttons that must never be disabled when one of them is.
+    std::string bar() const
+    {
+        const auto mark = [](const QWidget *control) { return control->isEnabled() ? "+" : "-"; };
+        const bool playing = files()->playButton()->isHidden();
+        std::string out = std::string("export") + mark(files()->exportButton()) + " skip" +
+                          mark(files()->minusSecButton()) + mark(files()->plusSecButton()) +
+                          (playing ? " pause" : " play") +
+                          mark(playing ? files()->pauseButton() : files()->playButton()) + " slider" +
+                          (ui::touchesEnabled(files()->playSlider()) ? "+" : "-");
+        for (Button *fixed : {files()->backButton(), files()->speedButton(), files()->loopButton(),
+                              files()->speakerButton(), files()->editButton()})
+            if (!fixed->isEnabled())
+                out += " fixed-";
+        return out;
+    }
+
+    void tapEdit()
+    {
+        test::tapCenter(files()->editButton());
+        test::runLoopFor(std::chrono::milliseconds(20));
+    }
+};
+
+TEST_F(PlaybackBarTest, ControlsFollowTheSelectionEditingAndTrimMode)
+{
+    launchWith({"Folder/", "Folder/f.wav", "Empty.wav", "b.wav", "a.wav"});
+    struct Step {
+        const char *situation;
+        std::function<void()> act;
+        const char *bar;
+    };
+    const std::vector<Step> steps = {
+        {"loaded, nothing selected", [] {}, "export- skip-- play- slider-"},
+        {"a recording touched", [&] { touchRow("a.wav"); }, "export+ skip++ play+ slider+"},
+        {"its icon tapped: playing", [&] { touchRow("a.wav", true); }, "export+ skip++ pause+ slider+"},
+        {"its icon tapped again: paused", [&] { touchRow("a.wav", true); }, "export+ skip++ play+ slider+"},
+        {"a folder's icon tapped", [&] { touchRow("Folder", true); }, "export+ skip-- play- slider+"},
+        {"an empty recording touched", [&] { touchRow("Empty.wav"); }, "export+ skip++ play+ slider+"},
+        {"play on the empty recording", [&] { test::tapCenter(files()->playButton()); },
+         "export+ skip++ pause+ slider+"},
+        {"trim mode over a recording",
+         [&] {
+             touchRow("b.wav");
+             files()->actions().trimMode().trim();
+             ASSERT_TRUE(files()->actions().trimMode().isTrimming());
+         },
+         "export+ skip++ play+ slider+"},
+        {"trim mode left", [&] { files()->actions().trimMode().cancelTrim(); }, "export+ skip++ play+ slider+"},
+        {"editing, nothing selected", [&] { tapEdit(); }, "export- skip-- play- slider-"},
+        {"editing, one row", [&] { touchRow("a.wav"); }, "export+ skip-- play- slider-"},
+        {"editing, a folder too", [&] { touchRow("Folder"); }, "export+ skip-- play- slider-"},
+        {"editing, one of two deselected", [&] { touchRow("a.wav"); }, "export+ skip-- play- slider-"},
+        {"editing, the last deselected", [&] { touchRow("Folder"); }, "export- skip-- play- slider-"},
+        {"editing, a row again", [&] { touchRow("b.wav"); }, "export+ skip-- play- slider-"},
+        {"editing ended", [&] { tapEdit(); }, "export- skip-- play- slider-"},
+        {"a folder opened", [&] {
+             touchRow("Folder");
+             waitForLevel(2);
+         },
+         "export- skip-- play- slider-"},
+        {"a recording of the folder touched", [&] { touchRow("f.wav"); }, "export+ skip++ play+ slider+"},
+        {"back to the top", [&] {
+             test::tapCenter(files()->backButton());
+             waitForLevel(1);
+         },
+         "export- skip-- play- slider-"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.situation);
+        step.act();
+        EXPECT_EQ(bar(), step.bar);
+    }
+    EXPECT_EQ(files()->editLabel()->text(), ui::text("Edit"));
+}
+
+TEST_F(PlaybackBarTest, StepTitlesReadTheStoredStepWithinOneToTwenty)
+{
+    launchWith({"a.wav"});
+    EXPECT_EQ(files()->minusSecButton()->title(), "-5s") << "no stored step";
+    struct Case {
+        int64_t stored;
+        const char *minus;
+        const char *plus;
+    };
+    for (const Case &c : std::vector<Case>{{0, "-5s", "+5s"}, {-3, "-5s", "+5s"}, {1, "-1s", "+1s"}, {7, "-7s", "+7s"},
+                                           {20, "-20s", "+20s"}, {25, "-20s", "+20s"}}) {
+        SCOPED_TRACE(c.stored);
+        UserDefaults::shared().setInteger("StepSeconds", c.stored);
+        // What the preview player reports after changing the step.
+        files()->fileListTableViewControllerControlStatusDidChange(files()->current());
+        EXPECT_EQ(files()->minusSecButton()->title(), c.minus);
+        EXPECT_EQ(files()->plusSecButton()->title(), c.plus);
+    }
+}
+
+TEST_F(PlaybackBarTest, SkipButtonsMoveByTheStepBackToZeroAndForwardPastTheEndToTheStart)
+{
+    launchWith({"a.wav"}, {}, "phone667", 10);
+    touchRow("a.wav");
+    struct Case {
+        int step;
+        double from;
+        bool forward;
+        double to;
+    };
+    const Case cases[] = {
+        {5, 7, false, 2}, {5, 3, false, 0}, {5, 3, true, 8}, {5, 5, true, 0}, {5, 6, true, 0},
+        {7, 2, true, 9},  {7, 9, false, 2}, {20, 9.5, false, 0}, {1, 9.5, true, 0}, {1, 8.5, true, 9.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.step) + (c.forward ? " forward from " : " back from ") + std::to_string(c.from));
+        FileListViewController::setStepSeconds(c.step);
+        Player *player = files()->currentPlayer();
+        ASSERT_TRUE(player);
+        player->setCurrentTime(c.from);
+        test::tapCenter(c.forward ? files()->plusSecButton() : files()->minusSecButton());
+        EXPECT_NEAR(files()->currentPlayer()->currentTime(), c.to, 0.05);
+        EXPECT_NEAR(files()->playSlider()->value(), c.to, 0.05);
+        files()->pauseAction();
+    }
+}
+
+} // namespace
