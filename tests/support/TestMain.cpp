@@ -118,7 +118,10 @@ int runEachTestAlone(int argc, char **argv)
         std::vector<std::string> one = arguments;
         one.push_back("--gtest_filter=" + test);
         std::cout.flush();
-        if (runSelf(one) != 0)
+        const int status = runSelf(one);
+        if (status > 128)
+            std::cout << "CRASHED: " << test << " (signal " << status - 128 << ")\n";
+        if (status != 0)
             failed.push_back(test);
     }
     std::cout << "\n" << tests.size() - failed.size() << " of " << tests.size() << " tests passed, each in a process of its own.\n";
