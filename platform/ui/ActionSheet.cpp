@@ -76,8 +76,12 @@ void ActionSheet::showInView(QWidget *view)
 
 void ActionSheet::showFromRect(const QRectF &rect, QWidget *inView, bool)
 {
-    anchor_ = rect.isEmpty() ? QRectF(rect.topLeft(), QSizeF(1, 1)) : rect;
-    build(inView, false);
+    // The anchor's view may be smaller than the sheet (a bar, a button): the sheet covers the
+    // whole window, where it fits and where a tap anywhere outside it cancels.
+    QWidget *window = inView->window();
+    const QRectF inWindow = rect.translated(inView->mapTo(window, QPoint(0, 0)));
+    anchor_ = inWindow.isEmpty() ? QRectF(inWindow.topLeft(), QSizeF(1, 1)) : inWindow;
+    build(window, false);
 }
 
 void ActionSheet::layOut()

@@ -37,7 +37,7 @@ public:
     Button *buttonAtIndex(int index) const;
 
     void showInView(QWidget *view);
-    // Shown next to rect (in inView's coordinates), as the pad does.
+    // Shown next to rect (in inView's coordinates) over inView's window, as the pad does.
     void showFromRect(const QRectF &rect, QWidget *inView, bool animated);
     void dismissWithClickedButtonIndex(int index, bool animated);
     bool isShown() const { return isVisible() && !isDismissed(); }

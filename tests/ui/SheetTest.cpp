@@ -99,6 +99,26 @@ TEST(ActionSheet, OnThePadItShowsNextToTheRectWithoutCancelAndAnOutsideTapCancel
     EXPECT_EQ(dismissal.index, 3);
 }
 
+TEST(ActionSheet, OnThePadARectInALowBarShowsTheSheetAboveItInTheWindow)
+{
+    QWidget window;
+    window.resize(768, 1024);
+    QWidget *bar = ui::makeView(&window);
+    ui::setFrame(bar, 0, 915, 768, 109);
+    window.show();
+    Dismissal dismissal;
+    auto sheet = formatSheet(dismissal);
+    sheet->showFromRect(QRectF(10, 43.5, 132, 52), bar, true);
+    const QRect first = sheet->buttonAtIndex(0)->geometry().translated(sheet->buttonAtIndex(0)->parentWidget()->mapTo(&window, QPoint(0, 0)));
+    const QRect last = sheet->buttonAtIndex(2)->geometry().translated(sheet->buttonAtIndex(2)->parentWidget()->mapTo(&window, QPoint(0, 0)));
+    EXPECT_GE(first.top(), 0);
+    EXPECT_LE(last.bottom(), 915 + 43) << "above the rect, inside the window";
+
+    test::tap(&window, {700, 100});
+    ASSERT_TRUE(test::runLoopUntil([&] { return sheet.isNull(); }));
+    EXPECT_EQ(dismissal.index, 3);
+}
+
 TEST(AlertView, ShowsWithoutBlockingCoversTheWindowAndAnswersTheButtonIndex)
 {
     QWidget window;
