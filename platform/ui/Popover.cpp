@@ -31,7 +31,9 @@ void Popover::layOut()
     // The box stands above the anchor, centred on it as far as the host allows.
     const int width = std::min(contentSize_.width(), this->width());
     const int height = contentSize_.height();
-    const int x = std::clamp(anchor_.center().x() - width / 2, 0, std::max(0, this->width() - width));
+    // The anchor's exact middle: QRect::center() would take the left one of the two middle points
+    // of an even width.
+    const int x = std::clamp(anchor_.x() + anchor_.width() / 2 - width / 2, 0, std::max(0, this->width() - width));
     const int y = std::max(0, anchor_.top() - arrowHeight - height);
     box_ = QRect(x, y, width, height);
     // The content keeps the size its owner gave it, centred at the top of the box.
@@ -46,7 +48,7 @@ void Popover::paintEvent(QPaintEvent *)
     painter.setOpacity(opacity_);
     QPainterPath shape;
     shape.addRoundedRect(box_, corner, corner);
-    const double tip = std::clamp(double(anchor_.center().x()), box_.left() + 2.0 * corner, box_.right() - 2.0 * corner);
+    const double tip = std::clamp(QRectF(anchor_).center().x(), box_.left() + 2.0 * corner, box_.right() - 2.0 * corner);
     QPainterPath arrow;
     arrow.moveTo(tip - arrowHeight, box_.bottom());
     arrow.lineTo(tip, box_.bottom() + arrowHeight);

@@ -62,7 +62,8 @@ std::vector<std::string> documentsListing()
 class PanelFlowTest : public ShellTest {
 protected:
     // Tones of the given pitches and lengths in Documents, then the app on its list page.
-    void launchWithTones(const std::vector<std::pair<int, double>> &pitchesAndSeconds, const std::vector<std::string> &folders = {})
+    void launchWithTones(const std::vector<std::pair<int, double>> &pitchesAndSeconds,
+                         const std::vector<std::string> &folders = {}, const std::string &device = "phone667")
     {
         for (const auto &[pitch, seconds] : pitchesAndSeconds)
             ASSERT_TRUE(test::makeMedia("sine=frequency=" + std::to_string(pitch) + ":duration=" + std::to_string(seconds),
@@ -70,7 +71,8 @@ protected:
                                         test::documents(std::to_string(pitch) + ".wav")));
         for (const auto &folder : folders)
             std::filesystem::create_directories(test::documents(folder));
-        launch("phone667");
+        launch(device);
+        std::filesystem::create_directories("screenshots");
         root()->navViewWithIndex(1);
         ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
     }
@@ -143,7 +145,6 @@ TEST_F(PanelFlowTest, JoinOfThreeTonesInTheOrderMadeInThePanel)
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panels().popover(), nullptr);
     EXPECT_EQ(panel->view()->size(), QSize(355, 368));
-    std::filesystem::create_directories("screenshots");
     window()->grab().save("screenshots/join-over-list.png");
 
     // The last row's reorder control dragged to the top.
@@ -182,6 +183,7 @@ TEST_F(PanelFlowTest, MixTakesEachRowsStepperVolume)
     for (int i = 0; i < 5; ++i)
         test::tap(window(), stepper->mapTo(window(), QPoint(10, stepper->height() / 2)));
     ASSERT_EQ(panel->paramList(), (std::vector<float>{1.0f, 0.5f}));
+    window()->grab().save("screenshots/mix-over-list.png");
 
     const RecordItem::List rows = panel->itemList();
     const std::string loudest = std::filesystem::path(rows[0]->filename()).stem().string();
@@ -226,6 +228,7 @@ TEST_F(PanelFlowTest, MoveThroughThePickerTakesTheSelectionIntoTheFolder)
         for (const auto &section : picker->picker().groupList())
             offered.push_back(displayNames(section));
         ASSERT_EQ(offered, move.offered) << "the selection's own folder is left out";
+        window()->grab().save("screenshots/move-picker-over-list.png");
         test::runLoopFor(std::chrono::milliseconds(10));
         test::tapCenter(picker->tableView()->sections()[move.chosen.section].rows[move.chosen.row]);
         ASSERT_TRUE(test::runLoopUntil([&] { return !panels().popover() && !files()->current()->hud(); }));
@@ -254,6 +257,7 @@ TEST_F(PanelFlowTest, NewFolderKeepsTheSelectionARefusedOneKeepsEverything)
     FolderViewController *picker = panels().folderViewController();
     ASSERT_NE(picker, nullptr);
     const auto type = [&](const QString &name) {
+        FolderViewController *picker = panels().folderViewController();
         test::tapCenter(picker->tableView()->sections()[0].header);
         ASSERT_NE(picker->inputAlert(), nullptr);
         picker->inputAlert()->textField()->setText(name);
@@ -277,6 +281,27 @@ TEST_F(PanelFlowTest, NewFolderKeepsTheSelectionARefusedOneKeepsEverything)
     ASSERT_EQ(displayNames(picker->picker().groupList()[0]), (std::vector<std::string>{"New"}));
     EXPECT_NE(panels().popover(), nullptr) << "open for the new folder to be chosen";
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"600.wav", "Old"}));
+
+    // Over a search result the popover goes and the search runs again.
+    QPointer<Popover> popover = panels().popover();
+    files()->hiddenActionSheet();
+    ASSERT_TRUE(test::runLoopUntil([&] { return popover.isNull(); }));
+    files()->fileListTableViewControllerSearchWithKey(files()->current(), "300");
+    const auto searchShown = [&] {
+        return files()->viewControllers().size() == 2 && files()->current()->isLoading() && !files()->current()->hud() &&
+               files()->current()->model().groupList().has_value();
+    };
+    ASSERT_TRUE(test::runLoopUntil(searchShown));
+    files()->current()->tableView()->selectRow({0, 0});
+    ASSERT_EQ(selectedNames(), (std::vector<std::string>{"300.wav"}));
+    panels().moveTo();
+    popover = panels().popover();
+    test::runLoopFor(std::chrono::milliseconds(10));
+    type("Later");
+    EXPECT_TRUE(FileOps::isDirectory(test::documents("Later")));
+    ASSERT_TRUE(test::runLoopUntil([&] { return popover.isNull() && searchShown(); }));
+    ASSERT_EQ(files()->current()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(files()->current()->itemWithIndexPath({0, 0})->filename(), "300.wav");
 }
 
 TEST_F(PanelFlowTest, ClosingThePopoverWithoutAChoiceLeavesEverything)
@@ -303,6 +328,22 @@ TEST_F(PanelFlowTest, ClosingThePopoverWithoutAChoiceLeavesEverything)
             EXPECT_EQ(documentsListing(), before) << name;
             EXPECT_EQ(selectedNames(), (std::vector<std::string>{"300.wav", "600.wav"})) << name;
         }
+}
+
+TEST_F(PanelFlowTest, OnThePadThePanelStandsOverTheListPage)
+{
+    // Landscape: the record page at the left half, the list at the right.
+    launchWithTones({{300, 0.5}, {600, 0.5}}, {}, "pad");
+    selectInEditing({"300.wav", "600.wav"});
+    chooseFromFileMenu(joinButton);
+    ASSERT_NE(panels().popover(), nullptr);
+    const QRect page(files()->view()->mapTo(root()->view(), QPoint(0, 0)), files()->view()->size());
+    ASSERT_EQ(page.width(), 512);
+    ASSERT_EQ(page.left(), 512);
+    EXPECT_EQ(panels().popover()->boxRect().width(), page.width());
+    EXPECT_TRUE(page.contains(panels().popover()->boxRect())) << "the list page holds the popover";
+    EXPECT_EQ(panels().unionViewController()->view()->size(), QSize(page.width() - 20, 368));
+    window()->grab().save("screenshots/join-over-list-pad.png");
 }
 
 } // namespace
