@@ -53,7 +53,9 @@ protected:
 TEST_F(ScreenGesturesTest, ASwipeToTheRightOverTheListGoesBackOneLevelThenToTheRecordPage)
 {
     launchWith({"Outer/", "Outer/Inner/", "Outer/Inner/i.wav", "Outer/o.wav", "a.wav"});
+    touchRow("a.wav");
     openFolder("Outer");
+    touchRow("o.wav");
     openFolder("Inner");
     touchRow("i.wav", true);
     const RecordItem::Ptr playing = files()->currentItem();
@@ -79,6 +81,10 @@ TEST_F(ScreenGesturesTest, ASwipeToTheRightOverTheListGoesBackOneLevelThenToTheR
         drag(c.from, c.to);
         ASSERT_TRUE(test::runLoopUntil([&] { return files()->viewControllers().size() == c.levels; }));
         EXPECT_EQ(root()->currentIndex(), 1);
+        if (c.levels < 3) {
+            EXPECT_TRUE(selection().empty()) << "the level below is reloaded: its remembered rows are cleared";
+            EXPECT_FALSE(files()->exportButton()->isEnabled());
+        }
     }
     EXPECT_FALSE(playing->isPlaying()) << "the level that left stopped its player";
     EXPECT_TRUE(files()->current()->model().mode() == FileListModel::Mode::TopLevel);
@@ -86,6 +92,31 @@ TEST_F(ScreenGesturesTest, ASwipeToTheRightOverTheListGoesBackOneLevelThenToTheR
     // At the top level in portrait: the record page.
     drag(onList(200), onList(200) + QPoint(120, 0));
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
+}
+
+TEST_F(ScreenGesturesTest, AfterReturningToTheTopAtOnceTheSwipePagesToTheRecordScreen)
+{
+    launchWith({"Outer/", "Outer/Inner/", "Outer/Inner/i.wav", "a.wav"});
+    const std::pair<const char *, std::function<void()>> returns[] = {
+        {"back", [&] { files()->back(); }},
+        {"newReloadFiles", [&] { files()->newReloadFiles(); }},
+    };
+    for (const auto &[name, toTop] : returns) {
+        SCOPED_TRACE(name);
+        root()->navViewWithIndex(1);
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
+        openFolder("Outer");
+        openFolder("Inner");
+        touchRow("i.wav", true);
+        const RecordItem::Ptr playing = files()->currentItem();
+        toTop();
+        waitForLevel(1);
+        EXPECT_FALSE(playing->isPlaying()) << "the dropped level stopped its player";
+        files()->back();
+        EXPECT_EQ(files()->viewControllers().size(), 1u) << "back at the top does nothing";
+        drag(onList(200), onList(200) + QPoint(120, 0));
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
+    }
 }
 
 TEST_F(ScreenGesturesTest, AtTheTopLevelInLandscapeTheSwipeDoesNothing)
