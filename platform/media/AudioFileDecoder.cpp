@@ -152,7 +152,7 @@ bool AudioFileDecoder::pump()
 {
     if (flushed_)
         return false;
-    const int result = av_read_frame(input_.get(), packet_);
+    const int result = MediaInput::readPacket(input_.get(), packet_);
     if (result == AVERROR_EOF) {
         flushed_ = true;
         avcodec_send_packet(codec_, nullptr);

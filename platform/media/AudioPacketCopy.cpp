@@ -51,7 +51,7 @@ bool AudioPacketCopy::copyNext()
     if (!output_ || !error_.empty())
         return false;
     for (;;) {
-        int status = av_read_frame(input_.get(), packet_);
+        int status = MediaInput::readPacket(input_.get(), packet_);
         if (status == AVERROR_EOF)
             return false;
         if (status < 0)

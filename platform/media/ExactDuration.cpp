@@ -81,35 +81,97 @@ double packetScan(AVFormatContext *context, int streamIndex)
     return double(ticks) * av_q2d(stream->time_base);
 }
 
-// The decoded length of Apple Lossless in CAF: its packets hold 4096 frames each except the
-// last, and writers that do not record the remainder (FFmpeg's) state a whole last packet. The
-// last packet is decoded to learn its true length; none when anything is unexpected.
+// Decodes single packets of one stream, found by their index entries.
+class PacketProbe {
+public:
+    PacketProbe(AVFormatContext *context, int streamIndex) : context_(context), streamIndex_(streamIndex)
+    {
+        const AVStream *stream = context->streams[streamIndex];
+        const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        codec_ = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+        ready_ = codec_ && packet_ && frame_ && avcodec_parameters_to_context(codec_, stream->codecpar) >= 0 &&
+                 avcodec_open2(codec_, decoder, nullptr) >= 0;
+    }
+    ~PacketProbe()
+    {
+        av_frame_free(&frame_);
+        av_packet_free(&packet_);
+        avcodec_free_context(&codec_);
+    }
+    PacketProbe(const PacketProbe &) = delete;
+    PacketProbe &operator=(const PacketProbe &) = delete;
+
+    struct Decoded {
+        int64_t position; // where the packet lies in the file
+        int samples;
+    };
+    // The packet of the index entry, decoded on its own; none when it cannot be read or decoded.
+    std::optional<Decoded> decode(int entry)
+    {
+        AVStream *stream = context_->streams[streamIndex_];
+        const int64_t timestamp = avformat_index_get_entry(stream, entry)->timestamp;
+        if (!ready_ || av_seek_frame(context_, streamIndex_, timestamp, AVSEEK_FLAG_ANY) < 0)
+            return std::nullopt;
+        avcodec_flush_buffers(codec_);
+        int result;
+        while ((result = MediaInput::readPacket(context_, packet_)) >= 0 && packet_->stream_index != streamIndex_)
+            av_packet_unref(packet_);
+        std::optional<Decoded> decoded;
+        if (result >= 0 && packet_->pts == timestamp && avcodec_send_packet(codec_, packet_) >= 0 &&
+            avcodec_receive_frame(codec_, frame_) >= 0)
+            decoded = Decoded{packet_->pos, frame_->nb_samples};
+        av_packet_unref(packet_);
+        av_frame_unref(frame_);
+        return decoded;
+    }
+
+private:
+    AVFormatContext *context_;
+    int streamIndex_;
+    AVCodecContext *codec_ = nullptr;
+    AVPacket *packet_ = av_packet_alloc();
+    AVFrame *frame_ = av_frame_alloc();
+    bool ready_ = false;
+};
+
+// The decoded length of Apple Lossless in CAF, from what the file holds rather than what its
+// header states: its packets hold the same number of frames each except the last, so the length
+// is the packets that lie whole in the file, each as long as the first one decodes, with the
+// last of them decoded to learn its own length (writers that do not record the remainder, such
+// as FFmpeg's, state a whole last packet). A damaged frames-per-packet field, a packet table
+// that lists more packets than the file holds, or a file cut short therefore cannot make the
+// audio longer than it is. None when anything is unexpected.
 std::optional<double> alacInCafSeconds(AVFormatContext *context, int streamIndex)
 {
     AVStream *stream = context->streams[streamIndex];
     const int entries = avformat_index_get_entries_count(stream);
-    const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (entries <= 0 || !decoder)
+    const int64_t fileSize = avio_size(context->pb);
+    if (entries <= 0 || fileSize <= 0 || stream->codecpar->sample_rate <= 0)
         return std::nullopt;
-    const int64_t lastStart = avformat_index_get_entry(stream, entries - 1)->timestamp;
-    if (av_seek_frame(context, streamIndex, lastStart, AVSEEK_FLAG_ANY) < 0)
+    PacketProbe probe(context, streamIndex);
+    const auto first = probe.decode(0);
+    if (!first)
         return std::nullopt;
-    AVCodecContext *codec = avcodec_alloc_context3(decoder);
-    AVPacket *packet = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    std::optional<double> seconds;
-    if (codec && packet && frame && avcodec_parameters_to_context(codec, stream->codecpar) >= 0 &&
-        avcodec_open2(codec, decoder, nullptr) >= 0) {
-        while (av_read_frame(context, packet) >= 0 && packet->stream_index != streamIndex)
-            av_packet_unref(packet);
-        if (packet->stream_index == streamIndex && packet->pts == lastStart && avcodec_send_packet(codec, packet) >= 0 &&
-            avcodec_receive_frame(codec, frame) >= 0)
-            seconds = double(lastStart + frame->nb_samples) * av_q2d(stream->time_base);
+    // Index positions count from the start of the audio data.
+    const int64_t dataStart = first->position - avformat_index_get_entry(stream, 0)->pos;
+    const auto liesInFile = [&](int entry) {
+        const int64_t end = entry + 1 < entries ? avformat_index_get_entry(stream, entry + 1)->pos
+                                                : avformat_index_get_entry(stream, entry)->pos + 1;
+        return dataStart + end <= fileSize;
+    };
+    int whole = 0;
+    while (whole < entries && liesInFile(whole))
+        ++whole;
+    if (whole == 0)
+        return 0.0;
+    int lastSamples = first->samples;
+    if (whole > 1 && whole == entries) {
+        const auto last = probe.decode(whole - 1);
+        if (!last)
+            return std::nullopt;
+        lastSamples = last->samples;
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    return seconds;
+    return double(int64_t(whole - 1) * first->samples + lastSamples) / stream->codecpar->sample_rate;
 }
 
 } // namespace

@@ -54,6 +54,15 @@ int MediaInput::bestAudioStream(AVFormatContext *context)
     return index < 0 ? -1 : index;
 }
 
+int MediaInput::readPacket(AVFormatContext *context, AVPacket *packet)
+{
+    const int result = av_read_frame(context, packet);
+    if (result >= 0 || result == AVERROR_EOF || !context->pb)
+        return result;
+    const int64_t size = avio_size(context->pb);
+    return size > 0 && avio_tell(context->pb) >= size ? AVERROR_EOF : result;
+}
+
 std::string MediaInput::errorText(int averror)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -23,6 +23,10 @@ public:
     static Context open(const std::string &path, std::string *error = nullptr);
     // The index of the best audio stream, or -1.
     static int bestAudioStream(AVFormatContext *context);
+    // av_read_frame, with any error that comes once the whole file has been read answered as
+    // AVERROR_EOF: a container that states more data than the file holds (a damaged size field)
+    // ends where the file does.
+    static int readPacket(AVFormatContext *context, AVPacket *packet);
     static std::string errorText(int averror);
     static const char *allowedFormats();
 };

@@ -177,7 +177,7 @@ int SegmentDecoder::read(float *out, int count, std::string *error)
 
 bool SegmentDecoder::pump(std::string *error)
 {
-    const int result = av_read_frame(input_.get(), packet_);
+    const int result = MediaInput::readPacket(input_.get(), packet_);
     if (result == AVERROR_EOF) {
         avcodec_send_packet(codec_, nullptr);
         return receiveFrames(error) && (inputDone_ || finishInput(error));

@@ -1,0 +1,196 @@
+#include "engine/AudioToMp3.h"
+#include "platform/core/FileOps.h"
+#include "platform/media/AudioFileDecoder.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/ExactDuration.h"
+#include "tests/support/TestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A CAF file's bytes with its chunks found, to damage one field at a time.
+class CafBytes {
+public:
+    explicit CafBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    struct Chunk {
+        size_t offset; // of the chunk's type
+        int64_t size;  // of its body
+        size_t body() const { return offset + 12; }
+    };
+
+    std::map<std::string, Chunk> chunks() const
+    {
+        std::map<std::string, Chunk> found;
+        for (size_t at = 8; at + 12 <= bytes_.size();) {
+            const Chunk chunk{at, int64_t(get(at + 4, 8))};
+            found[bytes_.substr(at, 4)] = chunk;
+            if (chunk.size < 0)
+                break;
+            at = chunk.body() + size_t(chunk.size);
+        }
+        return found;
+    }
+    Chunk chunk(const std::string &type) const { return chunks().at(type); }
+
+    uint64_t get(size_t at, int width) const
+    {
+        uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value = value << 8 | uint8_t(bytes_[at + size_t(i)]);
+        return value;
+    }
+    void set(size_t at, int width, uint64_t value)
+    {
+        for (int i = width - 1; i >= 0; --i, value >>= 8)
+            bytes_[at + size_t(i)] = char(value & 0xFF);
+    }
+
+    // The packet sizes the packet table lists.
+    std::vector<uint64_t> packetSizes() const
+    {
+        const Chunk table = chunk("pakt");
+        std::vector<uint64_t> sizes(get(table.body(), 8));
+        size_t at = table.body() + 24;
+        for (auto &size : sizes)
+            do
+                size = size << 7 | (uint8_t(bytes_[at]) & 0x7F);
+            while (uint8_t(bytes_[at++]) & 0x80);
+        return sizes;
+    }
+
+    // The packet table moved before the audio data (the layout of files made on the phone
+    // platform), so a file cut short keeps its table.
+    void moveTableBeforeData()
+    {
+        const Chunk table = chunk("pakt");
+        const Chunk data = chunk("data");
+        const std::string moved = bytes_.substr(table.offset, 12 + size_t(table.size));
+        bytes_.erase(table.offset, moved.size());
+        bytes_.insert(data.offset, moved);
+    }
+
+    std::string &bytes() { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+struct Fault {
+    const char *name;
+    std::function<void(CafBytes &)> damage;
+    bool lossless;        // ALAC (4096 frames a packet) rather than 16-bit PCM
+    int64_t framesLeft;   // the real audio the damaged file still holds; -1: it cannot be read
+};
+
+// Three seconds of a tone, and what is left of it in the damaged file.
+const std::vector<Fault> &faults()
+{
+    static const std::vector<Fault> table{
+        {"intact", [](CafBytes &) {}, true, 132300},
+        {"table before the data", [](CafBytes &caf) { caf.moveTableBeforeData(); }, true, 132300},
+        // Claims 18 days: the decoder still makes 4096 frames of each packet.
+        {"frames per packet", [](CafBytes &caf) { caf.set(caf.chunk("desc").body() + 20, 4, 0x7FFFFFFF); }, true, 132300},
+        {"valid frames", [](CafBytes &caf) { caf.set(caf.chunk("pakt").body() + 8, 8, 100'000'000'000); }, true, 132300},
+        {"data size beyond the file",
+         [](CafBytes &caf) {
+             caf.moveTableBeforeData();
+             caf.set(caf.chunk("data").offset + 4, 8, 1'000'000'000);
+         },
+         true, 132300},
+        {"cut inside the 21st packet",
+         [](CafBytes &caf) {
+             const auto sizes = caf.packetSizes();
+             caf.moveTableBeforeData();
+             uint64_t end = caf.chunk("data").body() + 4;
+             for (int i = 0; i < 20; ++i)
+                 end += sizes[size_t(i)];
+             caf.bytes().resize(end + sizes[20] / 2);
+         },
+         true, 20 * 4096},
+        // The table is read past its chunk into the end of the file.
+        {"packet count", [](CafBytes &caf) { caf.set(caf.chunk("pakt").body(), 8, 1'000'000); }, true, -1},
+        {"PCM data size beyond the file", [](CafBytes &caf) { caf.set(caf.chunk("data").offset + 4, 8, 1'000'000'000); },
+         false, 132300},
+        {"PCM cut short", [](CafBytes &caf) { caf.bytes().resize(caf.chunk("data").body() + 4 + 2 * 50000 + 1); }, false,
+         50000},
+    };
+    return table;
+}
+
+std::vector<int16_t> decodeAll(const std::string &path, long *status)
+{
+    AudioFileDecoder decoder;
+    std::vector<int16_t> all;
+    *status = decoder.open(path, nullptr) ? 1 : -2;
+    std::vector<int16_t> block(4096);
+    while (*status > 0 && (*status = decoder.read(block.data(), block.size())) > 0)
+        all.insert(all.end(), block.begin(), block.begin() + *status);
+    return all;
+}
+
+// The decoded length of an MP3 file, by the ffmpeg command line.
+double mp3Seconds(const std::string &path)
+{
+    const test::TempDir dir;
+    const std::string pcm = dir.file("decoded.raw");
+    if (!test::run({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "s16le", "-ac", "1", pcm}))
+        return -1;
+    return double(FileOps::fileSize(pcm).value_or(0)) / 2 / kRate;
+}
+
+} // namespace
+
+// A CAF file whose header or packet table states more audio than the file holds plays, measures
+// and converts only the audio it really holds: no silence or noise after it, no reads past its
+// end, and a clear refusal where the table itself cannot be read.
+TEST(DamagedCaf, LengthsStopAtTheRealAudio)
+{
+    test::TempDir dir;
+    for (const bool lossless : {true, false}) {
+        const std::string source = dir.file(lossless ? "alac.caf" : "pcm.caf");
+        ASSERT_TRUE(test::makeMedia("sine=frequency=523:duration=3", {"-ac", "1", "-ar", "44100", "-c:a", lossless ? "alac" : "pcm_s16le"},
+                                    source));
+    }
+    long status;
+    const auto reference = decodeAll(dir.file("alac.caf"), &status);
+    ASSERT_EQ(reference.size(), 132300u);
+    for (const auto &fault : faults()) {
+        SCOPED_TRACE(fault.name);
+        CafBytes caf(FileOps::readFile(dir.file(fault.lossless ? "alac.caf" : "pcm.caf")).value());
+        fault.damage(caf);
+        const std::string path = dir.file("damaged.caf");
+        test::writeFile(path, caf.bytes());
+
+        const double seconds = fault.framesLeft < 0 ? 0 : double(fault.framesLeft) / kRate;
+        EXPECT_DOUBLE_EQ(ExactDuration::measure(path), seconds);
+        const auto player = AudioPlayer::open(path);
+        EXPECT_EQ(player != nullptr, fault.framesLeft >= 0);
+        if (player) {
+            EXPECT_DOUBLE_EQ(player->duration(), seconds);
+        }
+
+        const auto decoded = decodeAll(path, &status);
+        if (fault.framesLeft < 0) {
+            EXPECT_EQ(status, -2);
+        } else {
+            EXPECT_EQ(status, 0) << "the audio ends without an error";
+            ASSERT_EQ(decoded.size(), size_t(fault.framesLeft));
+            EXPECT_TRUE(std::equal(reference.begin(), reference.begin() + fault.framesLeft, decoded.begin()));
+        }
+
+        auto job = std::make_shared<AudioToMp3>();
+        job->convertWithUrl(path);
+        ASSERT_TRUE(test::runLoopUntil([&] { return job->finished(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(job->error(), fault.framesLeft < 0);
+        if (fault.framesLeft >= 0) {
+            EXPECT_NEAR(mp3Seconds(job->audioURL()), seconds, 0.002);
+        }
+        job->clearFiles();
+    }
+}
