@@ -6,6 +6,7 @@
 #include "platform/ui/ButtonGestures.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -44,7 +45,10 @@ bool FileListGestures::isOnCurrentList(const QObject *watched) const
 {
     const auto *widget = qobject_cast<const QWidget *>(watched);
     const QWidget *list = screen_.current() ? screen_.current()->view() : nullptr;
-    return widget && list && (widget == list || list->isAncestorOf(widget));
+    // A drag in the search field selects its text.
+    if (!widget || !list || qobject_cast<const QLineEdit *>(widget))
+        return false;
+    return widget == list || list->isAncestorOf(widget);
 }
 
 bool FileListGestures::eventFilter(QObject *watched, QEvent *event)

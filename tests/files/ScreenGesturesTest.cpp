@@ -89,6 +89,11 @@ TEST_F(ScreenGesturesTest, ASwipeToTheRightOverTheListGoesBackOneLevelThenToTheR
     EXPECT_FALSE(playing->isPlaying()) << "the level that left stopped its player";
     EXPECT_TRUE(files()->current()->model().mode() == FileListModel::Mode::TopLevel);
 
+    // A drag in the search field selects text there.
+    QWidget *field = files()->current()->searchBar()->field();
+    drag(centre(field) - QPoint(60, 0), centre(field) + QPoint(60, 0));
+    EXPECT_EQ(root()->currentIndex(), 1);
+
     // At the top level in portrait: the record page.
     drag(onList(200), onList(200) + QPoint(120, 0));
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
