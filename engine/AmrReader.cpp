@@ -119,6 +119,13 @@ void AmrReader::seek(double seconds)
 
 void AmrReader::seekFrame(int64_t frame)
 {
+    // The decoder predicts each frame from the ones it decoded before: after a jump it starts
+    // afresh, as at the start of the file (a state carried over from later frames can garble the
+    // rest of the play).
+    if (void *fresh = Decoder_Interface_init()) {
+        Decoder_Interface_exit(decoder_);
+        decoder_ = fresh;
+    }
     const auto entry = static_cast<size_t>(frame / kIndexStride);
     if (std::fseek(file_, headerSize_ + static_cast<long>(index_[entry]), SEEK_SET) != 0)
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/AMRPlayer.h"
 #include "engine/ApplePlayer.h"
+#include "files/NowPlayingDisplay.h"
 #include "files/StepSeconds.h"
 #include "files/TrimPanel.h"
 #include "platform/audio/AudioSession.h"
@@ -57,11 +58,12 @@ std::string iconFor(const RecordItem &item)
 
 } // namespace
 
-// Hands a player's reports to the main thread. Each relay belongs to one player, so a report
-// that arrives after its player was replaced finds another player current and is dropped.
+// Hands a player's reports to the main thread. Each relay belongs to one player, numbered by the
+// list, so a report that arrives after its player was replaced finds another number current and
+// is dropped (a new player may well take the old one's address).
 class FileListTableViewController::PlayerRelay : public PlayerDelegate {
 public:
-    PlayerRelay(FileListTableViewController *list, const Player *player) : list_(list), player_(player) {}
+    PlayerRelay(FileListTableViewController *list, uint64_t generation) : list_(list), generation_(generation) {}
 
     void playerDidFinishPlaying(Player *, bool) override
     {
@@ -84,14 +86,14 @@ public:
 private:
     void post(std::function<void(FileListTableViewController &)> action)
     {
-        MainThread::post(list_, [list = list_, player = player_, action = std::move(action)] {
-            if (list && list->soundPlay_.get() == player && list->relay_.get() && list->relay_->player_ == player)
+        MainThread::post(list_, [list = list_, generation = generation_, action = std::move(action)] {
+            if (list && list->soundPlay_ && list->playerGeneration_ == generation)
                 action(*list);
         });
     }
 
     QPointer<FileListTableViewController> list_;
-    const Player *player_;
+    uint64_t generation_;
 };
 
 FileListTableViewController::FileListTableViewController() = default;
@@ -102,6 +104,7 @@ FileListTableViewController::~FileListTableViewController()
     playTimer_.invalidate();
     if (soundPlay_)
         soundPlay_->stop();
+    endReceivingRemoteControl();
 }
 
 TableView *FileListTableViewController::tableView()
@@ -469,12 +472,14 @@ void FileListTableViewController::playWithPath(const RecordItem::Ptr &item, bool
     if (path.empty())
         return;
     stopPlay();
+    NowPlaying::shared().beginReceiving(this);
+    receivesRemoteControl_ = true;
     isPlayControl_ = false;
     if (item->format() == "amr")
         soundPlay_ = Player::withPath<AMRPlayer>(path);
     else
         soundPlay_ = Player::withPath<ApplePlayer>(path);
-    relay_ = std::make_shared<PlayerRelay>(this, soundPlay_.get());
+    relay_ = std::make_shared<PlayerRelay>(this, ++playerGeneration_);
     soundPlay_->setDelegate(relay_);
     if (playSlider_) {
         playSlider_->setMinimum(soundPlay_->currentTime());
@@ -487,6 +492,7 @@ void FileListTableViewController::playWithPath(const RecordItem::Ptr &item, bool
         startPlay();
     else
         updateCellDuration();
+    configNowPlayingInfoCenter();
 }
 
 void FileListTableViewController::checkHeadphone()
@@ -523,6 +529,7 @@ void FileListTableViewController::startPlay()
             table_->reloadRow(selected);
             if (!playTimer_.isValid())
                 playTimer_.schedule(0.01, true, [this] { setPlayLocation(); });
+            showPlaybackState(NowPlayingState::Playing);
         }
     }
     playStatusDidChange();
@@ -561,6 +568,7 @@ void FileListTableViewController::setPlayLocation()
         if (trimViewController_)
             trimViewController_->setCurrentTime(now);
     }
+    changeProgress();
 }
 
 void FileListTableViewController::updateCellDuration()
@@ -576,6 +584,7 @@ void FileListTableViewController::updateCellDuration()
 void FileListTableViewController::playDidEnd()
 {
     resetPlaying();
+    reportSeek();
     // Looping needs a length: a player that cannot play would otherwise restart forever.
     if (loop_ && soundPlay_ && soundPlay_->duration() > 0)
         startPlay();
@@ -598,6 +607,8 @@ void FileListTableViewController::pausePlay(bool resetIcon)
         putBackIcon(tableView()->indexPathForSelectedRow());
     playTimer_.invalidate();
     deactivateSession();
+    if (soundPlay_)
+        showPlaybackState(NowPlayingState::Paused);
     playStatusDidChange();
 }
 
@@ -616,6 +627,7 @@ void FileListTableViewController::resetPlaying()
 
 void FileListTableViewController::stopPlay(IndexPath indexPath)
 {
+    endReceivingRemoteControl();
     if (searchBar_)
         searchBar_->resignFirstResponder();
     playTimer_.invalidate();
@@ -637,6 +649,7 @@ void FileListTableViewController::skipTo(double seconds)
         return;
     soundPlay_->setCurrentTime(seconds);
     setSliderValue(soundPlay_->currentTime());
+    reportSeek();
     startPlay();
 }
 
@@ -711,28 +724,78 @@ void FileListTableViewController::playSliderUp()
     const double value = playSlider_->value();
     soundPlay_->setCurrentTime(value >= duration ? 0 : value);
     setSliderValue(soundPlay_->currentTime());
+    reportSeek();
     playSlider_->hidePopUpView();
     startPlay();
 }
 
-void FileListTableViewController::remoteControlReceivedWithEvent(int subtype)
+void FileListTableViewController::remoteControlReceivedWithEvent(RemoteControlEvent event)
 {
-    switch (subtype) {
-    case 100:
+    switch (event) {
+    case RemoteControlEvent::Play:
         startPlay();
         break;
-    case 101:
+    case RemoteControlEvent::Pause:
         pausePlay();
         break;
-    case 104:
+    case RemoteControlEvent::NextTrack:
         plusSec(stepSeconds());
         break;
-    case 105:
+    case RemoteControlEvent::PreviousTrack:
         minusSec(stepSeconds());
         break;
-    default:
+    default: // the toggle and stop do nothing here
         break;
     }
+}
+
+double FileListTableViewController::remoteControlPosition() const
+{
+    return soundPlay_ ? soundPlay_->currentTime() : 0;
+}
+
+void FileListTableViewController::remoteControlReceivingDidResume()
+{
+    configNowPlayingInfoCenter();
+    showPlaybackState(soundPlay_ && soundPlay_->playing() ? NowPlayingState::Playing : NowPlayingState::Paused);
+}
+
+bool FileListTableViewController::isRemoteControlReceiver() const
+{
+    return receivesRemoteControl_ && NowPlaying::shared().receiver() == this;
+}
+
+void FileListTableViewController::showPlaybackState(NowPlayingState state)
+{
+    if (isRemoteControlReceiver())
+        NowPlaying::shared().setPlaybackState(state);
+}
+
+void FileListTableViewController::endReceivingRemoteControl()
+{
+    if (!receivesRemoteControl_)
+        return;
+    showPlaybackState(NowPlayingState::Stopped);
+    NowPlaying::shared().endReceiving(this);
+    receivesRemoteControl_ = false;
+}
+
+void FileListTableViewController::reportSeek()
+{
+    if (soundPlay_ && isRemoteControlReceiver())
+        NowPlaying::shared().seeked(soundPlay_->currentTime());
+}
+
+void FileListTableViewController::configNowPlayingInfoCenter()
+{
+    if (soundPlay_ && isRemoteControlReceiver())
+        NowPlaying::shared().setNowPlayingInfo(nowPlayingInfoOf(currentItem(), soundPlay_->duration(), soundPlay_->currentTime()));
+}
+
+void FileListTableViewController::changeProgress()
+{
+    if (soundPlay_ && soundPlay_->playing())
+        configNowPlayingInfoCenter();
 }
 
 void FileListTableViewController::selectWalked(IndexPath indexPath)

@@ -5,6 +5,7 @@
 #include "files/FileListModel.h"
 #include "files/FileListTableViewControllerDelegate.h"
 #include "platform/core/Timer.h"
+#include "platform/services/NowPlaying.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -35,11 +36,14 @@ class TrimPanel;
 //   - playback: startPlay(), pausePlay(), stopPlay(), resetPlaying(), currentPlayer()
 //   - the overlay: hud() is set while a load, delete or move runs; nothing new starts then
 //   - hooks: setWifiShareHook() (the Wi-Fi button), setPreviewHook() (the "Preview" entry)
+// From its first player until stopPlay() it receives the desktop's remote commands and fills the
+// now-playing display (NowPlaying); a preview player opened over it takes both over while open.
 // Main thread only.
 class FileListTableViewController : public ViewController,
                                     public TableViewDataSource,
                                     public SearchBarDelegate,
-                                    public CustomTableViewCellDelegate {
+                                    public CustomTableViewCellDelegate,
+                                    public RemoteControlReceiver {
     Q_OBJECT
 public:
     FileListTableViewController();
@@ -106,9 +110,16 @@ public:
     void playSliderDown();
     void playSliderChanged();
     void playSliderUp();
-    // The headset's and desktop's media keys: 100 play, 101 pause, 104 next (skip forward by
-    // the step), 105 previous (skip back); every other code is ignored.
-    void remoteControlReceivedWithEvent(int subtype);
+    // The headset's and desktop's media keys: play, pause, next (skip forward by the step) and
+    // previous (skip back); the toggle, stop and the rest are ignored.
+    void remoteControlReceivedWithEvent(RemoteControlEvent event) override;
+    double remoteControlPosition() const override;
+    // The preview player opened over the list has gone: the display shows the list's recording.
+    void remoteControlReceivingDidResume() override;
+    // The now-playing display of the selected recording (with each new player), and its elapsed
+    // time (each tick while playing).
+    void configNowPlayingInfoCenter();
+    void changeProgress();
     bool selectFirst();
     bool previous();
     bool next();
@@ -200,6 +211,10 @@ private:
     void showTimes(double elapsed, double remaining);
     void checkHeadphone();
     void deactivateSession();
+    bool isRemoteControlReceiver() const;
+    void showPlaybackState(NowPlayingState state);
+    void endReceivingRemoteControl();
+    void reportSeek();
     void alertDidDismiss(int buttonIndex);
     void runOnRows(const std::function<void()> &work);
     bool isModifyingAllowed() const;
@@ -226,6 +241,10 @@ private:
 
     std::shared_ptr<Player> soundPlay_;
     std::shared_ptr<PlayerRelay> relay_;
+    // Counts the players made: a report is acted on only by the generation it came from.
+    uint64_t playerGeneration_ = 0;
+    // From the first player until stopPlay(): the list is among the remote-command receivers.
+    bool receivesRemoteControl_ = false;
     Timer playTimer_;
     Timer selectDelay_;
     bool isPlayControl_ = false;

@@ -1,10 +1,9 @@
 #include "files/PeekSession.h"
 
+#include "files/NowPlayingDisplay.h"
 #include "files/StepSeconds.h"
 #include "platform/audio/AudioSession.h"
-#include "platform/core/LocalizedStrings.h"
 #include "platform/core/MainThread.h"
-#include "platform/core/Paths.h"
 
 namespace {
 // How often the elapsed and remaining times follow the player.
@@ -168,17 +167,7 @@ std::vector<PeekSession::Action> PeekSession::previewActionItems() const
 
 NowPlayingInfo PeekSession::nowPlayingInfo() const
 {
-    NowPlayingInfo info;
-    if (const auto item = item_.lock()) {
-        info.title = item->displayFilemame();
-        if (const auto parent = item->parent())
-            info.album = parent->displayFilemame();
-    }
-    info.duration = duration();
-    info.elapsed = currentTime();
-    info.artists = {localized("CFBundleName")};
-    info.artworkPath = Paths::resource("Empty.png");
-    return info;
+    return nowPlayingInfoOf(item_.lock(), duration(), currentTime());
 }
 
 void PeekSession::configNowPlayingInfoCenter()

@@ -38,13 +38,16 @@ void NowPlaying::forget(RemoteControlReceiver *receiver)
 
 void NowPlaying::beginReceiving(RemoteControlReceiver *receiver)
 {
-    receiver_ = receiver;
+    std::erase(receivers_, receiver);
+    receivers_.push_back(receiver);
 }
 
 void NowPlaying::endReceiving(RemoteControlReceiver *receiver)
 {
-    if (receiver_ == receiver)
-        receiver_ = nullptr;
+    const bool wasCurrent = this->receiver() == receiver;
+    std::erase(receivers_, receiver);
+    if (wasCurrent && !receivers_.empty())
+        receivers_.back()->remoteControlReceivingDidResume();
 }
 
 void NowPlaying::setNowPlayingInfo(std::optional<NowPlayingInfo> info)
@@ -65,13 +68,13 @@ void NowPlaying::setPlaybackState(NowPlayingState state)
 
 double NowPlaying::position() const
 {
-    if (receiver_)
-        return receiver_->remoteControlPosition();
+    if (const auto *current = receiver())
+        return current->remoteControlPosition();
     return info_ ? info_->elapsed : 0;
 }
 
 void NowPlaying::deliver(RemoteControlEvent event)
 {
-    if (receiver_)
-        receiver_->remoteControlReceivedWithEvent(event);
+    if (auto *current = receiver())
+        current->remoteControlReceivedWithEvent(event);
 }

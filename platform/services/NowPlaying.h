@@ -24,6 +24,9 @@ public:
     virtual void remoteControlReceivedWithEvent(RemoteControlEvent event) = 0;
     // The position of what plays, in seconds; read whenever a client asks for it.
     virtual double remoteControlPosition() const = 0;
+    // The receiver that took over from this one has ended receiving: this one receives again
+    // and may show its own display.
+    virtual void remoteControlReceivingDidResume() {}
 };
 
 // The now-playing display: what the desktop shows of the recording that plays.
@@ -50,12 +53,13 @@ public:
     static NowPlaying &shared();
     static void setShared(std::unique_ptr<NowPlaying> nowPlaying);
 
-    // Makes the receiver the one that remote-control events reach; the previous one stops
-    // receiving.
+    // Makes the receiver the one that remote-control events reach; the previous one waits and
+    // receives again when this one ends receiving (the list under the preview player).
     void beginReceiving(RemoteControlReceiver *receiver);
-    // Ends receiving when the receiver is the current one; another receiver is left alone.
+    // The receiver receives no more; when it was the current one, the one it took over from
+    // (if that still receives) becomes current again and is told so.
     void endReceiving(RemoteControlReceiver *receiver);
-    RemoteControlReceiver *receiver() const { return receiver_; }
+    RemoteControlReceiver *receiver() const { return receivers_.empty() ? nullptr : receivers_.back(); }
 
     // Sets the display, or clears it with none.
     void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
@@ -82,7 +86,8 @@ private:
     static void forget(RemoteControlReceiver *receiver);
     friend class RemoteControlReceiver;
 
-    RemoteControlReceiver *receiver_ = nullptr;
+    // The receivers in the order they began; the last one is current.
+    std::vector<RemoteControlReceiver *> receivers_;
     std::optional<NowPlayingInfo> info_;
     NowPlayingState state_ = NowPlayingState::Stopped;
 };

@@ -1,10 +1,9 @@
 #include "engine/ApplePlayer.h"
 #include "platform/audio/WavFile.h"
+#include "tests/device/MonitorCapture.h"
 #include "tests/engine/PlayerEvents.h"
 #include "tests/engine/RecorderFixture.h"
 
-#include <QProcess>
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,38 +11,6 @@ namespace {
 // while the capture is open, so nothing is resampled: a resampled capture's sub-sample offset
 // from the fixture follows the moments the two streams start, and with it the correlation.
 constexpr int rate = 44100;
-
-// The sink's monitor recorded by parec, as 16-bit samples.
-class MonitorCapture {
-public:
-    MonitorCapture()
-    {
-        process_.start("parec", {"-d", "null.monitor", "--raw", "--format=s16le", "--channels=1",
-                                 "--rate=" + QString::number(rate), "--latency-msec=20"});
-    }
-    ~MonitorCapture()
-    {
-        process_.terminate();
-        process_.waitForFinished();
-    }
-    // Waits until the monitor has delivered at least this many samples.
-    bool waitForSamples(size_t count)
-    {
-        return test::runLoopUntil([&] { return samples().size() >= count; }, std::chrono::seconds(20));
-    }
-    const std::vector<int16_t> &samples()
-    {
-        raw_ += process_.readAllStandardOutput();
-        samples_.resize(size_t(raw_.size()) / 2);
-        std::memcpy(samples_.data(), raw_.data(), samples_.size() * 2);
-        return samples_;
-    }
-
-private:
-    QProcess process_;
-    QByteArray raw_;
-    std::vector<int16_t> samples_;
-};
 } // namespace
 
 // The player plays speech through the private server's null sink while parec records the sink's
@@ -61,7 +28,7 @@ TEST(PlayToDevice, WhatThePlayerPlaysIsHeardOnTheSinksMonitor)
     ASSERT_TRUE(WavFile::read(speech, rate, fixture, &error)) << error;
 
     // The capture runs before play starts: its first samples have arrived.
-    MonitorCapture monitor;
+    test::MonitorCapture monitor(rate);
     ASSERT_TRUE(monitor.waitForSamples(1));
 
     auto events = std::make_shared<test::PlayerEvents>();

@@ -159,6 +159,27 @@ TEST(AmrReader, TimesAndSeeksCountTwentyMillisecondFrames)
     EXPECT_EQ(reader.readChunk(chunk), 0);
 }
 
+// A seek starts the decoder afresh: playing from the start again, after a pause later in the
+// file, gives exactly what the first play gave (a decoder state carried over garbled it).
+TEST(AmrReader, ASeekBackDecodesAsTheFirstReadDid)
+{
+    test::TempDir dir;
+    writeAmr(dir.file("tone.amr"), tone(12000));
+    AmrReader reader;
+    ASSERT_TRUE(reader.open(dir.file("tone.amr")));
+    const auto first = decodeAll(reader);
+    for (const double pausedAt : {0.2, 0.6, 1.0}) {
+        SCOPED_TRACE(pausedAt);
+        reader.seek(0);
+        AmrReader::Chunk chunk;
+        while (reader.currentTime() < pausedAt && reader.readChunk(chunk) > 0) {
+        }
+        reader.seek(reader.currentTime()); // what a pause does
+        reader.seek(0);
+        EXPECT_EQ(decodeAll(reader), first);
+    }
+}
+
 TEST(AmrReader, ChunksOfTenFramesEndWithTheRest)
 {
     test::TempDir dir;

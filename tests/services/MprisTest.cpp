@@ -2,86 +2,28 @@
 // dbus-run-session), driven and read by real D-Bus clients: playerctl and gdbus.
 #include "platform/core/Paths.h"
 #include "platform/services/MprisNowPlaying.h"
+#include "tests/services/MprisClient.h"
 #include "tests/support/TestSupport.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
+
+using test::getProperty;
+using test::monitor;
+using test::playerctl;
+using Client = test::MprisClient;
 
 class RecordingReceiver : public RemoteControlReceiver {
 public:
     void remoteControlReceivedWithEvent(RemoteControlEvent event) override { events.push_back(event); }
     double remoteControlPosition() const override { return position; }
+    void remoteControlReceivingDidResume() override { ++resumed; }
 
     std::vector<RemoteControlEvent> events;
     double position = 0;
+    int resumed = 0;
 };
-
-// A client process that runs while this process keeps answering on the bus.
-class Client {
-public:
-    explicit Client(const QStringList &argv)
-    {
-        process_.setProgram(argv.front());
-        process_.setArguments(argv.mid(1));
-        process_.start();
-    }
-    ~Client()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    // Waits for the client to end and answers its output.
-    QString finish()
-    {
-        test::runLoopUntil([&] { return process_.state() == QProcess::NotRunning; });
-        EXPECT_EQ(process_.exitCode(), 0) << process_.readAllStandardError().toStdString();
-        return output();
-    }
-    // Waits until the output so far contains the text.
-    bool waitFor(const QString &text)
-    {
-        return test::runLoopUntil([&] { return output().contains(text); });
-    }
-    QString output()
-    {
-        output_ += QString::fromUtf8(process_.readAllStandardOutput());
-        return output_;
-    }
-
-private:
-    QProcess process_;
-    QString output_;
-};
-
-QString run(const QStringList &argv)
-{
-    return Client(argv).finish().trimmed();
-}
-
-std::string playerctl(const QStringList &arguments)
-{
-    return run(QStringList{"playerctl", "--player=voicerec"} + arguments).toStdString();
-}
-
-QString getProperty(const QString &name)
-{
-    return run({"gdbus", "call", "--session", "--dest", MprisNowPlaying::serviceName, "--object-path",
-                MprisNowPlaying::objectPath, "--method", "org.freedesktop.DBus.Properties.Get",
-                "org.mpris.MediaPlayer2.Player", name});
-}
-
-// Watches the player's signals; ready once gdbus has subscribed and found the player.
-std::unique_ptr<Client> monitor()
-{
-    auto client = std::make_unique<Client>(QStringList{"gdbus", "monitor", "--session", "--dest",
-                                                       MprisNowPlaying::serviceName});
-    EXPECT_TRUE(client->waitFor("is owned by"));
-    return client;
-}
 
 class MprisTest : public testing::Test {
 protected:
@@ -183,6 +125,19 @@ TEST_F(MprisTest, onlyTheCurrentReceiverGetsCommands)
     EXPECT_EQ(NowPlaying::shared().receiver(), nullptr);
     playerctl({"play"});
     EXPECT_TRUE(receiver.events.empty());
+}
+
+// The preview player takes the commands over from the list and gives them back when it goes.
+TEST_F(MprisTest, theReceiverUnderAnotherReceivesAgainWhenThatOneGoes)
+{
+    auto preview = std::make_unique<RecordingReceiver>();
+    NowPlaying::shared().beginReceiving(preview.get());
+    playerctl({"next"});
+    preview.reset();
+    EXPECT_EQ(NowPlaying::shared().receiver(), &receiver);
+    EXPECT_EQ(receiver.resumed, 1);
+    playerctl({"previous"});
+    EXPECT_EQ(receiver.events, std::vector{RemoteControlEvent::PreviousTrack});
 }
 
 } // namespace

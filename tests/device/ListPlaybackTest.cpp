@@ -1,0 +1,245 @@
+// The list of the launched app plays its recordings on the private PulseAudio server's null sink:
+// WAV, MP3 and AMR, each through its own player. Every wait is for something the players, the
+// list or the sound server report (positions, ends, audio delivered by the sink's monitor), never
+// for time to pass. The desktop's side of the now-playing display is a real MPRIS client on the
+// test's own session bus.
+#include "engine/AmrWriter.h"
+#include "engine/Player.h"
+#include "files/PreviewPresenter.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/MprisNowPlaying.h"
+#include "tests/device/MonitorCapture.h"
+#include "tests/fakes/FakeNowPlaying.h"
+#include "tests/services/MprisClient.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+constexpr double kLength = 2.0;
+constexpr int kMonitorRate = 44100;
+
+// A 440 Hz tone of kLength seconds in the recording's format.
+void makeTone(const std::string &name)
+{
+    const std::string path = Paths::join(RecordManager::documentRoot(), name);
+    if (Paths::extension(name) == "amr") {
+        std::vector<int16_t> samples(size_t(kLength * 8000));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = int16_t(8000 * std::sin(2 * std::numbers::pi * 440 * double(i) / 8000));
+        AmrWriter writer;
+        ASSERT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
+    } else {
+        ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=" + std::to_string(kLength),
+                                    {"-ar", "44100", "-ac", "1"}, path));
+    }
+}
+
+// The part of a capture from the first to the last sample of the tone (silence around it).
+std::vector<int16_t> audible(const std::vector<int16_t> &samples)
+{
+    const auto loud = [](int16_t s) { return std::abs(s) > 1000; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+    return first < last ? std::vector<int16_t>(first, last) : std::vector<int16_t>{};
+}
+
+class ListOnDeviceTest : public ShellTest {
+protected:
+    void launchWith(const std::vector<std::string> &names)
+    {
+        for (const auto &name : names)
+            makeTone(name);
+        FileListViewController::setStepSeconds(1);
+        launch("phone667");
+        root()->navViewWithIndex(1);
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+    }
+
+    FileListTableViewController *list() const { return files()->current(); }
+    Player *player() const { return list()->currentPlayer(); }
+
+    // Touches the recording's row, as a user does: its player is made, paused at the start.
+    void select(const std::string &name)
+    {
+        for (int row = 0; row < list()->tableView()->numberOfRowsInSection(0); ++row) {
+            const IndexPath path{0, row};
+            if (list()->itemWithIndexPath(path)->filename() == name) {
+                list()->tableView()->selectRow(path);
+                list()->didSelectRowAtIndexPath(path);
+                ASSERT_TRUE(player());
+                return;
+            }
+        }
+        FAIL() << name << " is not listed";
+    }
+
+    // Runs the loop until the list has handled everything posted to it so far.
+    void settle()
+    {
+        bool done = false;
+        MainThread::post(list(), [&] { done = true; });
+        ASSERT_TRUE(test::runLoopUntil([&] { return done; }));
+    }
+
+    bool waitForEnd() { return test::runLoopUntil([&] { return list()->paused(); }, std::chrono::seconds(20)); }
+};
+
+// Seconds reported by the last Seeked signal a gdbus monitor has seen.
+double lastSeeked(test::MprisClient &monitor)
+{
+    static const QRegularExpression seeked("Seeked \\(int64 (\\d+),\\)");
+    double seconds = -1;
+    for (auto it = seeked.globalMatch(monitor.output()); it.hasNext();)
+        seconds = it.next().captured(1).toLongLong() / 1e6;
+    return seconds;
+}
+
+} // namespace
+
+TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
+{
+    FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
+    launchWith({"Tone.wav", "Tone.mp3", "Tone.amr"});
+    for (const std::string name : {"Tone.wav", "Tone.mp3", "Tone.amr"}) {
+        SCOPED_TRACE(name);
+        FileListTableViewController::setSpeed(1);
+        select(name);
+        // (An AMR player's length is its whole seconds and 0.6.)
+        ASSERT_NEAR(player()->duration(), Paths::extension(name) == "amr" ? kLength + 0.6 : kLength, 0.03);
+        EXPECT_TRUE(list()->paused());
+        EXPECT_EQ(nowPlaying.receiver(), static_cast<RemoteControlReceiver *>(list()));
+
+        // The position advances, and the slider and the time labels follow it.
+        list()->startPlay();
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->playSlider()->value() >= 0.3; }));
+        EXPECT_FALSE(list()->paused());
+        EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Playing);
+
+        // Skips by the step, from a paused position; past the end is the start.
+        list()->pausePlay();
+        const double at = player()->currentTime();
+        list()->plusSec(list()->stepSeconds());
+        ASSERT_FALSE(nowPlaying.seeks.empty());
+        EXPECT_NEAR(nowPlaying.seeks.back(), at + 1, 0.021);
+        EXPECT_FALSE(list()->paused());
+        list()->pausePlay();
+        const double later = player()->currentTime();
+        list()->minusSec(list()->stepSeconds());
+        EXPECT_NEAR(nowPlaying.seeks.back(), std::max(0.0, later - 1), 0.021);
+        list()->pausePlay();
+        list()->plusSec(10);
+        EXPECT_EQ(nowPlaying.seeks.back(), 0);
+
+        // At twice the speed the sink plays the tone in half its length, at its own pitch; at the
+        // end the list rewinds to the start and shows the play icon.
+        list()->pausePlay();
+        FileListTableViewController::setSpeed(2);
+        test::MonitorCapture monitor(kMonitorRate);
+        ASSERT_TRUE(monitor.waitForSamples(1));
+        list()->minusSec(10);
+        EXPECT_FLOAT_EQ(player()->rate(), 2);
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_TRUE(monitor.waitForSamples(monitor.samples().size() + kMonitorRate / 2));
+        const std::vector<int16_t> tone = audible(monitor.samples());
+        EXPECT_NEAR(double(tone.size()) / kMonitorRate, kLength / 2, 0.1);
+        const std::vector<int16_t> middle(tone.begin() + long(tone.size() / 4), tone.end() - long(tone.size() / 4));
+        EXPECT_NEAR(test::measuredFrequency(middle, kMonitorRate, 1), 440, 5);
+        EXPECT_EQ(player()->currentTime(), 0);
+        EXPECT_EQ(files()->playSlider()->value(), 0);
+        EXPECT_FALSE(list()->currentItem()->isPlaying());
+        EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Paused);
+
+        // With loop set the end starts it again from the start; without, it ends.
+        list()->setLoop(true);
+        list()->startPlay();
+        const size_t rewinds = nowPlaying.seeks.size();
+        ASSERT_TRUE(test::runLoopUntil([&] { return nowPlaying.seeks.size() > rewinds; }, std::chrono::seconds(20)));
+        EXPECT_EQ(nowPlaying.seeks.back(), 0);
+        EXPECT_FALSE(list()->paused());
+        list()->setLoop(false);
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(player()->currentTime(), 0);
+    }
+}
+
+// The finish of a player the list has replaced comes late, from another thread, as the AMR
+// player's does: the new player (of the same class, so likely where the old one was) keeps
+// playing where it is.
+TEST_F(ListOnDeviceTest, ALateFinishOfTheReplacedPlayerLeavesTheNewOnePlaying)
+{
+    FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
+    launchWith({"Tone.wav", "Tone.mp3"});
+    select("Tone.mp3");
+    list()->startPlay();
+    Player *replaced = player();
+    const std::shared_ptr<PlayerDelegate> replacedOwner = replaced->delegate().lock();
+    ASSERT_TRUE(replacedOwner);
+
+    select("Tone.wav");
+    list()->startPlay();
+    ASSERT_TRUE(test::runLoopUntil([&] { return player()->currentTime() > 0.2; }));
+    const size_t seeks = nowPlaying.seeks.size();
+    std::thread([&] { replacedOwner->playerDidFinishPlaying(replaced, true); }).join();
+    settle();
+    EXPECT_FALSE(list()->paused());
+    EXPECT_EQ(nowPlaying.seeks.size(), seeks); // never rewound
+    EXPECT_GT(player()->currentTime(), 0.2);
+    EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Playing);
+}
+
+// playerctl and gdbus on the session bus see the list's recording and drive the list; while the
+// preview player is open it takes the commands, and the list has them back after it.
+TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
+{
+    NowPlaying::setShared(nullptr);
+    NowPlaying::setShared(std::make_unique<MprisNowPlaying>());
+    launchWith({"Tone.wav"});
+    select("Tone.wav");
+    const RecordItem::Ptr item = list()->currentItem();
+    EXPECT_EQ(test::playerctl({"metadata", "--format", "{{title}}|{{album}}|{{mpris:length}}"}),
+              item->displayFilemame() + "|" + item->parent()->displayFilemame() + "|2000000");
+    EXPECT_EQ(test::playerctl({"status"}), "Paused");
+
+    test::MprisClient status({"playerctl", "--player=voicerec", "--follow", "status"});
+    ASSERT_TRUE(status.waitFor("Paused\n"));
+    test::playerctl({"play"});
+    ASSERT_TRUE(status.waitFor("Paused\nPlaying\n"));
+    EXPECT_FALSE(list()->paused());
+    test::playerctl({"pause"});
+    ASSERT_TRUE(status.waitFor("Paused\nPlaying\nPaused\n"));
+    EXPECT_TRUE(list()->paused());
+    EXPECT_NEAR(std::stod(test::playerctl({"position"})), player()->currentTime(), 1e-5);
+
+    // Next skips forward by the step and plays; the jump is announced.
+    auto announcements = test::monitor();
+    const double at = player()->currentTime();
+    test::playerctl({"next"});
+    ASSERT_TRUE(announcements->waitFor("Seeked"));
+    EXPECT_NEAR(lastSeeked(*announcements), at + 1, 1e-4);
+    ASSERT_TRUE(status.waitFor("Paused\nPlaying\nPaused\nPlaying\n"));
+
+    // The preview takes over; the list, paused under it, is not driven by the commands.
+    list()->previewRowAtIndexPath(list()->tableView()->indexPathForSelectedRow());
+    PeekSession *peek = files()->previewPresenter().playViewController()->session();
+    ASSERT_TRUE(test::runLoopUntil([&] { return peek->isPlaying(); }));
+    EXPECT_TRUE(list()->paused());
+    test::playerctl({"pause"});
+    EXPECT_FALSE(peek->isPlaying());
+    EXPECT_TRUE(list()->paused());
+
+    // The preview goes: the list receives again and shows its recording, paused.
+    files()->previewPresenter().releasePreview();
+    EXPECT_EQ(NowPlaying::shared().receiver(), static_cast<RemoteControlReceiver *>(list()));
+    EXPECT_EQ(test::playerctl({"status"}), "Paused");
+    const double before = player()->currentTime();
+    ASSERT_GE(before, 1);
+    test::playerctl({"previous"});
+    EXPECT_FALSE(list()->paused());
+    EXPECT_NEAR(lastSeeked(*announcements), before - 1, 1e-4);
+}
