@@ -167,13 +167,16 @@ void FileListActions::editResultSaved(const RecordItem::Ptr &, const std::string
     FileListTableViewController *level = screen_.current();
     if (!level)
         return;
-    // A search level reruns its search on its worker; the other levels list the result at once.
-    level->reloadData();
-    const IndexPath row = rowOf(*level, [&](const RecordItem &item) { return item.fullPath() == path; });
-    if (!row.isValid())
-        return;
-    level->tableView()->selectRow(row, false, true);
-    level->didSelectRowAtIndexPath(row);
+    // A search level lists the result once its search has run again on its worker.
+    level->reloadData([this, level, path] {
+        if (screen_.current() != level)
+            return;
+        const IndexPath row = rowOf(*level, [&](const RecordItem &item) { return item.fullPath() == path; });
+        if (!row.isValid())
+            return;
+        level->tableView()->selectRow(row, false, true);
+        level->didSelectRowAtIndexPath(row);
+    });
 }
 
 void FileListActions::willAddFolder()

@@ -301,33 +301,37 @@ void FileListTableViewController::enalbedUI()
     HUD_->hide();
 }
 
-void FileListTableViewController::reloadData()
+void FileListTableViewController::reloadData(const std::function<void()> &loaded)
 {
     stopPlay();
     if (model_.mode() == FileListModel::Mode::Search) {
         // The remembered rows may name other recordings once the search is rebuilt.
         clearWorkingRows();
-        newSearch();
+        newSearch(loaded);
         return;
     }
     cancelTrimming();
     clearWorkingRows();
     setControlViewEnabled(false);
     table_->reloadData();
+    if (loaded)
+        loaded();
 }
 
-void FileListTableViewController::newSearch()
+void FileListTableViewController::newSearch(const std::function<void()> &loaded)
 {
     setControlViewEnabled(false);
     QPointer<FileListTableViewController> self(this);
-    WorkerThreads::shared().start([self, key = model_.searchKey().value_or("")] {
+    WorkerThreads::shared().start([self, loaded, key = model_.searchKey().value_or("")] {
         RecordItem::List sections = FileListModel::searchResult(RecordManager::shared().recordList(), key);
-        MainThread::post(self, [self, sections = std::move(sections)] {
+        MainThread::post(self, [self, loaded, sections = std::move(sections)] {
             self->model_.setGroupList(sections);
             if (self->HUD_)
                 self->enalbedUI();
             else
                 self->table_->reloadData();
+            if (loaded)
+                loaded();
         });
     });
 }

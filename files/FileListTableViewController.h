@@ -78,8 +78,9 @@ public:
     // Loading.
     void reloadFiles();
     void newReloadFiles();
-    void reloadData();
-    void newSearch();
+    // loaded runs once the rows are listed again: at once, or when a rerun search has ended.
+    void reloadData(const std::function<void()> &loaded = {});
+    void newSearch(const std::function<void()> &loaded = {});
     bool isLoading() const { return isLoading_; }
     bool needSelectFirst() const { return needSelectFirst_; }
     void setNeedSelectFirst(bool value) { needSelectFirst_ = value; }

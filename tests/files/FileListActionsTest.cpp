@@ -95,7 +95,7 @@ TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndIt
     QObject::connect(&actions().runner(), &EditJobRunner::jobEnded,
                      [&](jobprogress::Outcome outcome) { ended.push_back(outcome); });
     struct Case {
-        std::string folder; // "" for the top level
+        std::string level; // "" for the top level, a folder, or "?" and a search text
         std::string source;
         std::vector<std::pair<int, int>> menus; // (tag, index) from the file menu on
         std::string result;
@@ -105,12 +105,17 @@ TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndIt
         {"", "Memo.wav", {{2, 7}, {6, 1}, {1, 0}}, "Memo.mp3", {"mp3", "mp3"}},
         {"Talks", "Lecture.wav", {{2, 7}, {6, 5}, {3000, 0}}, "Lecture~2x" + localized("Volume") + ".wav",
          {"wav", "pcm_s16le"}},
+        {"?memo", "Memo.wav", {{2, 7}, {6, 3}}, "Memo~" + localized("Ringtone") + ".m4r", {"mov,mp4,m4a,3gp,3g2,mj2", "aac"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);
-        if (!c.folder.empty()) {
+        files()->back();
+        if (c.level.starts_with("?"))
+            files()->fileListTableViewControllerSearchWithKey(files()->current(), c.level.substr(1));
+        else if (!c.level.empty())
             files()->fileListTableViewControllerNavToItem(files()->current(),
-                                                          files()->current()->itemWithIndexPath(rowNamed(c.folder)));
+                                                          files()->current()->itemWithIndexPath(rowNamed(c.level)));
+        if (!c.level.empty()) {
             ASSERT_TRUE(test::runLoopUntil([&] { return files()->viewControllers().size() == 2; }));
             waitForLevel();
         }
@@ -122,9 +127,12 @@ TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndIt
         const size_t jobs = ended.size();
         ASSERT_TRUE(test::runLoopUntil([&] { return ended.size() > jobs; }, std::chrono::minutes(1)));
         EXPECT_EQ(ended.back(), jobprogress::Outcome::Completed);
-        const std::string path = Paths::join(Paths::join(RecordManager::documentRoot(), c.folder), c.result);
+        const std::string folder = c.level.starts_with("?") ? "" : c.level;
+        const std::string path = Paths::join(Paths::join(RecordManager::documentRoot(), folder), c.result);
         EXPECT_EQ(test::probe(path), c.decoded);
         // The level that started the job lists the result, selected and unread.
+        // (a search lists it once it has run again on its worker)
+        test::runLoopUntil([&] { return files()->currentItem() && files()->currentItem()->fullPath() == path; });
         const RecordItem::Ptr selected = files()->currentItem();
         ASSERT_TRUE(selected);
         EXPECT_EQ(selected->fullPath(), path);
@@ -189,13 +197,17 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     const std::string name = "Café \"memo\" 1.wav";
     launchWith({name});
     const std::string path = documents(name);
-    select(name);
 
-    // Open in and mail from the menu (tag 20 with the watch reachable).
-    test::tapCenter(files()->exportButton());
+    // A long press (the right button) on the row selects it and opens its menu (tag 20 with the
+    // watch reachable): open in, then mail from the export button.
+    TableView *table = files()->tableView();
+    const QPoint rowCenter = table->rectForRowAtIndexPath(rowNamed(name)).center();
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, rowCenter);
+    QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, rowCenter);
+    EXPECT_EQ(files()->currentItem()->filename(), name);
     choose(20, 3);
     EXPECT_EQ(opener.opened, std::vector<std::string>{path});
-    files()->exportAction();
+    test::tapCenter(files()->exportButton());
     choose(20, 5);
     ASSERT_EQ(mailer.drafts.size(), 1u);
     EXPECT_EQ(mailer.drafts[0].attachmentPath, path);
