@@ -4,16 +4,6 @@
 
 #include <unistd.h>
 
-std::string AMRRecorder::format() const
-{
-    return "amr";
-}
-
-void AMRRecorder::subDataFormat(AudioStreamDescription &description) const
-{
-    description = AudioStreamDescription::linearPCM(rate);
-}
-
 bool AMRRecorder::subStart(std::string *error)
 {
     const std::string path = reserveOutputFile(error);

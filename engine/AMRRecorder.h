@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AudioFormats.h"
 #include "engine/AmrWriter.h"
 #include "engine/Recorder.h"
 
@@ -7,19 +8,14 @@
 // into 160-sample frames; a rest shorter than a frame is kept for the next buffer, so the
 // recording has no gaps.
 class AMRRecorder : public Recorder {
-public:
-    std::string format() const override;
-
 protected:
     friend class Recorder;
-    AMRRecorder() = default;
-    void subDataFormat(AudioStreamDescription &description) const override;
+    AMRRecorder() : Recorder(AudioFormats::get(AudioFormat::Id::AMR)) {}
     bool subStart(std::string *error) override;
     void subStop() override;
     void subWriteAudioBuffer(const AudioInputBuffer &buffer) override;
-    float subSamplingRate() const override { return rate; }
+    float subSamplingRate() const override { return float(audioFormat().recordingRate); }
 
 private:
-    static constexpr int rate = 8000;
     AmrWriter amr_;
 };

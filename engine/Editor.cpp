@@ -44,8 +44,16 @@ constexpr float kAmrPitchShare = 0.2f;
 
 } // namespace
 
-Editor::Editor() = default;
+Editor::Editor(const AudioFormat &output)
+    : output_(output)
+{
+}
 Editor::~Editor() = default;
+
+std::string Editor::fileType() const
+{
+    return output_.fileType ? std::string(output_.container) : std::string();
+}
 
 // ---- The job ----
 

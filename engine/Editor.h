@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/AudioFormats.h"
 #include "common/BackgroundJob.h"
 #include "platform/media/AudioMix.h"
 #include "platform/media/AudioSettings.h"
@@ -85,7 +86,9 @@ public:
     float sampleRateChosen() const { return sampleRate_; }
 
 protected:
-    Editor();
+    // The output's row of AudioFormats: the base's format(), fileType() and outputSettings()
+    // answer from it.
+    explicit Editor(const AudioFormat &output);
 
     // Hooks of the outputs, in the order the job uses them.
     // Shares of the progress: the AMR pre-conversion, then the transcoding loop; the rest up to
@@ -111,10 +114,12 @@ protected:
     // May change the volumes just set in audioMix() (after an outside-file mix, and after a
     // trim of a source longer than 10 s).
     virtual void subAudioMix() {}
-    // The extension of the temporary result, the writer's container and its input settings.
-    virtual std::string format() const { return {}; }
-    virtual std::string fileType() const { return {}; }
-    virtual std::optional<AudioSettings> outputSettings() const { return std::nullopt; }
+    // The extension of the temporary result, the writer's container and its input settings
+    // (no container and no settings for an output that encodes the samples itself).
+    virtual std::string format() const { return std::string(output_.extension); }
+    virtual std::string fileType() const;
+    virtual std::optional<AudioSettings> outputSettings() const { return output_.outputSettings(int(sampleRate())); }
+    const AudioFormat &output() const { return output_; }
 
     // State for the outputs.
     AudioMix *audioMix() const { return audioMix_.get(); }
@@ -167,6 +172,7 @@ private:
     float volumeZoom_ = 0;
     float scale_ = 0;
     bool isRing_ = false;
+    const AudioFormat &output_;
     std::string compositionURL_;
     std::vector<std::string> processURLs_;
     std::vector<float> processParams_;

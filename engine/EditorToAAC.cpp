@@ -3,9 +3,9 @@
 #include "platform/core/Paths.h"
 #include "platform/media/AudioPacketCopy.h"
 
-std::optional<AudioSettings> EditorToAAC::outputSettings() const
+std::string EditorToAAC::format() const
 {
-    return AudioSettings::aac(int(sampleRate()), int(sampleRate()));
+    return std::string(finished() ? output().extension : inM4A().extension);
 }
 
 // The shares: AMR pre-conversion, transcoding, repackaging (summing to 1 in every case).
@@ -28,7 +28,8 @@ void EditorToAAC::endProcess()
 {
     const std::string m4a = outputAudioURL();
     AudioPacketCopy copy;
-    if (!copy.open(m4a, Paths::deletingExtension(m4a) + ".aac", "adts"))
+    const std::string aac = Paths::deletingExtension(m4a) + "." + std::string(output().extension);
+    if (!copy.open(m4a, aac, std::string(output().container).c_str()))
         return fail(copy.error());
     const double start = lastProcess();
     while (!cancelled() && copy.copyNext())

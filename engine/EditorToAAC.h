@@ -8,16 +8,17 @@
 // outputAudioURL() name temp.aac; temp.m4a stays until clearFiles().
 class EditorToAAC : public Editor {
 public:
-    EditorToAAC() = default;
+    EditorToAAC() : Editor(AudioFormats::get(AudioFormat::Id::AAC)) {}
 
-    std::string toFormat() const override { return "aac"; }
+    std::string toFormat() const override { return std::string(output().extension); }
 
 protected:
-    std::string format() const override { return finished() ? "aac" : "m4a"; }
-    std::string fileType() const override { return "ipod"; }
-    std::optional<AudioSettings> outputSettings() const override;
+    std::string format() const override;
+    std::string fileType() const override { return std::string(inM4A().container); }
     float subProcessScale() const override;
     float mainProcessScale() const override;
     float selfProcessScale() const;
+    // The M4A file the job writes before the repackaging.
+    static const AudioFormat &inM4A() { return AudioFormats::get(AudioFormat::Id::M4A); }
     void endProcess() override;
 };

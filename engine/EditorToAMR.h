@@ -12,11 +12,10 @@
 // the job.
 class EditorToAMR : public Editor {
 public:
-    EditorToAMR() = default;
+    EditorToAMR() : Editor(AudioFormats::get(AudioFormat::Id::AMR)) {}
 
 protected:
-    std::string format() const override { return "amr"; }
-    float sampleRate() const override { return 8000; }
+    float sampleRate() const override { return float(output().recordingRate); }
     void subStart() override;
     void subWrite(const uint8_t *bytes, uint32_t totalLength) override;
     void subStop() override;

@@ -6,10 +6,5 @@
 // bits per second (44100 or 8000).
 class EditorToM4A : public Editor {
 public:
-    EditorToM4A() = default;
-
-protected:
-    std::string format() const override { return "m4a"; }
-    std::string fileType() const override { return "ipod"; }
-    std::optional<AudioSettings> outputSettings() const override;
+    EditorToM4A() : Editor(AudioFormats::get(AudioFormat::Id::M4A)) {}
 };

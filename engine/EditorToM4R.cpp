@@ -14,11 +14,6 @@ double EditorToM4R::endTime() const
     return isRing() ? kRingtoneSeconds : Editor::endTime();
 }
 
-std::optional<AudioSettings> EditorToM4R::outputSettings() const
-{
-    return AudioSettings::aac(int(sampleRate()), int(sampleRate()));
-}
-
 void EditorToM4R::subAudioMix()
 {
     if (!isRing() || !audioMix())

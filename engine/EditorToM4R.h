@@ -7,13 +7,10 @@
 // longer than 10 s fades in from silence over its first 10 s.
 class EditorToM4R : public Editor {
 public:
-    EditorToM4R() = default;
+    EditorToM4R() : Editor(AudioFormats::get(AudioFormat::Id::M4R)) {}
 
     double endTime() const override;
 
 protected:
-    std::string format() const override { return "m4r"; }
-    std::string fileType() const override { return "ipod"; }
-    std::optional<AudioSettings> outputSettings() const override;
     void subAudioMix() override;
 };

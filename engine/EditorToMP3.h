@@ -8,10 +8,9 @@
 // An output that cannot be created fails the job.
 class EditorToMP3 : public Editor {
 public:
-    EditorToMP3() = default;
+    EditorToMP3() : Editor(AudioFormats::get(AudioFormat::Id::MP3)) {}
 
 protected:
-    std::string format() const override { return "mp3"; }
     void subStart() override;
     void subWrite(const uint8_t *bytes, uint32_t totalLength) override;
     void subStop() override;

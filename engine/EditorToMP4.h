@@ -6,10 +6,5 @@
 // bits per second.
 class EditorToMP4 : public Editor {
 public:
-    EditorToMP4() = default;
-
-protected:
-    std::string format() const override { return "mp4"; }
-    std::string fileType() const override { return "mp4"; }
-    std::optional<AudioSettings> outputSettings() const override;
+    EditorToMP4() : Editor(AudioFormats::get(AudioFormat::Id::MP4)) {}
 };

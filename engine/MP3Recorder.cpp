@@ -4,23 +4,13 @@
 
 #include <unistd.h>
 
-std::string MP3Recorder::format() const
-{
-    return "mp3";
-}
-
-void MP3Recorder::subDataFormat(AudioStreamDescription &description) const
-{
-    description = AudioStreamDescription::linearPCM(rate);
-}
-
 bool MP3Recorder::subStart(std::string *error)
 {
     const std::string path = reserveOutputFile(error);
     if (path.empty())
         return false;
     mp3_.setJournal(&journal());
-    if (mp3_.open(path, rate))
+    if (mp3_.open(path, audioFormat().recordingRate))
         return true;
     if (error)
         *error = mp3_.error();

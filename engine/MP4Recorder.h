@@ -4,11 +4,7 @@
 
 // The AAC stream of AACRecorder in an MP4 file. 44100 Hz mono; the base writes the file.
 class MP4Recorder : public AACRecorder {
-public:
-    std::string format() const override;
-
 protected:
     friend class Recorder;
-    MP4Recorder() = default;
-    std::optional<AudioFileWriter::Type> subFileTypeID() const override;
+    MP4Recorder() : AACRecorder(AudioFormats::get(AudioFormat::Id::MP4)) {}
 };

@@ -1,5 +1,6 @@
 #include "engine/Recorder.h"
 
+#include "common/AudioFormats.h"
 #include "common/Helper.h"
 #include "platform/audio/SystemSound.h"
 #include "platform/core/FileOps.h"
@@ -36,7 +37,10 @@ void Recorder::Deleter::operator()(Recorder *recorder) const
     delete recorder;
 }
 
-Recorder::Recorder() = default;
+Recorder::Recorder(const AudioFormat &audioFormat)
+    : audioFormat_(audioFormat)
+{
+}
 
 Recorder::~Recorder()
 {
@@ -377,6 +381,21 @@ void Recorder::end()
 {
     if (const auto delegate = delegate_.lock())
         delegate->recorderNeedFinishRecording(this);
+}
+
+std::string Recorder::format() const
+{
+    return std::string(audioFormat_.extension);
+}
+
+void Recorder::subDataFormat(AudioStreamDescription &description) const
+{
+    description = audioFormat_.streamDescription();
+}
+
+std::optional<AudioFileWriter::Type> Recorder::subFileTypeID() const
+{
+    return audioFormat_.fileType;
 }
 
 bool Recorder::subStart(std::string *error)

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+struct AudioFormat;
+
 // One recording from the audio input into one file. The base owns what every format shares: the
 // audio session for the recording mode, the preferred input and the input gain, the input queue
 // with its three 88200-byte buffers, the level meters, the voice-activated gate (smart mode) with
@@ -28,7 +30,8 @@
 // and all writing run on the input queue's thread. stop() waits for the queue, so no buffer is
 // handled once it returns. The values both threads touch are atomics.
 //
-// Subclass hooks, called in this order:
+// A subclass names its row of AudioFormats when it constructs the base; the base's hooks answer
+// from it. Subclass hooks, called in this order:
 //   format()                 the file extension
 //   subDataFormat()          fills the stream description
 //   subFileTypeID()          the file type the base writes through AudioFileWriter, or none when
@@ -97,7 +100,7 @@ public:
     float peakPower() const;
     const std::string &audioURL() const { return audioURL_; }
     // The file extension of this format ("mp3", "m4a", ...).
-    virtual std::string format() const = 0;
+    virtual std::string format() const;
     // Why the last start failed ("" when it did not).
     const std::string &lastError() const { return lastError_; }
 
@@ -110,11 +113,11 @@ public:
     static void setClock(std::function<double()> clock);
 
 protected:
-    Recorder();
+    explicit Recorder(const AudioFormat &audioFormat);
     void init();
 
-    virtual void subDataFormat(AudioStreamDescription &description) const = 0;
-    virtual std::optional<AudioFileWriter::Type> subFileTypeID() const { return std::nullopt; }
+    virtual void subDataFormat(AudioStreamDescription &description) const;
+    virtual std::optional<AudioFileWriter::Type> subFileTypeID() const;
     virtual bool subStart(std::string *error);
     virtual void subStop();
     virtual void subWriteAudioBuffer(const AudioInputBuffer &buffer);
@@ -128,6 +131,7 @@ protected:
     // The mark of this recording's file while it is written; writers take it before opening.
     RecordingJournal &journal() { return journal_; }
     const AudioStreamDescription &dataFormat() const { return dataFormat_; }
+    const AudioFormat &audioFormat() const { return audioFormat_; }
 
 private:
     void recordParams();
@@ -153,6 +157,7 @@ private:
     float innerPeakPower() const;
     static double now();
 
+    const AudioFormat &audioFormat_;
     std::weak_ptr<RecorderDelegate> delegate_;
     AudioStreamDescription dataFormat_;
     uint32_t frameSize_ = 88200;

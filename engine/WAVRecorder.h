@@ -1,15 +1,11 @@
 #pragma once
 
+#include "common/AudioFormats.h"
 #include "engine/Recorder.h"
 
 // Little-endian 16-bit PCM in a WAV file. 44100 Hz mono; the base writes the file.
 class WAVRecorder : public Recorder {
-public:
-    std::string format() const override;
-
 protected:
     friend class Recorder;
-    WAVRecorder() = default;
-    void subDataFormat(AudioStreamDescription &description) const override;
-    std::optional<AudioFileWriter::Type> subFileTypeID() const override;
+    WAVRecorder() : Recorder(AudioFormats::get(AudioFormat::Id::WAV)) {}
 };

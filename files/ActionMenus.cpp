@@ -1,5 +1,7 @@
 #include "files/ActionMenus.h"
 
+#include "common/AudioFormats.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -59,7 +61,6 @@ const std::vector<Factor> voices{{"Man", "Man", 0.75f}, {"Woman", "Woman", 1.25f
 const std::vector<Factor> volumes{{"2x", "", 2.0f}, {"3x", "", 3.0f}, {"4x", "", 4.0f}, {"5x", "", 5.0f}};
 // The length factor of each speed: the result of "0.75x" lasts 1.5 times as long.
 const std::vector<Factor> speeds{{"0.5x", "0.5", 2.0f}, {"0.75x", "0.75", 1.5f}, {"1.5x", "1.5", 0.75f}, {"2x", "2", 0.5f}};
-const std::vector<std::string> formats{"MP3", "AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"};
 
 Sheet factorSheet(int tag, const std::vector<Factor> &factors)
 {
@@ -129,7 +130,7 @@ Sheet formatMenu(const std::string &recordFormat)
 {
     Sheet sheet(1, {}, true);
     sheet.localizedButtons = false;
-    for (const auto &format : formats)
+    for (const auto &format : AudioFormats::sheetNames())
         if (lowercased(format) != lowercased(recordFormat))
             sheet.buttons.push_back(format);
     return sheet;

@@ -1,5 +1,6 @@
 #include "files/EditJob.h"
 
+#include "common/AudioFormats.h"
 #include "engine/Editor.h"
 #include "engine/EditorToAAC.h"
 #include "engine/EditorToAIFF.h"
@@ -18,7 +19,6 @@
 
 #include <QString>
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -85,14 +85,19 @@ namespace editjobs {
 
 std::shared_ptr<Editor> generateEditor(const std::string &format)
 {
-    static const std::vector<std::pair<std::string, std::function<std::shared_ptr<Editor>()>>> classes{
-        {"mp3", make<EditorToMP3>}, {"aac", make<EditorToAAC>}, {"m4a", make<EditorToM4A>},
-        {"m4r", make<EditorToM4R>}, {"mp4", make<EditorToMP4>}, {"caf", make<EditorToCAF>},
-        {"aiff", make<EditorToAIFF>}, {"wav", make<EditorToWAV>}, {"amr", make<EditorToAMR>},
-    };
-    for (const auto &[name, create] : classes)
-        if (name == format)
-            return create();
+    using Id = AudioFormat::Id;
+    const AudioFormat *output = AudioFormats::withExtension(format);
+    switch (output ? output->id : Id::MP3) {
+    case Id::AAC: return make<EditorToAAC>();
+    case Id::M4A: return make<EditorToM4A>();
+    case Id::M4R: return make<EditorToM4R>();
+    case Id::MP4: return make<EditorToMP4>();
+    case Id::CAF: return make<EditorToCAF>();
+    case Id::AIFF: return make<EditorToAIFF>();
+    case Id::WAV: return make<EditorToWAV>();
+    case Id::AMR: return make<EditorToAMR>();
+    case Id::MP3: break;
+    }
     return make<EditorToMP3>();
 }
 

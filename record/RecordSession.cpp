@@ -1,5 +1,6 @@
 #include "record/RecordSession.h"
 
+#include "common/AudioFormats.h"
 #include "common/Helper.h"
 #include "engine/AACRecorder.h"
 #include "engine/AIFFRecorder.h"
@@ -34,23 +35,29 @@ Recorder::Pointer<Recorder> make()
     return Recorder::create<T>();
 }
 
-struct FormatChoice {
-    const char *key;
-    Recorder::Pointer<Recorder> (*create)();
-};
+Recorder::Pointer<Recorder> recorderFor(AudioFormat::Id format)
+{
+    using Id = AudioFormat::Id;
+    switch (format) {
+    case Id::AAC: return make<AACRecorder>();
+    case Id::M4A: return make<M4ARecorder>();
+    case Id::MP4: return make<MP4Recorder>();
+    case Id::CAF: return make<CAFRecorder>();
+    case Id::AIFF: return make<AIFFRecorder>();
+    case Id::WAV: return make<WAVRecorder>();
+    case Id::AMR: return make<AMRRecorder>();
+    case Id::MP3:
+    case Id::M4R: break;
+    }
+    return make<MP3Recorder>();
+}
 
-// The format names in the order the recorder classes are tried; anything else records MP3.
-const FormatChoice formatChoices[] = {
-    {"AAC", make<AACRecorder>}, {"M4A", make<M4ARecorder>}, {"MP4", make<MP4Recorder>},
-    {"CAF", make<CAFRecorder>}, {"AIFF", make<AIFFRecorder>}, {"WAV", make<WAVRecorder>},
-    {"AMR", make<AMRRecorder>},
-};
-
+// The format whose localized name the screen stored; anything else records MP3.
 Recorder::Pointer<Recorder> recorderForFormat(const std::string &name)
 {
-    for (const FormatChoice &choice : formatChoices)
-        if (name == localized(choice.key))
-            return choice.create();
+    for (const AudioFormat &format : AudioFormats::all())
+        if (!format.name.empty() && name == localized(std::string(format.name)))
+            return recorderFor(format.id);
     return make<MP3Recorder>();
 }
 
@@ -409,7 +416,7 @@ std::string RecordSession::format()
 {
     const auto stored = UserDefaults::shared().stringForKey(SettingsKeys::RecordingFormat);
     if (stored) {
-        for (const char *key : {"MP3", "AAC", "M4A", "MP4", "CAF", "AIFF", "WAV", "AMR"})
+        for (const std::string &key : AudioFormats::sheetNames())
             if (*stored == localized(key))
                 return *stored;
     }

@@ -1,5 +1,6 @@
 #include "record/RecordViewController.h"
 
+#include "common/AudioFormats.h"
 #include "common/Helper.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/LocalizedStrings.h"
@@ -718,7 +719,10 @@ void RecordViewController::inputGainWithValue(float gain)
 
 void RecordViewController::formatAction()
 {
-    showSheet(1, formatButton_, {"MP3", "AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"});
+    QStringList names;
+    for (const std::string &name : AudioFormats::sheetNames())
+        names << QString::fromStdString(name);
+    showSheet(1, formatButton_, names);
 }
 
 void RecordViewController::showSheet(int tag, Button *related, const QStringList &keys)
@@ -743,11 +747,10 @@ void RecordViewController::showSheet(int tag, Button *related, const QStringList
 
 void RecordViewController::actionSheetDidDismiss(int tag, int index)
 {
-    static const char *const formats[] = {"MP3", "AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"};
     switch (tag) {
     case 1:
-        if (index >= 0 && index < 8)
-            setFormat(localized(formats[index]));
+        if (const auto names = AudioFormats::sheetNames(); index >= 0 && size_t(index) < names.size())
+            setFormat(localized(names[size_t(index)]));
         break;
     case 2:
         if (index == 0 || index == 1)

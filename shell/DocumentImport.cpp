@@ -1,5 +1,6 @@
 #include "shell/DocumentImport.h"
 
+#include "common/AudioFormats.h"
 #include "engine/AmrToMp3.h"
 #include "engine/AudioToMp3.h"
 #include "platform/core/FileOps.h"
@@ -46,8 +47,7 @@ std::string canonical(const std::string &path)
 
 bool DocumentImport::isRecordingExtension(const std::string &extension)
 {
-    static const std::array<std::string, 9> extensions{"mp3", "mp4", "aac", "m4a", "m4r", "caf", "aiff", "wav", "amr"};
-    return std::find(extensions.begin(), extensions.end(), lowercased(extension)) != extensions.end();
+    return AudioFormats::withExtension(lowercased(extension)) != nullptr;
 }
 
 std::string DocumentImport::saveWithUrl(const std::string &source, const std::string &name)

@@ -1,5 +1,6 @@
 #include "store/RecordItem.h"
 
+#include "common/AudioFormats.h"
 #include "common/Helper.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
@@ -9,7 +10,6 @@
 #include "store/RecordManager.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <limits>
 #include <mutex>
@@ -28,9 +28,7 @@ std::string lowercased(std::string text)
 
 bool isRecordingExtension(const std::string &extension)
 {
-    static constexpr std::array<std::string_view, 9> extensions = {
-        "mp3", "aac", "mp4", "m4a", "m4r", "caf", "aiff", "wav", "amr"};
-    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+    return AudioFormats::withExtension(extension) != nullptr;
 }
 
 // The count in the current locale's digits, without grouping or fraction.

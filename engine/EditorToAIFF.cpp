@@ -1,6 +1,0 @@
-#include "engine/EditorToAIFF.h"
-
-std::optional<AudioSettings> EditorToAIFF::outputSettings() const
-{
-    return AudioSettings::linearPCM(int(sampleRate()), true);
-}

@@ -1,6 +1,0 @@
-#include "engine/EditorToCAF.h"
-
-std::optional<AudioSettings> EditorToCAF::outputSettings() const
-{
-    return AudioSettings::appleLossless(int(sampleRate()));
-}

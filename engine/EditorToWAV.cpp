@@ -1,6 +1,0 @@
-#include "engine/EditorToWAV.h"
-
-std::optional<AudioSettings> EditorToWAV::outputSettings() const
-{
-    return AudioSettings::linearPCM(int(sampleRate()), false);
-}
