@@ -14,6 +14,45 @@ namespace {
 // How long the queue's thread sleeps when the device has neither room nor news.
 constexpr auto pollInterval = std::chrono::milliseconds(5);
 
+// The threads of queues disposed of from their own callback. A thread cannot join itself, so
+// such a thread, told to quit, is joined here once its callback has returned: by the next queue
+// created or disposed of on another thread, and at the latest when the program exits.
+class EndedThreads {
+public:
+    static EndedThreads &shared()
+    {
+        static EndedThreads threads;
+        return threads;
+    }
+    ~EndedThreads() { joinAll(); }
+
+    void adopt(std::thread thread)
+    {
+        std::lock_guard lock(mutex_);
+        threads_.push_back(std::move(thread));
+    }
+
+    // Joins every adopted thread but the calling one, which stays for a later call.
+    void joinAll()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (auto &thread : threads) {
+            if (thread.get_id() == std::this_thread::get_id())
+                adopt(std::move(thread));
+            else
+                thread.join();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
 } // namespace
 
 // Everything the queue's thread works on. The thread holds it too, so a queue disposed of from
@@ -274,6 +313,7 @@ std::unique_ptr<OutputQueue> OutputQueue::create(const PcmFormat &format, Callba
             *error = state->stretch.error();
         return nullptr;
     }
+    EndedThreads::shared().joinAll();
     std::lock_guard lock(state->mutex);
     state->thread = std::thread([state] { state->run(); });
     return std::unique_ptr<OutputQueue>(new OutputQueue(state));
@@ -289,10 +329,12 @@ OutputQueue::~OutputQueue()
         state_->output->setPaused(true);
         state_->wake.notify_all();
     }
-    if (state_->onQueueThread())
-        state_->thread.detach();
-    else
-        state_->thread.join();
+    if (state_->onQueueThread()) {
+        EndedThreads::shared().adopt(std::move(state_->thread));
+        return;
+    }
+    state_->thread.join();
+    EndedThreads::shared().joinAll();
 }
 
 const PcmFormat &OutputQueue::format() const

@@ -27,7 +27,9 @@ public:
 
     // A queue playing format on the current output device, or null with the reason in error.
     static std::unique_ptr<OutputQueue> create(const PcmFormat &format, Callback callback, std::string *error = nullptr);
-    // Disposes of the queue: stops it at once and frees its buffers.
+    // Disposes of the queue: stops it at once and frees its buffers. Its thread is joined; when
+    // the queue is disposed of from inside its callback, once that callback has returned (by the
+    // next queue created or disposed of elsewhere, or at exit). No callback comes afterwards.
     ~OutputQueue();
     OutputQueue(const OutputQueue &) = delete;
     OutputQueue &operator=(const OutputQueue &) = delete;

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -235,4 +236,45 @@ TEST(OutputQueue, ALostDeviceIsReportedOnce)
     test::runLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(lost, 1);
     EXPECT_DOUBLE_EQ(client.queue().heardFrames(), 0.3 * rate);
+}
+
+namespace {
+
+size_t threadCount()
+{
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+} // namespace
+
+TEST(OutputQueue, DisposedOfFromItsOwnCallbackItsThreadIsJoinedLater)
+{
+    auto sink = NullSink::install();
+    OutputQueue::create({rate, 1}, [](OutputQueue::Buffer *) {}); // the sink's own threads, if any, start here
+    const size_t threadsBefore = threadCount();
+
+    std::unique_ptr<OutputQueue> queue;
+    std::atomic<int> calls = 0;
+    std::atomic<bool> returned = false;
+    queue = OutputQueue::create({rate, 1}, [&](OutputQueue::Buffer *) {
+        ++calls;
+        queue.reset();
+        returned = true;
+    });
+    ASSERT_TRUE(queue);
+    for (int i = 0; i < 2; ++i) {
+        auto *buffer = queue->allocateBuffer(bufferFrames * 2);
+        buffer->audioDataByteSize = bufferFrames * 2;
+        ASSERT_TRUE(queue->enqueue(buffer));
+    }
+    queue->start();
+    sink->advance(0.3);
+    ASSERT_TRUE(waitFor([&] { return returned.load(); }));
+
+    // The next queue made and disposed of here joins the thread of the first one.
+    auto next = OutputQueue::create({rate, 1}, [](OutputQueue::Buffer *) {});
+    ASSERT_TRUE(next);
+    next.reset();
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(calls, 1) << "no callback after the queue is gone";
 }
