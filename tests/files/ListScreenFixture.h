@@ -102,11 +102,29 @@ protected:
         return names;
     }
 
+    // The rows' file names of every section, section by section.
+    std::vector<std::vector<std::string>> sections() const
+    {
+        std::vector<std::vector<std::string>> names;
+        FileListTableViewController *level = files()->current();
+        for (int section = 0; section < level->tableView()->numberOfSections(); ++section) {
+            names.emplace_back();
+            for (int row = 0; row < level->tableView()->numberOfRowsInSection(section); ++row)
+                names.back().push_back(level->itemWithIndexPath({section, row})->filename());
+        }
+        return names;
+    }
+
+    // The first row of that name in any section.
     IndexPath rowNamed(const std::string &filename) const
     {
-        const std::vector<std::string> names = rows();
-        const auto it = std::find(names.begin(), names.end(), filename);
-        return it == names.end() ? IndexPath {} : IndexPath {0, int(it - names.begin())};
+        const std::vector<std::vector<std::string>> names = sections();
+        for (size_t section = 0; section < names.size(); ++section) {
+            const auto it = std::find(names[section].begin(), names[section].end(), filename);
+            if (it != names[section].end())
+                return {int(section), int(it - names[section].begin())};
+        }
+        return {};
     }
 
     // The centre of a row, or of its icon, in window coordinates.

@@ -130,6 +130,25 @@ TEST_F(RowActionsTest, DeleteRemovesTheRowsTheFilesAndTheirMarks)
     EXPECT_FALSE(files()->exportButton()->isEnabled()) << "nothing is selected after a delete";
 }
 
+TEST_F(RowActionsTest, DeletingInASearchResultRemovesFromTheRealFoldersAndRebuildsTheSearch)
+{
+    launchWith({"A/", "A/memo one.wav", "A/memo two.wav", "B/", "B/Memo drei.wav", "B/other.wav", "memo top.wav"},
+               {"A/memo one.wav", "B/Memo drei.wav"});
+    files()->fileListTableViewControllerSearchWithKey(files()->current(), "memo");
+    waitForLevel(2);
+    ASSERT_EQ(sections(), (std::vector<std::vector<std::string>>{
+                              {"memo top.wav"}, {"Memo drei.wav"}, {"memo two.wav", "memo one.wav"}}));
+    selectInEditing({"memo one.wav", "memo two.wav", "Memo drei.wav"});
+    files()->current()->deleteCurrent();
+    waitForRows();
+    ASSERT_TRUE(test::runLoopUntil([&] { return sections().size() == 3 && sections()[2].empty(); }));
+    EXPECT_EQ(sections(), (std::vector<std::vector<std::string>>{{"memo top.wav"}, {}, {}}));
+    EXPECT_TRUE(onDisk("A").empty());
+    EXPECT_EQ(onDisk("B"), std::vector<std::string>{"other.wav"});
+    EXPECT_TRUE(marksOnDisk().empty());
+    EXPECT_EQ(test::names(item("A")->children()), std::vector<std::string>{}) << "the tree's own folders lost them";
+}
+
 TEST_F(RowActionsTest, MoveTakesFreeNamesMarksUnreadInMemoryAndLeavesFoldersInPlace)
 {
     launchWith({"Target/", "Target/a.wav", "Target/a~1.wav", "Other/", "Other/o.wav", "Other/Sub/", "Other/Sub/s.wav",
