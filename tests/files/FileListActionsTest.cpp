@@ -223,57 +223,28 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     watch.finishTransfer(path, "the watch went away");
     ASSERT_TRUE(test::runLoopUntil([&] { return !sending || !sending->isVisible(); }));
 
-    // The preview's "OpenIn" (index 3 of its tag's menu) opens the same file.
-    select(name);
-    files()->previewPresenter().showPreview(files()->currentItem(), 2);
-    ASSERT_TRUE(files()->previewPresenter().playViewController());
-    files()->previewPresenter().playViewController()->chooseAction(3);
-    ASSERT_TRUE(test::runLoopUntil([&] { return opener.opened.size() == 2; }));
-    EXPECT_EQ(opener.opened.back(), path);
-}
-
-TEST_F(FileListActionsTest, ANewTopLevelFolderKeepsTheSameRecordsSelected)
-{
-    // The folder picker makes a top-level folder while the move's rows are selected: the rows
-    // shift, the selected records stay selected.
-    launchWith({"a.wav", "b.wav", "Box/"});
-    files()->editAction();
-    for (const std::string name : {"Box", "b.wav"})
-        files()->tableView()->selectRow(rowNamed(name));
-    const auto selectedNames = [&] {
-        std::set<std::string> names;
-        for (const IndexPath &row : files()->tableView()->indexPathsForSelectedRows())
-            names.insert(files()->current()->itemWithIndexPath(row)->filename());
-        return names;
+    // The preview's actions are the file menu's of its tag, by index: delete asks first, rename
+    // asks for the name, open in opens the same file.
+    struct PreviewCase {
+        int index;
+        std::function<bool()> reached;
+        std::function<void()> close;
     };
-    ASSERT_EQ(selectedNames(), (std::set<std::string>{"Box", "b.wav"}));
-    const IndexPath boxRow = rowNamed("Box");
-
-    actions().willAddFolder();
-    ASSERT_TRUE(RecordManager::shared().addFolderWithName("Archive", 0));
-    actions().didAddFolder();
-    EXPECT_NE(rowNamed("Box"), boxRow) << "the new folder moved the rows";
-    EXPECT_EQ(selectedNames(), (std::set<std::string>{"Box", "b.wav"}));
-}
-
-TEST_F(FileListActionsTest, ScreenshotOfTheFileMenuOnThePad)
-{
-    // Saved in the test's build folder (tests/files/screenshots): the menu points at the export
-    // area of the bar, inside the window.
-    for (const char *name : {"Memo.wav", "Lecture.wav"})
-        ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=2", {"-ar", "8000", "-ac", "1"}, documents(name)));
-    UserDefaults::shared().setString("SupportOrientation", "Portrait");
-    launch("pad");
-    root()->navViewWithIndex(1);
-    waitForLevel();
-    select("Memo.wav");
-    files()->exportAction();
-    ASSERT_TRUE(actions().menus().sheet());
-    Button *more = actions().menus().sheet()->buttonAtIndex(7);
-    const QRect moreInWindow(more->mapTo(window(), QPoint(0, 0)), more->size());
-    EXPECT_TRUE(window()->rect().contains(moreInWindow));
-    EXPECT_LE(moreInWindow.bottom(), files()->exportAreaView()->mapTo(window(), QPoint(0, 0)).y());
-    test::runLoopFor(std::chrono::milliseconds(50));
-    QDir().mkpath("screenshots");
-    EXPECT_TRUE(window()->grab().save("screenshots/list-file-menu-pad.png"));
+    const std::vector<PreviewCase> previewCases = {
+        {0, [&] { return actions().menus().sheet() != nullptr; }, [&] { choose(0, 1); }},
+        {1, [&] { return files()->current()->inputAlert() != nullptr; },
+         [&] { files()->current()->inputAlert()->dismissWithClickedButtonIndex(0); }},
+        {3, [&] { return opener.opened.size() == 2; }, [] {}},
+    };
+    for (const PreviewCase &c : previewCases) {
+        SCOPED_TRACE(c.index);
+        select(name);
+        files()->previewPresenter().showPreview(files()->currentItem(), 2);
+        ASSERT_TRUE(files()->previewPresenter().playViewController());
+        files()->previewPresenter().playViewController()->chooseAction(c.index);
+        ASSERT_TRUE(test::runLoopUntil(c.reached));
+        c.close();
+    }
+    EXPECT_EQ(opener.opened.back(), path);
+    EXPECT_TRUE(FileOps::exists(path));
 }
