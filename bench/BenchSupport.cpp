@@ -17,7 +17,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 
 extern char **environ;
 
@@ -147,8 +146,7 @@ void makeSpeech(const WorkDir &dir, double seconds, const std::vector<std::strin
 bool runEditor(Editor &job, const std::string &source, const std::string &kept)
 {
     job.convertWithUrl(source);
-    while (!job.finished())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job.waitUntilFinished();
     const bool ok = !job.error() && !job.cancelled() && FileOps::replace(job.outputAudioURL(), kept) == 0;
     Editor::clearFiles();
     return ok;

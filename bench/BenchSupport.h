@@ -42,7 +42,8 @@ private:
 void makeSpeech(const WorkDir &dir, double seconds, const std::vector<std::string> &outputOptions, const std::string &path);
 
 // Runs an editor job on source to its end and keeps its output as kept; answers whether it
-// succeeded. The app's private temporary directory is emptied after it.
+// succeeded. The app's private temporary directory is emptied after it. The wait sleeps until
+// the job ends, so that waking to poll it does not count as the job's processor time.
 bool runEditor(Editor &job, const std::string &source, const std::string &kept);
 
 // The wall-clock and processor time (every thread of this process and the children it waited

@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 using namespace bench;
 
@@ -28,8 +27,7 @@ namespace {
 bool convert(ToMp3 &job, const std::string &path)
 {
     job.convertWithUrl(path);
-    while (!job.finished())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job.waitUntilFinished();
     return !job.error() && !job.cancelled();
 }
 
