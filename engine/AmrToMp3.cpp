@@ -17,11 +17,12 @@ void AmrToMp3::convertThread(const std::string &path)
 
     // Every chunk is encoded whole: the part after a last short chunk is silence.
     AmrReader::Chunk samples;
-    encodeToOutput(8000, 16000, [&]() -> std::span<const int16_t> {
+    encodeToOutput(8000, 16000, [&](SampleBuffer &buffer) {
         if (reader.readChunk(samples) == 0)
-            return {};
+            return false;
+        buffer.samples.assign(samples.begin(), samples.end());
         currentTime_ = reader.currentTime();
         setProgress(currentTime_, duration_);
-        return samples;
+        return true;
     });
 }

@@ -17,13 +17,11 @@ void AudioToMp3::convertThread(const std::string &path)
     if (cancelled())
         return;
 
-    std::optional<SampleBuffer> buffer;
-    encodeToOutput(rate, 88200, [&]() -> std::span<const int16_t> {
-        buffer = reader.copyNextSampleBuffer();
-        if (!buffer)
-            return {};
-        setProgress(double(buffer->firstSample) / rate, length);
-        return buffer->samples;
+    encodeToOutput(rate, 88200, [&](SampleBuffer &buffer) {
+        if (!reader.readNextSampleBuffer(buffer))
+            return false;
+        setProgress(double(buffer.firstSample) / rate, length);
+        return true;
     });
     if (reader.status() == AssetReader::Status::Failed)
         fail(reader.error());

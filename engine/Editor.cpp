@@ -3,6 +3,7 @@
 #include "common/Helper.h"
 #include "engine/AmrToMp3.h"
 #include "engine/PitchShifter.h"
+#include "engine/ReadAhead.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -445,24 +446,30 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
         return subStop();
     }
     setStarted(true);
+    // Reading, the mix and the voice change run a few buffers ahead of the output, on a thread
+    // of their own; the pitch shifter's one stream stays on that one thread.
     const int rate = int(sampleRate());
-    auto buffer = reader.copyNextSampleBuffer();
-    while (buffer) {
+    ReadAhead buffers([&](SampleBuffer &buffer) {
+        if (!reader.readNextSampleBuffer(buffer))
+            return false;
+        if (isPitch_)
+            shiftPitch(pitchShift_, int32_t(buffer.samples.size()), 2048, 4, float(rate), buffer.samples.data(),
+                       buffer.samples.data());
+        return true;
+    });
+    while (SampleBuffer *buffer = buffers.next()) {
         // A cancel, or an output that failed to take the last buffer, ends the reading. The
         // outputs take data synchronously: ready from their start until their end or a failure.
         if (cancelled() || error() || !ready_)
             break;
         const double time = buffer->presentationTime().seconds();
-        if (isPitch_)
-            shiftPitch(pitchShift_, int32_t(buffer->samples.size()), 2048, 4, float(rate), buffer->samples.data(),
-                       buffer->samples.data());
         if (writer_)
             subWrite(*buffer);
         else
             subWrite(buffer->data(), buffer->byteCount());
-        buffer = reader.copyNextSampleBuffer();
         setProgress(lastProcess_ + mainProcessScale() * (time / length));
     }
+    buffers.stop();
     if (reader.status() == AssetReader::Status::Failed)
         fail(reader.error());
     subStop();

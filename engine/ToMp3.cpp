@@ -31,19 +31,20 @@ std::string ToMp3::audioURL() const
     return Paths::join(Paths::temporary(), "temp.mp3");
 }
 
-void ToMp3::encodeToOutput(int sampleRate, size_t outputBytes, const std::function<std::span<const int16_t>()> &nextBlock)
+void ToMp3::encodeToOutput(int sampleRate, size_t outputBytes, ReadAhead::Produce nextBlock)
 {
     Mp3Encoder mp3(outputBytes);
     if (!mp3.open(audioURL(), sampleRate))
         return fail(mp3.error());
     setStarted(true);
-    while (!cancelled()) {
-        const auto block = nextBlock();
-        if (block.empty())
+    ReadAhead blocks(std::move(nextBlock));
+    while (const SampleBuffer *block = blocks.next()) {
+        if (cancelled())
             break;
-        if (!mp3.encode(block.data(), block.size()))
+        if (!mp3.encode(block->samples.data(), block->samples.size()))
             return fail(mp3.error());
     }
+    blocks.stop();
     if (!mp3.finish())
         fail(mp3.error());
 }

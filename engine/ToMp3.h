@@ -1,11 +1,9 @@
 #pragma once
 
 #include "common/BackgroundJob.h"
+#include "engine/ReadAhead.h"
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
 #include <string>
 
 // A background job that turns one audio file into "temp.mp3" in the app's private temporary
@@ -34,9 +32,11 @@ protected:
     // progress through setProgress(), and watches cancelled() between blocks.
     virtual void convertThread(const std::string &path) = 0;
     // Opens the output and the encoder at the rate, sets started, encodes the blocks that
-    // nextBlock hands over until it answers an empty one or the job is cancelled, and finishes
-    // the file. A failure ends the job with fail(); the caller's source stays the caller's.
-    void encodeToOutput(int sampleRate, size_t outputBytes, const std::function<std::span<const int16_t>()> &nextBlock);
+    // nextBlock fills until it answers false or the job is cancelled, and finishes the file.
+    // nextBlock runs on a thread of its own, a few blocks ahead of the encoder (ReadAhead), and
+    // is done when this returns. A failure ends the job with fail(); the caller's source stays
+    // the caller's.
+    void encodeToOutput(int sampleRate, size_t outputBytes, ReadAhead::Produce nextBlock);
     // Stores share done, kept within 0 to 1 (0 while the whole is unknown).
     void setProgress(double done, double whole);
 

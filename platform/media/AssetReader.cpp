@@ -102,30 +102,38 @@ bool AssetReader::startReading()
 
 std::optional<SampleBuffer> AssetReader::copyNextSampleBuffer()
 {
-    if (status_ != Status::Reading)
+    SampleBuffer buffer;
+    if (!readNextSampleBuffer(buffer))
         return std::nullopt;
+    return buffer;
+}
+
+bool AssetReader::readNextSampleBuffer(SampleBuffer &buffer)
+{
+    if (status_ != Status::Reading)
+        return false;
     const int count = int(std::min<int64_t>(kSamplesPerBuffer, total_ - position_));
     if (count <= 0) {
         status_ = Status::Completed;
         tracks_.clear();
-        return std::nullopt;
+        return false;
     }
     std::fill_n(sum_.begin(), count, 0.0f);
     for (auto &track : tracks_) {
-        if (!track->read(scratch_.data(), count, &error_)) {
-            fail(error_);
-            return std::nullopt;
-        }
+        if (!track->read(scratch_.data(), count, &error_))
+            return fail(error_);
         if (const auto *parameters = mix_.parametersFor(track->trackID()))
             parameters->apply(scratch_.data(), count, position_, rate_);
         for (int i = 0; i < count; ++i)
             sum_[i] += scratch_[i];
     }
-    SampleBuffer buffer{std::vector<int16_t>(size_t(count)), rate_, position_};
+    buffer.samples.resize(size_t(count));
+    buffer.sampleRate = rate_;
+    buffer.firstSample = position_;
     for (int i = 0; i < count; ++i)
         buffer.samples[i] = int16_t(std::lrint(std::clamp(sum_[i] * 32768.0f, -32768.0f, 32767.0f)));
     position_ += count;
-    return buffer;
+    return true;
 }
 
 void AssetReader::cancelReading()

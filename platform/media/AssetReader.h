@@ -42,6 +42,9 @@ public:
     // The next buffer, or none at the end (status Completed) or after a failure (status Failed,
     // error() tells which file and why).
     std::optional<SampleBuffer> copyNextSampleBuffer();
+    // The same into a buffer the caller keeps, reusing its storage; false where the above
+    // answers none.
+    bool readNextSampleBuffer(SampleBuffer &buffer);
     void cancelReading();
 
     Status status() const { return status_; }

@@ -1,0 +1,103 @@
+// The conversions and edits give the very same output, sample for sample and byte for byte, as
+// the implementation that read, shifted and encoded on one thread: the checksums below are
+// that implementation's, for inputs this test makes the same way every time.
+#include "engine/AmrToMp3.h"
+#include "engine/AudioToMp3.h"
+#include "engine/EditorToMP3.h"
+#include "engine/EditorToWAV.h"
+#include "platform/core/FileOps.h"
+#include "tests/engine/EditorFixtures.h"
+
+#include <QCryptographicHash>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string md5(const void *data, size_t size)
+{
+    return QCryptographicHash::hash(QByteArrayView(static_cast<const char *>(data), qsizetype(size)),
+                                    QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+}
+
+// The whole file for MP3; the samples for WAV, whose header carries the muxer's version.
+std::string checksum(const std::string &path)
+{
+    if (path.ends_with(".wav")) {
+        const auto samples = editor_test::wavSamples(path);
+        return md5(samples.data(), samples.size() * sizeof(int16_t));
+    }
+    const std::string bytes = FileOps::readFile(path).value_or("");
+    return md5(bytes.data(), bytes.size());
+}
+
+// Twelve seconds of a voice-like signal: two gliding partials under a syllable-rate envelope.
+std::string voice(const test::TempDir &dir)
+{
+    const std::string path = dir.file("voice.wav");
+    EXPECT_TRUE(test::makeMedia("aevalsrc=(0.3*sin(2*PI*(180+40*sin(2*PI*0.7*t))*t)+0.1*sin(2*PI*2300*t))*"
+                                "(0.6+0.4*sin(2*PI*4*t)):s=44100:d=12",
+                                {"-c:a", "pcm_s16le"}, path));
+    return path;
+}
+
+std::string convert(const std::shared_ptr<ToMp3> &job, const std::string &source)
+{
+    job->convertWithUrl(source);
+    EXPECT_TRUE(test::runLoopUntil([&] { return job->finished(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(job->error());
+    return checksum(job->audioURL());
+}
+
+std::string edit(const std::shared_ptr<Editor> &job, const std::string &source)
+{
+    EXPECT_FALSE(editor_test::run(job, source).error);
+    const std::string sum = checksum(job->outputAudioURL());
+    Editor::clearFiles();
+    return sum;
+}
+
+std::shared_ptr<Editor> voiceChange(std::shared_ptr<Editor> job, float factor)
+{
+    job->setIsPitch(true);
+    job->setPitchShift(factor);
+    return job;
+}
+
+std::shared_ptr<Editor> trimAndVolume(std::shared_ptr<Editor> job)
+{
+    job->setStartTime(1.5);
+    job->setEndTime(10.25);
+    job->setVolumeZoom(1.5f);
+    return job;
+}
+
+TEST(ConversionBytes, OutputsAreThoseOfTheSingleThreadedImplementation)
+{
+    const test::TempDir dir;
+    const std::string wav = voice(dir);
+    const std::string amr = editor_test::amr(dir, "tone.amr", 7.3);
+    struct Case {
+        const char *name;
+        std::function<std::string()> output;
+        const char *md5;
+    };
+    const Case cases[] = {
+        {"AudioToMp3 of a WAV", [&] { return convert(std::make_shared<AudioToMp3>(), wav); },
+         "7045302d496e206f3b51fbf6b605dec1"},
+        {"AmrToMp3", [&] { return convert(std::make_shared<AmrToMp3>(), amr); },
+         "b29cba59107ada36a582a69f7d922964"},
+        {"voice change 0.75 to WAV", [&] { return edit(voiceChange(std::make_shared<EditorToWAV>(), 0.75f), wav); },
+         "ddfd20c5ba93a2d81ecad30bc0821d09"},
+        {"voice change 1.5 of an AMR to WAV", [&] { return edit(voiceChange(std::make_shared<EditorToWAV>(), 1.5f), amr); },
+         "7dc80420a89b044698b39333fa32e0ee"},
+        {"trim and volume to MP3", [&] { return edit(trimAndVolume(std::make_shared<EditorToMP3>()), wav); },
+         "c9821187d4ede4700ffba6eea46953ad"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.output(), c.md5) << c.name;
+}
+
+} // namespace
