@@ -325,12 +325,13 @@ void FileListViewController::popLevel()
 void FileListViewController::dropLevelsAbove(size_t count)
 {
     // A level leaving the stack stops its own player first: nothing keeps sounding without
-    // a control.
+    // a control. The level below is current before the next one stops, since stopping reports
+    // to this screen, which reads the current level.
     while (viewControllers_.size() > count) {
         viewControllers_.back()->stopPlay();
         viewControllers_.pop_back();
+        fileListTableViewController_ = viewControllers_.back().get();
     }
-    fileListTableViewController_ = viewControllers_.back().get();
 }
 
 void FileListViewController::fileListTableViewControllerNeedBack(FileListTableViewController *)
