@@ -1200,8 +1200,5 @@ void FileListTableViewController::moveCurrentTo(const RecordItem::Ptr &folder)
     for (const IndexPath &indexPath : tableView()->indexPathsForSelectedRows())
         if (RecordItem::Ptr item = model_.itemWithIndexPath(indexPath))
             items.push_back(item);
-    runOnRows([items, folder] {
-        for (const RecordItem::Ptr &item : items)
-            item->moveTo(folder);
-    });
+    runOnRows([items, folder] { RecordItem::moveItems(items, folder); });
 }

@@ -497,7 +497,21 @@ void RecordItem::relinkLocked(const Ptr &node, const Ptr &destination)
 
 RecordItem::List RecordItem::moveTo(const Ptr &destination)
 {
-    return moveTo(destination, false);
+    return moveItems({shared_from_this()}, destination);
+}
+
+RecordItem::List RecordItem::moveItems(const List &items, const Ptr &destination)
+{
+    // Each file is marked in memory as it lands; one write afterwards carries every mark to
+    // the file, so a quit or crash after the move cannot show the moved files as read again.
+    List moved;
+    for (const Ptr &item : items) {
+        const List part = item->moveTo(destination, false);
+        moved.insert(moved.end(), part.begin(), part.end());
+    }
+    if (!moved.empty())
+        RecordManager::shared().saveMarks();
+    return moved;
 }
 
 RecordItem::List RecordItem::moveTo(const Ptr &destination, bool isRecursive)

@@ -103,15 +103,20 @@ public:
     // Deletes several children; answers those deleted.
     List removeChildren(const List &children);
     // Moves this file, or every file below this folder, into destination (files go to its top,
-    // marked unread in memory); a name already taken there gets "~1", "~2", ... before its
-    // extension. Answers the moved file nodes; folders stay where they are.
+    // marked unread); a name already taken there gets "~1", "~2", ... before its extension.
+    // The marks file is written once, after the last file, when anything moved. Answers the
+    // moved file nodes; folders stay where they are.
     List moveTo(const Ptr &destination);
-    // The worker of moveTo: called recursively, the moved nodes are renamed but not relinked
-    // or marked; the caller relinks them.
-    List moveTo(const Ptr &destination, bool isRecursive);
+    // Moves each of items like moveTo, in order, and writes the marks file once after all of
+    // them. Answers the moved file nodes.
+    static List moveItems(const List &items, const Ptr &destination);
 
 private:
     explicit RecordItem(std::string name);
+
+    // The worker of the moves: marks in memory only. Called recursively, the moved nodes are
+    // renamed but not relinked or marked; the caller relinks them.
+    List moveTo(const Ptr &destination, bool isRecursive);
 
     // The store's lock over the whole tree and the unread marks.
     static std::shared_mutex &treeLock();

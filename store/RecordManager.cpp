@@ -188,6 +188,12 @@ void RecordManager::setReadLocked(bool read, const std::string &key, bool needSa
         saveMarksLocked();
 }
 
+void RecordManager::saveMarks()
+{
+    std::unique_lock lock(lock_);
+    saveMarksLocked();
+}
+
 void RecordManager::saveMarksLocked() const
 {
     // Written beside the old file and renamed over it: a crash or a full disk keeps the old

@@ -62,6 +62,7 @@ private:
     // Changes the mark under node's key, computed under the same lock.
     void markNode(const RecordItem &node, bool read, bool needSave);
     void setReadLocked(bool read, const std::string &key, bool needSave);
+    void saveMarks();
     void saveMarksLocked() const;
     void removeFromFolderListsLocked(const RecordItem *folder);
     // Builds a root under rootsMutex_ and installs it with its top-level folders.

@@ -80,21 +80,20 @@ TEST(FolderPicker, TheChosenFolderTakesOneOrSeveralItems)
 
     const std::vector<std::vector<std::string>> selections = {{"one.mp3"}, {"two.mp3", "three.mp3"}};
     for (const auto &selection : selections) {
+        RecordItem::List items;
         for (const auto &name : selection)
-            test::childNamed(root, name)->moveTo(picker.folderAt(0, 0));
+            items.push_back(test::childNamed(root, name));
+        RecordItem::moveItems(items, picker.folderAt(0, 0));
+        const auto marks = test::marksOnDisk();
         for (const auto &name : selection) {
             EXPECT_TRUE(FileOps::exists(test::documents("Target/" + name)));
             EXPECT_FALSE(FileOps::exists(test::documents(name)));
             ASSERT_NE(test::childNamed(target, name), nullptr);
-            EXPECT_EQ(store.readDict().count(test::key({localized("App"), "Target", name})), 1u) << "unread after the move";
+            const std::string key = test::key({localized("App"), "Target", name});
+            EXPECT_EQ(store.readDict().count(key), 1u) << "unread after the move";
+            EXPECT_EQ(marks.count(key), 1u) << "written with the move";
         }
     }
-    // The marks reach "read.plist" with the next write.
-    store.setRead(true, test::key({localized("App"), "Target", "one.mp3"}), true);
-    const auto marks = test::marksOnDisk();
-    EXPECT_EQ(marks.count(test::key({localized("App"), "Target", "one.mp3"})), 0u);
-    EXPECT_EQ(marks.count(test::key({localized("App"), "Target", "two.mp3"})), 1u);
-    EXPECT_EQ(marks.count(test::key({localized("App"), "Target", "three.mp3"})), 1u);
 }
 
 } // namespace

@@ -233,20 +233,16 @@ TEST_F(PanelFlowTest, MoveThroughThePickerTakesTheSelectionIntoTheFolder)
         test::tapCenter(picker->tableView()->sections()[move.chosen.section].rows[move.chosen.row]);
         ASSERT_TRUE(test::runLoopUntil([&] { return !panels().popover() && !files()->current()->hud(); }));
 
+        const auto marks = test::marksOnDisk();
         for (const auto &name : move.selection) {
             EXPECT_TRUE(FileOps::exists(Paths::join(move.directory, name))) << name;
             EXPECT_FALSE(FileOps::exists(test::documents(name))) << name;
             EXPECT_NE(test::childNamed(move.folder, name), nullptr) << name;
             EXPECT_EQ(test::childNamed(store.localRoot(), name), nullptr) << name;
             EXPECT_EQ(store.readDict().count(test::key({move.keyPrefix, name})), 1u) << "unread in its new place";
+            EXPECT_EQ(marks.count(test::key({move.keyPrefix, name})), 1u) << name << " written with the move";
         }
     }
-    // The marks reach "read.plist" with the next write.
-    store.setRead(true, test::key({app, "Target", "300.wav"}), true);
-    const auto marks = test::marksOnDisk();
-    EXPECT_EQ(marks.count(test::key({app, "Target", "300.wav"})), 0u);
-    EXPECT_EQ(marks.count(test::key({app, "Target", "900.wav"})), 1u);
-    EXPECT_EQ(marks.count(test::key({cloud, "600.wav"})), 1u);
 }
 
 TEST_F(PanelFlowTest, NewFolderKeepsTheSelectionARefusedOneKeepsEverything)

@@ -149,12 +149,11 @@ TEST_F(RowActionsTest, DeletingInASearchResultRemovesFromTheRealFoldersAndRebuil
     EXPECT_EQ(test::names(item("A")->children()), std::vector<std::string>{}) << "the tree's own folders lost them";
 }
 
-TEST_F(RowActionsTest, MoveTakesFreeNamesMarksUnreadInMemoryAndLeavesFoldersInPlace)
+TEST_F(RowActionsTest, MoveTakesFreeNamesWritesUnreadMarksAndLeavesFoldersInPlace)
 {
     launchWith({"Target/", "Target/a.wav", "Target/a~1.wav", "Other/", "Other/o.wav", "Other/Sub/", "Other/Sub/s.wav",
                 "a.wav", "Überall.wav", "m.wav"},
                {"m.wav"});
-    const std::vector<std::string> marksBefore = marksOnDisk();
 
     // Three recordings of the top level: a taken name gets the next free "~N".
     selectInEditing({"a.wav", "Überall.wav", "m.wav"});
@@ -163,11 +162,12 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesMarksUnreadInMemoryAndLeavesFoldersInPl
     EXPECT_EQ(onDisk(), (std::vector<std::string>{"Other", "Target"}));
     EXPECT_EQ(onDisk("Target"), (std::vector<std::string>{"a.wav", "a~1.wav", "a~2.wav", "m.wav", "Überall.wav"}));
     EXPECT_EQ(rows(), (std::vector<std::string>{"Other", "Target"}));
+    const std::vector<std::string> written = marksOnDisk();
     for (const char *moved : {"Target/a~2.wav", "Target/Überall.wav", "Target/m.wav"}) {
         EXPECT_TRUE(markedInMemory(moved)) << moved;
         EXPECT_FALSE(item(moved)->isRead()) << moved;
+        EXPECT_NE(std::find(written.begin(), written.end(), appKey(moved)), written.end()) << moved << " on disk after the move";
     }
-    EXPECT_EQ(marksOnDisk(), marksBefore) << "a move writes no marks";
 
     // A folder: its recordings of every depth go to the top of the target; it stays, emptied.
     selectInEditing({"Other"});
@@ -189,12 +189,13 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesMarksUnreadInMemoryAndLeavesFoldersInPl
     EXPECT_EQ(rows(), (std::vector<std::string>{"s.wav", "Überall.wav", "m.wav", "a~1.wav", "a.wav"}));
     EXPECT_EQ(onDisk("Other"), (std::vector<std::string>{"Sub", "a~2.wav", "o.wav"}));
 
-    // The next written mark brings the moved files' marks to the file.
+    // Every move has written its marks; reading a moved file writes its removal.
+    const std::vector<std::string> afterMoves = marksOnDisk();
+    for (const char *moved : {"Other/a~2.wav", "Other/o.wav", "Target/Überall.wav", "Target/s.wav", "Target/m.wav"})
+        EXPECT_NE(std::find(afterMoves.begin(), afterMoves.end(), appKey(moved)), afterMoves.end()) << moved;
     touchRow("m.wav");
     files()->current()->currentItem()->setIsRead(true);
     const std::vector<std::string> marks = marksOnDisk();
-    for (const char *moved : {"Other/a~2.wav", "Other/o.wav", "Target/Überall.wav", "Target/s.wav"})
-        EXPECT_NE(std::find(marks.begin(), marks.end(), appKey(moved)), marks.end()) << moved;
     EXPECT_EQ(std::find(marks.begin(), marks.end(), appKey("Target/m.wav")), marks.end());
 }
 

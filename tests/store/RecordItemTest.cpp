@@ -4,7 +4,11 @@
 #include "store/RecordManager.h"
 #include "tests/store/StoreFixtures.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using test::childNamed;
 using test::documents;
@@ -24,6 +28,18 @@ RecordItem::Ptr localRoot()
 std::optional<uint64_t> sizeOf(const std::string &relative)
 {
     return FileOps::fileSize(documents(relative));
+}
+
+// Runs work in a child process that ends with _exit right after it: no later write, no
+// destructors and no joined threads, as when the app quits or crashes at that moment. Answers
+// whether work answered true.
+bool inProcessEndingRightAfter(const std::function<bool()> &work)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -173,12 +189,51 @@ TEST(RecordItem, MoveTakesTheNextFreeName)
     EXPECT_EQ(root->children().front(), b);
     EXPECT_FALSE(b->isRead());
 
-    // Moves mark in memory only; the next written mark carries them to the file.
-    EXPECT_FALSE(FileOps::exists(RecordManager::readFilePath()));
-    RecordManager::shared().setRead(false, "other", true);
-    const PropertyList::Dictionary expected {
-        {key({App, "Dest", "a~2.mp3"}), true}, {key({App, "b~1.MP3"}), true}, {"other", true}};
+    // Each move has written its marks.
+    const PropertyList::Dictionary expected {{key({App, "Dest", "a~2.mp3"}), true}, {key({App, "b~1.MP3"}), true}};
     EXPECT_EQ(test::marksOnDisk(), expected);
+}
+
+// The moves of one recording, of several and of a folder, each in a process that ends right
+// after the move: the marks are on disk at once, and a new process sees the moved files unread.
+TEST(RecordItem, MovedFilesStayUnreadAfterAQuitRightAfterTheMove)
+{
+    struct Case {
+        std::string folder;
+        std::vector<std::string> selection;
+        std::vector<std::string> landed;
+    };
+    const Case cases[] = {
+        {"One", {"a.wav"}, {"a.wav"}},
+        {"Several", {"a.wav", "b.m4a"}, {"a~1.wav", "b.m4a"}},
+        {"Folder", {"F"}, {"x.m4a", "y.wav"}},
+    };
+    makeTree(documents(""), {
+        {"One/a.wav", 1}, {"One/Target/"},
+        {"Several/a.wav", 1}, {"Several/b.m4a", 1}, {"Several/Target/a.wav", 1},
+        {"Folder/F/x.m4a", 1}, {"Folder/F/G/y.wav", 1}, {"Folder/Target/"},
+    });
+    // This process never uses the store: each step runs in a new one, as after a launch.
+    for (const Case &c : cases) {
+        ASSERT_TRUE(inProcessEndingRightAfter([&c] {
+            const RecordItem::Ptr folder = childNamed(localRoot(), c.folder);
+            RecordItem::List items;
+            for (const std::string &name : c.selection)
+                items.push_back(childNamed(folder, name));
+            const RecordItem::Ptr target = childNamed(folder, "Target");
+            const RecordItem::List moved = items.size() == 1 ? items.front()->moveTo(target)
+                                                             : RecordItem::moveItems(items, target);
+            return names(moved) == c.landed;
+        })) << c.folder;
+        const PropertyList::Dictionary marks = test::marksOnDisk();
+        for (const std::string &name : c.landed)
+            EXPECT_EQ(marks.count(key({App, c.folder, "Target", name})), 1u) << c.folder << "/" << name;
+        EXPECT_TRUE(inProcessEndingRightAfter([&c] {
+            const RecordItem::Ptr target = childNamed(childNamed(localRoot(), c.folder), "Target");
+            return std::all_of(c.landed.begin(), c.landed.end(),
+                               [&target](const std::string &name) { return !childNamed(target, name)->isRead(); });
+        })) << c.folder << ": read after a new launch";
+    }
 }
 
 TEST(RecordItem, FolderMoveFlattensItsFiles)
