@@ -5,6 +5,7 @@
 //
 //   build/bench/bench_store_listing [count=10000] [pairs=5]
 #include "bench/BenchSupport.h"
+#include "bench/RecordingsFolder.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
 #include "store/RecordItem.h"
@@ -37,13 +38,6 @@ Listing listRows(const std::string &folder)
     return listing;
 }
 
-std::string recordingName(int i)
-{
-    char name[64];
-    std::snprintf(name, sizeof name, "Recording %05d.%s", i, i % 2 ? "m4a" : "mp3");
-    return name;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,16 +48,9 @@ int main(int argc, char **argv)
     if (!std::getenv("VOICEREC_RESOURCES"))
         setenv("VOICEREC_RESOURCES", VOICEREC_SOURCE_DIR "/resources", 1);
 
-    const std::string folder = Paths::join(RecordManager::documentRoot(), "Bench");
+    const std::string folder = bench::makeRecordingsFolder("Bench", count);
     const std::string empty = Paths::join(RecordManager::documentRoot(), "Empty");
-    FileOps::createDirectories(folder);
     FileOps::createDirectories(empty);
-    const std::string content(2000, 'x');
-    for (int i = 0; i < count; ++i)
-        std::ofstream(Paths::join(folder, recordingName(i)), std::ios::binary) << content;
-    // Every tenth recording unread, as after a day of recording: the keys of the rows' files.
-    for (int i = 0; i < count; i += 10)
-        RecordManager::shared().setRead(false, "Bench" + RecordManager::componentsSeparator() + recordingName(i), false);
 
     Listing listing;
     const bench::Comparison comparison{"listing (rows, marks)",

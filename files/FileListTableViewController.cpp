@@ -284,7 +284,7 @@ void FileListTableViewController::enalbedUI()
 {
     if (!HUD_)
         return;
-    table_->reloadData();
+    reloadTable();
     if (isNewReload_) {
         if (needSelectFirst_) {
             if (isWatch_)
@@ -313,7 +313,7 @@ void FileListTableViewController::reloadData(const std::function<void()> &loaded
     cancelTrimming();
     clearWorkingRows();
     setControlViewEnabled(false);
-    table_->reloadData();
+    reloadTable();
     if (loaded)
         loaded();
 }
@@ -329,7 +329,7 @@ void FileListTableViewController::newSearch(const std::function<void()> &loaded)
             if (self->HUD_)
                 self->enalbedUI();
             else
-                self->table_->reloadData();
+                self->reloadTable();
             if (loaded)
                 loaded();
         });
@@ -340,14 +340,13 @@ void FileListTableViewController::newSearch(const std::function<void()> &loaded)
 
 TableViewHeader FileListTableViewController::viewForHeaderInSection(int section)
 {
-    const RecordItem::Ptr node = model_.sectionItem(section);
     const double width = table_->viewport()->width();
     TableViewHeader header;
     header.background = Helper::shared().groupHeaderBackgroundColor();
     header.separator = table_->backgroundColor();
     header.titleColor = Qt::gray;
     header.titleFont = systemFont(isPad() ? 14 : 12, true);
-    header.title = node ? qs(node->fullDisplayIntro()) : QString();
+    header.title = headerTitle(section);
     const bool folderMode = model_.mode() == FileListModel::Mode::Folder;
     if (folderMode || model_.showsArrowInSection(section)) {
         header.titleFrame = QRectF(36, 3, width - 46, 23);
@@ -359,6 +358,24 @@ TableViewHeader FileListTableViewController::viewForHeaderInSection(int section)
         header.titleFrame = QRectF(10, 3, width - 20, 23);
     }
     return header;
+}
+
+// A section's title sums the sizes of its recordings (a file status each): it is worked out
+// once for each reload of the table, not at every frame the header is drawn in.
+QString FileListTableViewController::headerTitle(int section)
+{
+    auto found = headerTitles_.find(section);
+    if (found == headerTitles_.end()) {
+        const RecordItem::Ptr node = model_.sectionItem(section);
+        found = headerTitles_.emplace(section, node ? qs(node->fullDisplayIntro()) : QString()).first;
+    }
+    return found->second;
+}
+
+void FileListTableViewController::reloadTable()
+{
+    headerTitles_.clear();
+    table_->reloadData();
 }
 
 void FileListTableViewController::headerTappedInSection(int section)

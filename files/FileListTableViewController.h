@@ -16,6 +16,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -202,6 +203,8 @@ private:
     void loadData();
     void enalbedUI();
     void installHeaderView();
+    QString headerTitle(int section);
+    void reloadTable();
     void wifiShare();
     void putBackIcon(IndexPath indexPath);
     void selectWalked(IndexPath indexPath);
@@ -222,6 +225,8 @@ private:
 
     FileListModel model_;
     TableView *table_ = nullptr;
+    // The sections' header titles since the table's last reload.
+    std::map<int, QString> headerTitles_;
     QPointer<ProgressOverlay> HUD_;
     bool isLoading_ = false;
     bool isNewReload_ = false;

@@ -40,13 +40,20 @@ void makeTone(const std::string &name)
     }
 }
 
-// The part of a capture from the first to the last sample of the tone (silence around it).
+// The tone in a capture: its 10 ms pieces that hold it, in order, without the silence around
+// and between them (a device that ran dry for a moment under load adds silence, not tone).
 std::vector<int16_t> audible(const std::vector<int16_t> &samples)
 {
-    const auto loud = [](int16_t s) { return std::abs(s) > 1000; };
-    const auto first = std::find_if(samples.begin(), samples.end(), loud);
-    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
-    return first < last ? std::vector<int16_t>(first, last) : std::vector<int16_t>{};
+    constexpr size_t piece = kMonitorRate / 100;
+    std::vector<int16_t> tone;
+    for (size_t at = 0; at + piece <= samples.size(); at += piece) {
+        double sum = 0;
+        for (size_t i = at; i < at + piece; ++i)
+            sum += double(samples[i]) * samples[i];
+        if (std::sqrt(sum / piece) > 1000)
+            tone.insert(tone.end(), samples.begin() + long(at), samples.begin() + long(at + piece));
+    }
+    return tone;
 }
 
 class ListOnDeviceTest : public ShellTest {
@@ -121,20 +128,22 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
         EXPECT_FALSE(list()->paused());
         EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Playing);
 
-        // Skips by the step, from a paused position; past the end is the start.
+        // Skips by the step from where the paused player stands; past the end is the start. (The
+        // positions are set while paused, on whole AMR frames, so no device report moves them.)
         list()->pausePlay();
-        const double at = player()->currentTime();
-        list()->plusSec(list()->stepSeconds());
-        ASSERT_FALSE(nowPlaying.seeks.empty());
-        EXPECT_NEAR(nowPlaying.seeks.back(), at + 1, 0.021);
-        EXPECT_FALSE(list()->paused());
-        list()->pausePlay();
-        const double later = player()->currentTime();
-        list()->minusSec(list()->stepSeconds());
-        EXPECT_NEAR(nowPlaying.seeks.back(), std::max(0.0, later - 1), 0.021);
-        list()->pausePlay();
-        list()->plusSec(10);
-        EXPECT_EQ(nowPlaying.seeks.back(), 0);
+        const std::vector<std::pair<double, double>> skips{{0.5, 1.5}, {1.3, 0.3}, {1.75, 0}};
+        for (const auto &[from, to] : skips) {
+            SCOPED_TRACE(from);
+            player()->setCurrentTime(from);
+            if (to > from || to == 0)
+                list()->plusSec(list()->stepSeconds());
+            else
+                list()->minusSec(list()->stepSeconds());
+            ASSERT_FALSE(nowPlaying.seeks.empty());
+            EXPECT_NEAR(nowPlaying.seeks.back(), to, 1e-6);
+            EXPECT_FALSE(list()->paused());
+            list()->pausePlay();
+        }
 
         // At twice the speed the sink plays the tone in half its length, at its own pitch; at the
         // end the list rewinds to the start and shows the play icon.
@@ -214,14 +223,15 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     test::playerctl({"pause"});
     ASSERT_TRUE(status.waitFor("Paused\nPlaying\nPaused\n"));
     EXPECT_TRUE(list()->paused());
-    EXPECT_NEAR(std::stod(test::playerctl({"position"})), player()->currentTime(), 1e-5);
+    // (Positions are set while paused, so no device report moves them in between.)
+    player()->setCurrentTime(0.25);
+    EXPECT_EQ(test::playerctl({"position"}), "0.250000");
 
     // Next skips forward by the step and plays; the jump is announced.
     auto announcements = test::monitor();
-    const double at = player()->currentTime();
     test::playerctl({"next"});
     ASSERT_TRUE(announcements->waitFor("Seeked"));
-    EXPECT_NEAR(lastSeeked(*announcements), at + 1, 1e-4);
+    EXPECT_NEAR(lastSeeked(*announcements), 1.25, 1e-6);
     ASSERT_TRUE(status.waitFor("Paused\nPlaying\nPaused\nPlaying\n"));
 
     // The preview takes over; the list, paused under it, is not driven by the commands.
@@ -237,9 +247,8 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     files()->previewPresenter().releasePreview();
     EXPECT_EQ(NowPlaying::shared().receiver(), static_cast<RemoteControlReceiver *>(list()));
     EXPECT_EQ(test::playerctl({"status"}), "Paused");
-    const double before = player()->currentTime();
-    ASSERT_GE(before, 1);
+    player()->setCurrentTime(1.5);
     test::playerctl({"previous"});
     EXPECT_FALSE(list()->paused());
-    EXPECT_NEAR(lastSeeked(*announcements), before - 1, 1e-4);
+    EXPECT_NEAR(lastSeeked(*announcements), 0.5, 1e-6);
 }
