@@ -47,6 +47,37 @@ std::string plainNumber(int64_t value)
     return out;
 }
 
+// Keeps a link from making the tree endless: a link among a folder's entries that leads to
+// that folder, to one above it in the tree, or to a directory holding one of them would list
+// the same folders again below themselves, without end.
+class LoopGuard {
+public:
+    explicit LoopGuard(std::vector<std::string> ancestorPaths) : ancestorPaths_(std::move(ancestorPaths)) {}
+
+    bool leadsBack(const std::string &entryPath) const
+    {
+        if (!FileOps::isLink(entryPath))
+            return false; // a plain directory lies below its folder, never above
+        const std::string target = FileOps::resolvedPath(entryPath);
+        return target.empty() || std::any_of(resolvedAncestors().begin(), resolvedAncestors().end(), [&](const std::string &a) {
+                   return a == target || a.starts_with(target == "/" ? target : target + "/");
+               });
+    }
+
+private:
+    // Resolved once, on the first link met.
+    const std::vector<std::string> &resolvedAncestors() const
+    {
+        if (resolved_.empty())
+            for (const std::string &path : ancestorPaths_)
+                resolved_.push_back(FileOps::resolvedPath(path));
+        return resolved_;
+    }
+
+    std::vector<std::string> ancestorPaths_;
+    mutable std::vector<std::string> resolved_;
+};
+
 } // namespace
 
 std::shared_mutex &RecordItem::treeLock()
@@ -136,12 +167,17 @@ RecordItem::Ptr RecordItem::childAt(size_t index) const
 void RecordItem::loadChildren() const
 {
     std::string path;
+    std::vector<std::string> ancestorPaths; // this node's path and those of the nodes above it
     {
         std::shared_lock lock(treeLock());
         if (innerChildren_)
             return;
         path = fullPathLocked();
+        ancestorPaths.push_back(path);
+        for (Ptr node = parent_.lock(); node; node = node->parent_.lock())
+            ancestorPaths.push_back(node->fullPathLocked());
     }
+    const LoopGuard loopGuard(std::move(ancestorPaths));
 
     // The directory is read outside the lock; the list is installed under it below.
     int error = 0;
@@ -161,6 +197,8 @@ void RecordItem::loadChildren() const
             continue;
         const std::string entryPath = Paths::join(path, name);
         const bool folder = FileOps::isDirectory(entryPath);
+        if (folder && loopGuard.leadsBack(entryPath))
+            continue;
         // Asking for every file, before the extension test, starts the download of each cloud
         // file of this folder that is not here yet.
         if (!folder && !cloud.downloadFileIfNotAvailable(entryPath))
@@ -520,9 +558,22 @@ RecordItem::List RecordItem::moveTo(const Ptr &destination, bool isRecursive)
     RecordManager &store = RecordManager::shared();
     store.loadMarks();
     List moved;
+    // Recordings never enter or leave a place that a link leads to outside the roots, and a
+    // folder's walk follows no link below it (one back up the tree would never end).
+    if (!isRecursive && !RecordManager::isInsideRoots(destination->fullPath())) {
+        Log::write("Could not move %@: %@ lies outside the recordings", {fullPath(), destination->fullPath()});
+        return moved;
+    }
+    const std::string from = isFolder() ? fullPath() : Paths::deletingLastComponent(fullPath());
+    if (!RecordManager::isInsideRoots(from)) {
+        Log::write("Could not move %@: it lies outside the recordings", {fullPath()});
+        return moved;
+    }
     if (isFolder()) {
         // The folder itself stays; the files of every depth below it land in destination.
         for (const Ptr &child : children()) {
+            if (child->isFolder() && FileOps::isLink(child->fullPath()))
+                continue;
             const List part = child->moveTo(destination, true);
             moved.insert(moved.end(), part.begin(), part.end());
         }

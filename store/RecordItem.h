@@ -40,7 +40,8 @@ public:
     void setParent(const Ptr &parent);
 
     // The children, loaded from disk on first use: recordings newest first, then folders
-    // newest first. "Inbox" is never listed; files are listed only with a recording extension.
+    // newest first. "Inbox" is never listed; files are listed only with a recording extension;
+    // a link to this folder, to one above it or to a directory holding one is not listed.
     List children() const;
     // The number of children and the child at index (none when out of range), loaded like
     // children() but without copying the list: for the list's rows, read on every draw.
@@ -105,7 +106,8 @@ public:
     // Moves this file, or every file below this folder, into destination (files go to its top,
     // marked unread); a name already taken there gets "~1", "~2", ... before its extension.
     // The marks file is written once, after the last file, when anything moved. Answers the
-    // moved file nodes; folders stay where they are.
+    // moved file nodes; folders stay where they are. Nothing moves into or out of a place that a
+    // link leads to outside the recordings roots, and the walk below a folder follows no link.
     List moveTo(const Ptr &destination);
     // Moves each of items like moveTo, in order, and writes the marks file once after all of
     // them. Answers the moved file nodes.

@@ -60,6 +60,20 @@ std::string RecordManager::readFilePath()
     return Paths::join(Paths::library(), "read.plist");
 }
 
+bool RecordManager::isInsideRoots(const std::string &path)
+{
+    const std::string resolved = FileOps::resolvedPath(path);
+    if (resolved.empty())
+        return false;
+    std::vector<std::string> roots{documentRoot()};
+    if (auto container = CloudHelper::sharedInstance().cloudContainer())
+        roots.push_back(std::move(*container));
+    return std::any_of(roots.begin(), roots.end(), [&](const std::string &root) {
+        const std::string resolvedRoot = FileOps::resolvedPath(root);
+        return !resolvedRoot.empty() && (resolved == resolvedRoot || resolved.starts_with(resolvedRoot + "/"));
+    });
+}
+
 const std::string &RecordManager::componentsSeparator()
 {
     static const std::string separator = " \xE2\x86\x92 ";
@@ -85,7 +99,7 @@ RecordItem::Ptr RecordManager::buildRoot(RecordItem::Ptr RecordManager::*root, c
     node->setCustomDisplayName(localized(displayNameKey));
     RecordItem::List topFolders;
     for (const RecordItem::Ptr &child : node->children()) {
-        if (child->isFolder())
+        if (child->isFolder() && isInsideRoots(child->fullPath()))
             topFolders.push_back(child);
     }
     std::unique_lock lock(lock_);

@@ -25,6 +25,11 @@ public:
     // Space, U+2192 (rightwards arrow), space: joins the parts of item keys and detail lines.
     static const std::string &componentsSeparator();
 
+    // Whether path, with its links resolved, is or lies below the Documents root or the cloud
+    // container (resolved too). Links may lead anywhere; the store moves recordings only between
+    // places that pass this test, so a link to an outside folder never gains or loses a file.
+    static bool isInsideRoots(const std::string &path);
+
     // The Documents root, built and loaded on first use.
     RecordItem::Ptr localRoot();
     // The iCloud root, built and loaded on first use; none while there is no container.
@@ -32,7 +37,7 @@ public:
     // The roots to show: Documents, then iCloud when there is one. Never empty.
     RecordItem::List recordList();
     // The folder picker's sections: each a "/" placeholder for its root, then that root's
-    // top-level folders.
+    // top-level folders (a link to a folder outside the roots is no destination).
     std::vector<RecordItem::List> folderList() const;
 
     // A copy of the unread marks, read from "read.plist" on first use. The first read of an

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -129,30 +128,11 @@ std::string htmlEscaped(const std::string &text)
     return out;
 }
 
-std::string resolvedPath(const std::string &path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-// Whether a resolved path lies inside (or is) one of the recordings roots, resolved too.
-bool insideRecordingsRoots(const std::string &resolved)
-{
-    if (resolved.empty())
-        return false;
-    for (const auto &root : RecordManager::shared().recordList()) {
-        const std::string rootPath = resolvedPath(root->fullPath());
-        if (!rootPath.empty() && (resolved == rootPath || resolved.starts_with(rootPath + "/")))
-            return true;
-    }
-    return false;
-}
-
 // The child at row of node; none when node is none or leads out of the recordings roots, whose
 // children are then never listed.
 RecordItem::Ptr childAt(const RecordItem::Ptr &node, std::optional<size_t> row)
 {
-    if (!node || !row || !insideRecordingsRoots(resolvedPath(node->fullPath())))
+    if (!node || !row || !RecordManager::isInsideRoots(node->fullPath()))
         return nullptr;
     const RecordItem::List children = node->children();
     return *row < children.size() ? children[*row] : nullptr;
@@ -232,12 +212,12 @@ std::unique_ptr<HttpResponse> MyHTTPConnection::itemResponse(const RecordItem::P
     if (!item)
         return nullptr;
     if (item->isFolder()) {
-        if (!insideRecordingsRoots(resolvedPath(item->fullPath())))
+        if (!RecordManager::isInsideRoots(item->fullPath()))
             return nullptr;
         return pageResponse({item});
     }
     auto file = HTTPFileResponse::initWithFilePath(item->fullPath(), this);
-    if (!file || !insideRecordingsRoots(file->filePath()))
+    if (!file || !RecordManager::isInsideRoots(file->filePath()))
         return nullptr;
     return file;
 }

@@ -18,6 +18,10 @@ public:
     static bool exists(const std::string &path);
     // Follows symbolic links: a link to a directory is a directory.
     static bool isDirectory(const std::string &path);
+    // Whether the path itself is a symbolic link (not followed).
+    static bool isLink(const std::string &path);
+    // The absolute path with every link, "." and ".." resolved; "" when it does not exist.
+    static std::string resolvedPath(const std::string &path);
     static std::optional<uint64_t> fileSize(const std::string &path);
     // Birth time where the file system keeps one, the modification time otherwise; in seconds
     // since the epoch with nanoseconds.
