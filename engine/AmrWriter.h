@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/RecordingJournal.h"
+#include "platform/media/AudioEncoder.h"
 
 #include <array>
 #include <cstddef>
@@ -19,26 +19,22 @@
 //
 // Every failure (file not created, short write, encoder error) returns false with error() set and
 // stops further writing; the file keeps the whole frames written before. One thread at a time.
-class AmrWriter {
+class AmrWriter final : public AudioEncoder {
 public:
     static constexpr int kFrameSamples = 160;
 
     AmrWriter() = default;
-    ~AmrWriter();
+    ~AmrWriter() override;
     AmrWriter(const AmrWriter &) = delete;
     AmrWriter &operator=(const AmrWriter &) = delete;
 
-    // Makes the next open() durable: every write() hands its frames to the file, synced to the
-    // disk about once a second, and journal marks the file until close() completes it.
-    void setJournal(RecordingJournal *journal) { journal_ = journal; }
     // Creates the encoder, creates (truncates) the file and writes the header.
     bool open(const std::string &path);
-    bool write(const int16_t *samples, size_t count);
+    bool write(const int16_t *samples, size_t count) override;
     // Closes the file, then releases the encoder; false when the file could not be completed.
-    bool close();
+    bool close() override;
 
-    bool isOpen() const { return file_ != nullptr; }
-    const std::string &error() const { return error_; }
+    bool isOpen() const override { return file_ != nullptr; }
 
     // The level rule applied to every sample before encoding: 2 × sample, saturated.
     static int16_t amplify(int16_t sample);
@@ -56,7 +52,5 @@ private:
     std::array<int16_t, kFrameSamples> pending_{};
     size_t pendingCount_ = 0;
     std::array<unsigned char, 32> frame_{};
-    std::string error_;
-    RecordingJournal *journal_ = nullptr;
     size_t samplesSinceSync_ = 0;
 };

@@ -9,13 +9,13 @@ void EditorToMP3::subStart()
 
 void EditorToMP3::subWrite(const uint8_t *bytes, uint32_t totalLength)
 {
-    if (!encoder_.encode(reinterpret_cast<const int16_t *>(bytes), totalLength / 2))
+    if (!encoder_.write(reinterpret_cast<const int16_t *>(bytes), totalLength / 2))
         fail(encoder_.error());
 }
 
 void EditorToMP3::subStop()
 {
-    if (encoder_.isOpen() && !encoder_.finish())
+    if (encoder_.isOpen() && !encoder_.close())
         fail(encoder_.error());
     setReadyForMoreMediaData(false);
     completeJob();

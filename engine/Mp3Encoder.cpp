@@ -66,7 +66,7 @@ bool Mp3Encoder::open(const std::string &path, int sampleRate)
     return true;
 }
 
-bool Mp3Encoder::encode(const int16_t *samples, size_t count)
+bool Mp3Encoder::write(const int16_t *samples, size_t count)
 {
     if (!lame_)
         return false;
@@ -96,7 +96,7 @@ bool Mp3Encoder::persist(size_t samples)
     return true;
 }
 
-bool Mp3Encoder::finish()
+bool Mp3Encoder::close()
 {
     if (!lame_)
         return false;

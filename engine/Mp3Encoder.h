@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/RecordingJournal.h"
+#include "platform/media/AudioEncoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,31 +17,27 @@ struct lame_global_struct;
 //
 //   Mp3Encoder mp3(88200);
 //   if (!mp3.open(path, 44100)) ... mp3.error()
-//   mp3.encode(samples, count) for every block;  mp3.finish();
+//   mp3.write(samples, count) for every block;  mp3.close();
 //
 // The output area is allocated once, with the object; blocks larger than it can take are encoded
 // in parts, so no call ever needs more. Any failure (file not opened, encoder error, short write)
 // makes the call return false with error() set, and nothing more is written. An encoder dropped
-// without finish() closes its file, untagged, and releases LAME. One thread at a time.
-class Mp3Encoder {
+// without close() closes its file, untagged, and releases LAME. One thread at a time.
+class Mp3Encoder final : public AudioEncoder {
 public:
     explicit Mp3Encoder(size_t outputBytes);
-    ~Mp3Encoder();
+    ~Mp3Encoder() override;
     Mp3Encoder(const Mp3Encoder &) = delete;
     Mp3Encoder &operator=(const Mp3Encoder &) = delete;
 
-    // Makes the next open() durable: every encode() hands its frames to the file, synced to the
-    // disk about once a second, and journal marks the file until finish() completes it.
-    void setJournal(RecordingJournal *journal) { journal_ = journal; }
     // Creates (truncates) the file at path and the encoder for the given rate in hertz.
     bool open(const std::string &path, int sampleRate);
     // Encodes count samples; the mono block is handed to LAME as both channels.
-    bool encode(const int16_t *samples, size_t count);
+    bool write(const int16_t *samples, size_t count) override;
     // Flushes the encoder, closes the file, writes the VBR tag into it and releases the encoder.
-    bool finish();
+    bool close() override;
 
-    bool isOpen() const { return file_ != nullptr; }
-    const std::string &error() const { return error_; }
+    bool isOpen() const override { return file_ != nullptr; }
 
 private:
     bool fail(const std::string &message);
@@ -54,8 +50,6 @@ private:
     std::string path_;
     FILE *file_ = nullptr;
     lame_global_struct *lame_ = nullptr;
-    RecordingJournal *journal_ = nullptr;
     int sampleRate_ = 0;
     size_t samplesSinceSync_ = 0;
-    std::string error_;
 };

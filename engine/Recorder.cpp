@@ -403,35 +403,48 @@ bool Recorder::subStart(std::string *error)
     const auto type = subFileTypeID();
     if (!type)
         return true;
+    auto file = std::make_unique<AudioFileWriter>();
+    const auto open = [&](const std::string &path) { return file->open(path, *type, int(dataFormat_.sampleRate)); };
+    if (!openEncoder(*file, open, error)) {
+        Log::write("Could not create file");
+        return false;
+    }
+    outputFile_ = std::move(file);
+    return true;
+}
+
+bool Recorder::openEncoder(AudioEncoder &encoder, const std::function<bool(const std::string &path)> &open, std::string *error)
+{
     const std::string path = reserveOutputFile(error);
     if (path.empty())
         return false;
-    outputFile_ = std::make_unique<AudioFileWriter>();
-    outputFile_->setJournal(&journal_);
-    if (outputFile_->open(path, *type, int(dataFormat_.sampleRate), error))
-        return true;
-    Log::write("Could not create file");
-    outputFile_.reset();
-    ::unlink(path.c_str());
-    return false;
+    encoder.setJournal(&journal_);
+    if (!open(path)) {
+        if (error)
+            *error = encoder.error();
+        ::unlink(path.c_str());
+        return false;
+    }
+    encoder_ = &encoder;
+    return true;
 }
 
 void Recorder::subWriteAudioBuffer(const AudioInputBuffer &buffer)
 {
-    if (!outputFile_)
+    if (!encoder_)
         return;
-    if (!outputFile_->write(buffer.samples, buffer.frames))
-        reportWriteFailure(outputFile_->error());
+    if (!encoder_->write(buffer.samples, buffer.frames))
+        reportWriteFailure(encoder_->error());
     recPtr_ += int64_t(buffer.frames);
 }
 
 void Recorder::subStop()
 {
-    if (!outputFile_)
+    if (!encoder_)
         return;
-    std::string error;
-    if (!outputFile_->close(&error))
-        Log::write("Could not close file: %@", {error});
+    if (!encoder_->close() && !encoder_->error().empty())
+        Log::write("Could not close file: %@", {encoder_->error()});
+    encoder_ = nullptr;
     outputFile_.reset();
 }
 

@@ -36,12 +36,12 @@ struct AudioFormat;
 //   subDataFormat()          fills the stream description
 //   subFileTypeID()          the file type the base writes through AudioFileWriter, or none when
 //                            the subclass writes its own file
-//   subStart()               opens the output (the base's: reserves the file, opens the writer);
-//                            a subclass that writes its own file takes its path from
-//                            reserveOutputFile() and answers false with an error when it fails
+//   subStart()               opens the output: the base's opens an AudioFileWriter of
+//                            subFileTypeID(); a subclass with an encoder of its own opens it
+//                            through openEncoder() and answers false with an error when it fails
 //   subWriteAudioBuffer()    writes one buffer, or the part of one that has come early (queue
-//                            thread)
-//   subStop()                closes the output; runs only after a subStart() that succeeded
+//                            thread), into the encoder opened
+//   subStop()                closes the encoder; runs only after a subStart() that succeeded
 //   subSamplingRate()        the rate that turns queue sample time into seconds (44100)
 //
 // Crash safety: the part of the buffer being filled is written every quarter of a second (except
@@ -123,13 +123,12 @@ protected:
     virtual void subWriteAudioBuffer(const AudioInputBuffer &buffer);
     virtual float subSamplingRate() const { return 44100; }
 
-    // Creates the recording's file exclusively at audioURL; when that name is taken, at the first
-    // free "name~N.ext" (audioURL follows). Answers the path, or "" with error set.
-    std::string reserveOutputFile(std::string *error);
+    // Reserves the recording's file (see reserveOutputFile), marks it with the recording's journal
+    // and opens encoder on it through open(path); the base then feeds the encoder and closes it.
+    // On a failure the reserved file is removed and error says why.
+    bool openEncoder(AudioEncoder &encoder, const std::function<bool(const std::string &path)> &open, std::string *error);
     // A write failure stops the recording (queue thread); reported once per recording.
     void reportWriteFailure(const std::string &error);
-    // The mark of this recording's file while it is written; writers take it before opening.
-    RecordingJournal &journal() { return journal_; }
     const AudioStreamDescription &dataFormat() const { return dataFormat_; }
     const AudioFormat &audioFormat() const { return audioFormat_; }
 
@@ -143,6 +142,9 @@ private:
     void processAudioBuffer(const AudioInputBuffer &buffer);
     void processEarlyPart(const AudioInputBuffer &buffer);
     void writeFrom(const AudioInputBuffer &buffer, size_t first);
+    // Creates the recording's file exclusively at audioURL; when that name is taken, at the first
+    // free "name~N.ext" (audioURL follows). Answers the path, or "" with error set.
+    std::string reserveOutputFile(std::string *error);
     bool pastBackgroundLimit() const;
     void writeWindow(const AudioInputBuffer &buffer, double now, size_t writtenEarly);
     void repairUnfinishedOutput();
@@ -163,6 +165,7 @@ private:
     uint32_t frameSize_ = 88200;
     std::unique_ptr<AudioInputQueue> queue_;
     std::unique_ptr<AudioFileWriter> outputFile_;
+    AudioEncoder *encoder_ = nullptr; // the open output (queue thread while recording)
     RecordingJournal journal_;
     size_t writtenEarly_ = 0; // frames of the buffer being filled already written (queue thread)
     std::string audioURL_;

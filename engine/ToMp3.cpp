@@ -41,11 +41,11 @@ void ToMp3::encodeToOutput(int sampleRate, size_t outputBytes, ReadAhead::Produc
     while (const SampleBuffer *block = blocks.next()) {
         if (cancelled())
             break;
-        if (!mp3.encode(block->samples.data(), block->samples.size()))
+        if (!mp3.write(block->samples.data(), block->samples.size()))
             return fail(mp3.error());
     }
     blocks.stop();
-    if (!mp3.finish())
+    if (!mp3.close())
         fail(mp3.error());
 }
 

@@ -278,6 +278,11 @@ bool AudioFileWriter::send(const AVFrame *frame)
     return true;
 }
 
+bool AudioFileWriter::close()
+{
+    return close(nullptr);
+}
+
 bool AudioFileWriter::close(std::string *error)
 {
     if (!isOpen())

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/media/AudioEncoder.h"
 #include "platform/media/MediaTime.h"
-#include "platform/media/RecordingJournal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct AVPacket;
 // Everything is allocated by open(); write() only converts, encodes and writes. One thread at a
 // time (the recorder opens and closes on the main thread and writes on the capture thread, never
 // at the same time).
-class AudioFileWriter {
+class AudioFileWriter final : public AudioEncoder {
 public:
     enum class Type { ADTS, M4A, MPEG4, QuickTime, CAF, AIFF, WAVE };
 
@@ -48,7 +48,7 @@ public:
     static constexpr int aacBitRate = 64000;
 
     AudioFileWriter() = default;
-    ~AudioFileWriter();
+    ~AudioFileWriter() override;
     AudioFileWriter(const AudioFileWriter &) = delete;
     AudioFileWriter &operator=(const AudioFileWriter &) = delete;
 
@@ -57,16 +57,14 @@ public:
     // outlive the writer's close().
     bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr,
               int bitRate = aacBitRate, CompanionStream *companion = nullptr);
-    // Makes the next open() durable, marked by journal (which must outlive close()).
-    void setJournal(RecordingJournal *journal) { journal_ = journal; }
-    bool write(const int16_t *samples, size_t frames);
-    // Finishes the file; false with error when any write failed or the trailer could not be written.
-    bool close(std::string *error = nullptr);
-    bool isOpen() const { return format_ != nullptr; }
+    bool write(const int16_t *samples, size_t frames) override;
+    // Finishes the file; false when any write failed or the trailer could not be written.
+    bool close() override;
+    // The same, with the failure in *error.
+    bool close(std::string *error);
+    bool isOpen() const override { return format_ != nullptr; }
     // The encoder's configuration record (AAC AudioSpecificConfig, ALAC cookie); empty for PCM.
     std::vector<uint8_t> magicCookie() const;
-    // The first failure so far ("" when none).
-    const std::string &error() const { return error_; }
     int64_t samplesWritten() const { return samplesWritten_; }
 
 private:
@@ -88,7 +86,6 @@ private:
     AVFrame *frame_ = nullptr;
     AVPacket *packet_ = nullptr;
     CompanionStream *companion_ = nullptr;
-    RecordingJournal *journal_ = nullptr;
     Type type_ = Type::WAVE;
     std::string path_;
     int fd_ = -1;
@@ -101,5 +98,4 @@ private:
     size_t stagedFrames_ = 0;
     int64_t samplesWritten_ = 0;
     int64_t samplesEncoded_ = 0;
-    std::string error_;
 };

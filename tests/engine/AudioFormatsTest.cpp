@@ -11,20 +11,26 @@
 
 namespace {
 
-// One second of a tone written through the writer the format names, at rate.
+// One second of a tone written through the encoder the format names, at rate, fed the same way
+// whichever encoder it is.
 bool writeTone(const AudioFormat &format, const std::string &path, int rate)
 {
-    const auto samples = test::tone(440, rate, 1, size_t(rate));
+    AudioFileWriter file;
+    Mp3Encoder mp3(88200);
+    AmrWriter amr;
+    AudioEncoder *encoder = &amr;
+    bool opened = false;
     if (format.fileType) {
-        AudioFileWriter writer;
-        return writer.open(path, *format.fileType, rate) && writer.write(samples.data(), samples.size()) && writer.close();
+        encoder = &file;
+        opened = file.open(path, *format.fileType, rate);
+    } else if (format.codec == AudioFormat::Codec::MP3) {
+        encoder = &mp3;
+        opened = mp3.open(path, rate);
+    } else {
+        opened = amr.open(path);
     }
-    if (format.codec == AudioFormat::Codec::MP3) {
-        Mp3Encoder writer(88200);
-        return writer.open(path, rate) && writer.encode(samples.data(), samples.size()) && writer.finish();
-    }
-    AmrWriter writer;
-    return writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close();
+    const auto samples = test::tone(440, rate, 1, size_t(rate));
+    return opened && encoder->write(samples.data(), samples.size()) && encoder->close();
 }
 
 // What ffprobe says of a file: "key=value" lines of the format's and the first stream's fields.

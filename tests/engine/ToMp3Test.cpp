@@ -87,8 +87,8 @@ TEST(Mp3Encoder, EncodesBlocksLargerThanItsOutputAreaAndTagsTheFile)
         samples[i] = int16_t(5000 * std::sin(double(i) / 10));
     Mp3Encoder mp3(16000);
     ASSERT_TRUE(mp3.open(dir.file("out.mp3"), 8000)) << mp3.error();
-    ASSERT_TRUE(mp3.encode(samples.data(), samples.size())) << mp3.error();
-    ASSERT_TRUE(mp3.finish()) << mp3.error();
+    ASSERT_TRUE(mp3.write(samples.data(), samples.size())) << mp3.error();
+    ASSERT_TRUE(mp3.close()) << mp3.error();
     expectMp3(dir.file("out.mp3"), 30, 8000);
 }
 
@@ -99,8 +99,8 @@ TEST(Mp3Encoder, ReportsAnOutputThatCannotBeCreated)
     EXPECT_FALSE(mp3.open(dir.file("missing/out.mp3"), 44100));
     EXPECT_FALSE(mp3.error().empty());
     const int16_t samples[1152] = {};
-    EXPECT_FALSE(mp3.encode(samples, 1152));
-    EXPECT_FALSE(mp3.finish());
+    EXPECT_FALSE(mp3.write(samples, 1152));
+    EXPECT_FALSE(mp3.close());
 }
 
 TEST(Mp3Encoder, ReportsAFullDisk)
@@ -110,7 +110,7 @@ TEST(Mp3Encoder, ReportsAFullDisk)
     std::vector<int16_t> samples(44100 * 5, 1000);
     Mp3Encoder mp3(88200);
     ASSERT_TRUE(mp3.open("/dev/full", 44100));
-    const bool written = mp3.encode(samples.data(), samples.size()) && mp3.finish();
+    const bool written = mp3.write(samples.data(), samples.size()) && mp3.close();
     EXPECT_FALSE(written);
     EXPECT_FALSE(mp3.error().empty());
 }
