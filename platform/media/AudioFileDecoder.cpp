@@ -15,6 +15,9 @@ namespace {
 // Decoding restarts this long before a seek target, so decoders that need the previous packets
 // (AAC's overlap, MP3's bit reservoir) are settled when the first kept frame comes out.
 constexpr double kSeekPreroll = 0.25;
+// An MP3 frame may take its data from up to 511 bytes before it; with the headers and side
+// information of the frames in between, restarting this many bytes earlier covers it.
+constexpr int64_t kReservoirReach = 2048;
 // This many packets rejected in a row end decoding as a failure.
 constexpr int kRejectedPacketsLimit = 8;
 
@@ -104,11 +107,21 @@ void AudioFileDecoder::seek(int64_t frame)
         buildIndex();
     int result;
     if (estimatedSeeks_ && !index_.empty()) {
-        // The last packet at or before the restart point, found by its indexed time.
-        auto it = std::upper_bound(index_.begin(), index_.end(), timestamp,
-                                   [](int64_t t, const auto &entry) { return t < entry.second; });
-        const int64_t position = it == index_.begin() ? index_.front().first : std::prev(it)->first;
-        result = av_seek_frame(input_.get(), stream_, position, AVSEEK_FLAG_BYTE);
+        // The last packet at or before the restart point, found by its indexed time, and far
+        // enough before the target's packet in bytes for the frames before the target to find
+        // the data they borrow from earlier frames (MP3's bit reservoir: at low bit rates
+        // 0.25 s of frames hold fewer bytes than it reaches back).
+        const auto packetAt = [&](int64_t t) {
+            const auto it = std::upper_bound(index_.begin(), index_.end(), t,
+                                             [](int64_t value, const auto &entry) { return value < entry.second; });
+            return it == index_.begin() ? it : std::prev(it);
+        };
+        const int64_t targetTimestamp = origin_ + av_rescale_q(frame, {1, format_.sampleRate}, stream->time_base);
+        const int64_t latest = packetAt(targetTimestamp)->first - kReservoirReach;
+        auto restart = packetAt(timestamp);
+        while (restart != index_.begin() && restart->first > latest)
+            --restart;
+        result = av_seek_frame(input_.get(), stream_, restart->first, AVSEEK_FLAG_BYTE);
     } else {
         result = av_seek_frame(input_.get(), stream_, timestamp, AVSEEK_FLAG_BACKWARD);
     }
