@@ -136,14 +136,20 @@ TEST(Helper, DeviceFacts)
 // blocks that include root's reserve.
 TEST(Helper, FreeSpaceCountsTheBlocksAvailableToTheUser)
 {
-    struct statvfs st {};
-    ASSERT_EQ(::statvfs(Paths::documents().c_str(), &st), 0);
-    const uint64_t available = uint64_t(st.f_bavail) * st.f_frsize;
-    const uint64_t block = st.f_frsize;
-    const uint64_t space = Helper::shared().freeSpace().value_or(0);
-    // Other processes write meanwhile: within a few megabytes of what statvfs said.
-    EXPECT_NEAR(double(space), double(available), double(4096 * block));
-    if (st.f_bfree - st.f_bavail > 8192) {
-        EXPECT_LT(space, uint64_t(st.f_bfree) * st.f_frsize) << "root's reserve is not counted";
+    // Other processes write to the same disk meanwhile: the answer is compared only when statvfs
+    // said the same just before and just after it.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        struct statvfs before {}, after {};
+        ASSERT_EQ(::statvfs(Paths::documents().c_str(), &before), 0);
+        const uint64_t space = Helper::shared().freeSpace().value_or(0);
+        ASSERT_EQ(::statvfs(Paths::documents().c_str(), &after), 0);
+        if (before.f_bavail != after.f_bavail || before.f_bfree != after.f_bfree)
+            continue;
+        EXPECT_EQ(space, uint64_t(before.f_bavail) * before.f_frsize);
+        if (before.f_bfree > before.f_bavail) {
+            EXPECT_LT(space, uint64_t(before.f_bfree) * before.f_frsize) << "root's reserve is not counted";
+        }
+        return;
     }
+    FAIL() << "the disk never held still between two readings";
 }
