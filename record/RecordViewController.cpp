@@ -42,7 +42,11 @@ void setGauge(BarGauge *gauge, double value)
 
 } // namespace
 
-RecordViewController::RecordViewController(Navigator &navigator) : navigator_(navigator), session_(navigator, *this) {}
+RecordViewController::RecordViewController(Navigator &navigator, Scheduler &scheduler)
+    : navigator_(navigator), scheduler_(scheduler), levelFrames_([this] { showLevels(); }, Screen::refreshInterval(), scheduler),
+      session_(navigator, *this, scheduler)
+{
+}
 
 RecordViewController::~RecordViewController()
 {
@@ -312,9 +316,24 @@ void RecordViewController::setTimeString(double time)
 
 void RecordViewController::levelsDidChange(double peak, double average, double time)
 {
-    setGauge(levelMeterAveragePower_, average);
-    setGauge(levelMeterPeakPower_, peak);
-    setTimeString(time);
+    // The session ticks 100 times a second; the screen shows the latest tick once per refresh.
+    levels_ = {peak, average, time};
+    levelFrames_.request();
+}
+
+void RecordViewController::showLevels()
+{
+    stepMicroFade();
+    setGauge(levelMeterAveragePower_, levels_.average);
+    setGauge(levelMeterPeakPower_, levels_.peak);
+    setTimeString(levels_.time);
+}
+
+void RecordViewController::resetMeters()
+{
+    levelFrames_.cancel();
+    setGauge(levelMeterAveragePower_, 0);
+    setGauge(levelMeterPeakPower_, 0);
 }
 
 void RecordViewController::blinkMicrophone()
@@ -324,18 +343,24 @@ void RecordViewController::blinkMicrophone()
 
 void RecordViewController::setMicroAlpha(double alpha, bool animated)
 {
-    const unsigned animation = ++microAnimation_;
-    const double from = microView_->alpha();
+    const double duration = animated ? Animation::milliseconds(blinkDuration) / 1000.0 : 0;
     microAlpha_ = alpha;
-    if (!animated) {
+    microFade_ = {microView_->alpha(), alpha, scheduler_.now(), duration};
+    if (duration > 0)
+        levelFrames_.request();
+    else
         microView_->setAlpha(alpha);
+}
+
+void RecordViewController::stepMicroFade()
+{
+    // The blink moves with the meters' frames, eased in and out, instead of a timer of its own.
+    const MicroFade &fade = microFade_;
+    if (fade.duration <= 0 || microView_->alpha() == fade.to)
         return;
-    }
-    Animation::run(this, blinkDuration, [this, animation, from, alpha](double progress) {
-        // A later change of the alpha takes over from this animation.
-        if (animation == microAnimation_)
-            microView_->setAlpha(from + (alpha - from) * progress);
-    });
+    const double progress = std::clamp((scheduler_.now() - fade.start) / fade.duration, 0.0, 1.0);
+    const double eased = progress < 0.5 ? 2 * progress * progress : 1 - 2 * (1 - progress) * (1 - progress);
+    microView_->setAlpha(fade.from + (fade.to - fade.from) * eased);
 }
 
 // Recording flow: the session decides, the view shows.
@@ -348,8 +373,7 @@ void RecordViewController::list()
 
 void RecordViewController::recordOrPause()
 {
-    setGauge(levelMeterAveragePower_, 0);
-    setGauge(levelMeterPeakPower_, 0);
+    resetMeters();
     session_.recordOrPause();
 }
 
@@ -361,6 +385,9 @@ void RecordViewController::listOrStop()
 void RecordViewController::stateDidChange(RecordSession::State from, RecordSession::State to)
 {
     using State = RecordSession::State;
+    // The last tick of a recording that pauses or stops shows before the new look.
+    if (from == State::Recording)
+        levelFrames_.flush();
     switch (to) {
     case State::Starting:
         recordUI();
@@ -447,8 +474,7 @@ void RecordViewController::pauseUI()
     recordOrPauseButton_->setImage("Record.png");
     backgroundView_->setAlpha(1);
     setMicroAlpha(1, false);
-    setGauge(levelMeterAveragePower_, 0);
-    setGauge(levelMeterPeakPower_, 0);
+    resetMeters();
 }
 
 void RecordViewController::stoppingUI()

@@ -8,6 +8,7 @@
 #include "platform/services/MoviePlayer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/FrameThrottle.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
@@ -38,7 +39,8 @@ class TimePicker;
 class RecordViewController : public ViewController, public RecordPage, private RecordSession::Delegate {
     Q_OBJECT
 public:
-    explicit RecordViewController(Navigator &navigator);
+    // The scheduler runs the session's timers and paces the meters' frames (tests move it).
+    explicit RecordViewController(Navigator &navigator, Scheduler &scheduler = Scheduler::mainLoop());
     ~RecordViewController() override;
 
     // The Record/Pause button: start, pause or resume.
@@ -166,7 +168,12 @@ private:
     // (the parts that reach above or beside the screen's own view).
     void placeOutside(QWidget *part, const QRectF &frame);
     void setTimeString(double time);
+    // Shows the levels and time of the latest tick; runs at most once per display refresh.
+    void showLevels();
+    // Sets both meters at once, dropping levels still waiting for a frame.
+    void resetMeters();
     void setMicroAlpha(double alpha, bool animated);
+    void stepMicroFade();
 
     // What the session reports.
     void stateDidChange(RecordSession::State from, RecordSession::State to) override;
@@ -224,6 +231,7 @@ private:
     void actionSheetDidDismiss(int tag, int index);
 
     Navigator &navigator_;
+    Scheduler &scheduler_;
 
     // Views (owned through the view tree).
     QPointer<ImageView> backgroundView_;
@@ -260,11 +268,23 @@ private:
     TimePicker *datePikerStart_ = nullptr;
     TimePicker *datePikerEnd_ = nullptr;
 
-    // Recording.
+    // Recording. The latest tick's smoothed levels and time wait for the next frame.
+    struct Levels {
+        double peak = 0;
+        double average = 0;
+        double time = 0;
+    } levels_;
+    FrameThrottle levelFrames_;
     RecordSession session_;
     std::unique_ptr<MoviePlayer> moviePlayer_;
     double microAlpha_ = 1;
-    unsigned microAnimation_ = 0;
+    // The microphone's blink: from one alpha to another over the duration from start.
+    struct MicroFade {
+        double from = 1;
+        double to = 1;
+        double start = 0;
+        double duration = 0;
+    } microFade_;
     bool timeIsYellow_ = false;
     double layoutHeight_ = 0;
 };

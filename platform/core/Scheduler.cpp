@@ -2,6 +2,7 @@
 
 #include "platform/core/Timer.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -28,6 +29,11 @@ public:
         // Timer::invalidate defers the deletion of a running QTimer, so this is safe inside
         // the timer's own action.
         timers_.erase(id);
+    }
+
+    double now() const override
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
 private:

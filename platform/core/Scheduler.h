@@ -17,6 +17,8 @@ public:
     virtual Id schedule(double seconds, bool repeats, std::function<void()> action) = 0;
     // Cancels a timer; an unknown id or 0 is ignored. Safe from inside the timer's own action.
     virtual void cancel(Id id) = 0;
+    // Seconds on the scheduler's clock: monotonic, only differences count.
+    virtual double now() const = 0;
 
     // The main loop's scheduler.
     static Scheduler &mainLoop();

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Images.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 ImageView::ImageView(QWidget *parent) : QWidget(parent) {}
@@ -30,7 +31,10 @@ void ImageView::setContentMode(ContentMode mode)
 
 void ImageView::setAlpha(double alpha)
 {
-    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha == alpha_)
+        return;
+    alpha_ = alpha;
     update();
 }
 
@@ -55,12 +59,32 @@ QRectF ImageView::placement(QSizeF image, const QRectF &rect, ContentMode mode)
     return placed;
 }
 
-void ImageView::paintEvent(QPaintEvent *)
+const QPixmap &ImageView::scaledImage(const QRect &placed)
+{
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(placed.size()) * ratio).toSize();
+    if (scaledKey_ != image_.cacheKey() || scaled_.size() != pixels || scaled_.devicePixelRatio() != ratio) {
+        scaled_ = image_.size() == pixels ? image_ : image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_.setDevicePixelRatio(ratio);
+        scaledKey_ = image_.cacheKey();
+    }
+    return scaled_;
+}
+
+void ImageView::paintEvent(QPaintEvent *event)
 {
     if (image_.isNull() || alpha_ <= 0)
         return;
+    const QRect placed = placement(image_.deviceIndependentSize(), rect(), mode_).toRect();
+    if (placed.isEmpty())
+        return;
+    const QPixmap &scaled = scaledImage(placed);
+    // Only the part asked for: a view above that changes exposes a small piece of this one.
+    const QRect exposed = placed & event->rect();
+    if (exposed.isEmpty())
+        return;
+    const double ratio = scaled.devicePixelRatio();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(alpha_);
-    painter.drawPixmap(placement(image_.deviceIndependentSize(), rect(), mode_), image_, image_.rect());
+    painter.drawPixmap(exposed, scaled, QRectF(QPointF(exposed.topLeft() - placed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
 }

@@ -4,7 +4,9 @@
 #include <QWidget>
 #include <string>
 
-// Shows one image, scaled by its content mode and clipped to the view; alpha fades it.
+// Shows one image, scaled by its content mode and clipped to the view; alpha fades it. The
+// image is scaled once for the view's size and kept, so a repaint (of the view, or of a part of
+// it under a view that changes above it) only copies pixels.
 class ImageView : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +31,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The image at the size and place it takes in the view, on whole pixels.
+    const QPixmap &scaledImage(const QRect &placed);
+
     QPixmap image_;
+    QPixmap scaled_;
+    qint64 scaledKey_ = 0;
     ContentMode mode_ = ContentMode::ScaleToFill;
     double alpha_ = 1.0;
 };

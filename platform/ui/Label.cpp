@@ -7,12 +7,16 @@ Label::Label(QWidget *parent) : QWidget(parent), font_(QWidget::font()) {}
 
 void Label::setText(const QString &text)
 {
+    if (text == text_)
+        return;
     text_ = text;
     update();
 }
 
 void Label::setTextColor(const QColor &color)
 {
+    if (color == color_)
+        return;
     color_ = color;
     update();
 }

@@ -3,6 +3,8 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/ui/Window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 
 double Screen::longerSide()
@@ -38,4 +40,12 @@ QSizeF Screen::pageSize(int orientation)
     if (orientation == 1 || orientation == 2)
         return {shorter, longer};
     return {longer / 2, shorter};
+}
+
+double Screen::refreshInterval()
+{
+    const Window *window = Window::key();
+    const QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const double rate = screen ? screen->refreshRate() : 0;
+    return rate >= 1 && rate <= 1000 ? 1 / rate : 1.0 / 60;
 }

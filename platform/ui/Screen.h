@@ -16,5 +16,8 @@ public:
     // the application frame's shorter side wide and its longer side high; landscape (3, 4) half
     // the longer side wide (the pages side by side) and the shorter side high.
     static QSizeF pageSize(int orientation);
+    // Seconds between two refreshes of the display the app shows on (of the key window's
+    // screen, else the primary one); 1/60 when the display does not tell.
+    static double refreshInterval();
     static constexpr double statusBarHeight = 20;
 };

@@ -13,7 +13,7 @@ public:
 
     // Moves the clock on, running what falls due on the way (repeating timers as often as due).
     void advance(double seconds);
-    double now() const { return now_; }
+    double now() const override { return now_; }
     // Timers waiting.
     size_t pending() const { return timers_.size(); }
 
