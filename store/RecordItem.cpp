@@ -196,7 +196,8 @@ void RecordItem::loadChildren() const
         if (name == "Inbox")
             continue;
         const std::string entryPath = Paths::join(path, name);
-        const bool folder = FileOps::isDirectory(entryPath);
+        const auto status = FileOps::status(entryPath);
+        const bool folder = status && status->isDirectory;
         if (folder && loopGuard.leadsBack(entryPath))
             continue;
         // Asking for every file, before the extension test, starts the download of each cloud
@@ -208,7 +209,9 @@ void RecordItem::loadChildren() const
         Ptr node(new RecordItem(name));
         node->innerFolderChecked_ = true;
         node->innderIsFolder_ = folder;
-        const double date = FileOps::creationDate(entryPath).value_or(-std::numeric_limits<double>::infinity());
+        if (status && !folder)
+            node->size_ = int64_t(status->size);
+        const double date = status ? status->creationDate : -std::numeric_limits<double>::infinity();
         (folder ? folders : files).push_back({std::move(node), date});
     }
     List loaded;
@@ -322,7 +325,12 @@ std::string RecordItem::displayFilemame() const
 
 std::optional<double> RecordItem::date() const
 {
-    return FileOps::creationDate(fullPath());
+    const auto status = FileOps::status(fullPath());
+    if (!status)
+        return std::nullopt;
+    if (!status->isDirectory)
+        size_ = int64_t(status->size);
+    return status->creationDate;
 }
 
 std::string RecordItem::displayDate() const
@@ -334,11 +342,16 @@ std::string RecordItem::displayDate() const
 uint64_t RecordItem::size() const
 {
     if (!isFolder()) {
+        if (const int64_t known = size_; known >= 0)
+            return uint64_t(known);
         const std::string path = fullPath();
         const auto bytes = FileOps::fileSize(path);
-        if (!bytes)
+        if (!bytes) {
             Log::write("Could not read the size of %@: %@", {path, FileOps::errorText(errno)});
-        return bytes.value_or(0);
+            return 0;
+        }
+        size_ = int64_t(*bytes);
+        return *bytes;
     }
     uint64_t total = 0;
     for (const Ptr &child : innerChildren().value_or(List()))
@@ -391,9 +404,13 @@ std::string RecordItem::displayIntro() const
             line += separator + displayDuration();
         return line;
     }
-    const int64_t files = count();
+    return folderIntro(count(), size());
+}
+
+std::string RecordItem::folderIntro(int64_t files, uint64_t bytes)
+{
     const std::string counted = LocalizedStrings::format("FormatRecordsCount", {plainNumber(files)});
-    return files == 0 ? counted : counted + separator + displaySize();
+    return files == 0 ? counted : counted + RecordManager::componentsSeparator() + Helper::shared().displaySize(bytes);
 }
 
 std::string RecordItem::fullDisplayIntro() const

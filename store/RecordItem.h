@@ -68,7 +68,9 @@ public:
     // Creation date in seconds since the epoch; none when it cannot be read.
     std::optional<double> date() const;
     std::string displayDate() const;
-    // A file's size; a folder's is the sum over its loaded children.
+    // A file's size; a folder's is the sum over its loaded children. A file's size is read from
+    // disk once and kept: every later read of the file's status by the store (loading its
+    // folder, its date) refreshes it, so a file changed on disk shows its new size then.
     uint64_t size() const;
     std::string displaySize() const;
     // Files in the loaded subtree; a file counts 1.
@@ -81,6 +83,8 @@ public:
 
     // The detail line: format, size and duration of a file; count and size of a folder.
     std::string displayIntro() const;
+    // A folder's detail line for the given count of files and bytes.
+    static std::string folderIntro(int64_t files, uint64_t bytes);
     // The key, the separator and the detail line.
     std::string fullDisplayIntro() const;
 
@@ -141,6 +145,7 @@ private:
     mutable bool innerFolderChecked_ = false;
     mutable bool innderIsFolder_ = false;
     std::atomic<double> duration_ {-1};
+    mutable std::atomic<int64_t> size_ {-1}; // a file's size as last read; -1 before
     std::atomic<bool> isPlaying_ {false};
 
     friend class RecordManager;

@@ -247,10 +247,18 @@ std::string MyHTTPConnection::createBrowseableIndex(const RecordItem::List &sect
     for (size_t i = 0; i < sections.size(); ++i) {
         const RecordItem &section = *sections[i];
         const RecordItem::List children = section.children();
+        // One pass over the children: the rows, and the count and size the header shows.
+        std::string rows;
+        int64_t files = 0;
+        uint64_t bytes = 0;
+        for (size_t r = 0; r < children.size(); ++r) {
+            rows += row(*children[r], long(r), long(i));
+            files += children[r]->count();
+            bytes += children[r]->size();
+        }
         if (section.parent() || !children.empty())
-            table += sectionHeader(section);
-        for (size_t r = 0; r < children.size(); ++r)
-            table += row(*children[r], long(r), long(i));
+            table += sectionHeader(section, RecordItem::folderIntro(files, bytes));
+        table += rows;
         table += spacerRow;
     }
     table += tableEnd;
@@ -259,12 +267,12 @@ std::string MyHTTPConnection::createBrowseableIndex(const RecordItem::List &sect
                                            {"%content%", table}});
 }
 
-std::string MyHTTPConnection::sectionHeader(const RecordItem &section) const
+std::string MyHTTPConnection::sectionHeader(const RecordItem &section, const std::string &intro) const
 {
     std::string header = headerStart;
     if (!parameterString_.empty())
         header += std::string(linkStart) + keyMark + Helper::shared().urlEncoding(parentIndexKey()) + backLinkEnd;
-    header += std::string(cellEnd) + headerTextStart + htmlEscaped(section.fullDisplayIntro()) + headerEnd;
+    header += std::string(cellEnd) + headerTextStart + htmlEscaped(section.key() + RecordManager::componentsSeparator() + intro) + headerEnd;
     return header;
 }
 

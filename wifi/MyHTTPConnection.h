@@ -44,7 +44,8 @@ private:
     std::unique_ptr<HttpResponse> imageResponse(const std::string &name) const;
     std::unique_ptr<HttpResponse> pageResponse(const RecordItem::List &sections) const;
     std::unique_ptr<HttpResponse> itemResponse(const RecordItem::Ptr &item);
-    std::string sectionHeader(const RecordItem &section) const;
+    // The section's header line: its key and the detail line given.
+    std::string sectionHeader(const RecordItem &section, const std::string &intro) const;
     std::string row(const RecordItem &child, long row, long section) const;
 
     std::string title_;

@@ -158,6 +158,15 @@ std::optional<double> FileOps::creationDate(const std::string &path)
     return toSeconds(st->stx_mtime);
 }
 
+std::optional<FileOps::Status> FileOps::status(const std::string &path)
+{
+    const auto st = statPath(path, STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME);
+    if (!st)
+        return std::nullopt;
+    const bool born = st->stx_mask & STATX_BTIME;
+    return Status{S_ISDIR(st->stx_mode), st->stx_size, toSeconds(born ? st->stx_btime : st->stx_mtime)};
+}
+
 std::optional<double> FileOps::modificationDate(const std::string &path)
 {
     const auto st = statPath(path, STATX_MTIME);

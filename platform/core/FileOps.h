@@ -27,6 +27,13 @@ public:
     // since the epoch with nanoseconds.
     static std::optional<double> creationDate(const std::string &path);
     static std::optional<double> modificationDate(const std::string &path);
+    // What the calls above answer, read in one system call (links followed).
+    struct Status {
+        bool isDirectory = false;
+        uint64_t size = 0;
+        double creationDate = 0;
+    };
+    static std::optional<Status> status(const std::string &path);
 
     // Moves from → to without ever replacing an existing target: EEXIST when something is there.
     // Across file systems the file is copied, synced and the source unlinked (directories are

@@ -134,6 +134,17 @@ TEST(RecordItem, DetailTexts)
     EXPECT_EQ(box->displayIntro(), "3 Recordings" + separator + "4 KB");
 }
 
+TEST(RecordItem, AFilesSizeIsReadOnceAndFollowsTheFileWhenTheStoreNextReadsItsStatus)
+{
+    makeTree(documents(""), {{"Talk.mp3", 1000}});
+    const RecordItem::Ptr talk = childNamed(localRoot(), "Talk.mp3");
+    EXPECT_EQ(talk->size(), 1000u) << "from the listing";
+    FileOps::writeAtomically(documents("Talk.mp3"), std::string(3000, 'x'));
+    EXPECT_EQ(talk->size(), 1000u) << "kept, not read again";
+    ASSERT_TRUE(talk->date());
+    EXPECT_EQ(talk->size(), 3000u) << "the file's status read for its date brings the new size";
+}
+
 TEST(RecordItem, RenameKeepsTheExtensionAndNeverReplaces)
 {
     makeTree(documents(""), {{"Memo.MP3", 10}, {"Other.mp3", 20}, {"Folder/"}});
