@@ -103,9 +103,13 @@ double reap(pid_t pid)
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Runs a helper command, its output discarded.
 bool runCommand(const std::vector<std::string> &argv)
 {
-    return reap(spawn(argv, -1, -1)) >= 0;
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool ran = reap(spawn(argv, -1, quiet)) >= 0;
+    close(quiet);
+    return ran;
 }
 
 // `parec | encoder` for the given seconds: the capture is interrupted, the encoder finishes at
