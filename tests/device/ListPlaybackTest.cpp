@@ -56,6 +56,31 @@ std::vector<int16_t> audible(const std::vector<int16_t> &samples)
     return tone;
 }
 
+// The pitch of heard mono audio, from the median spacing of its rising zero crossings. The
+// pieces at the edges of a gap keep part of its silence, and the tone is spliced there at any
+// phase: the mean spacing counts that as lower sound (404 Hz for 440 once under load), while only
+// the few spacings across the splice are off and the median is not.
+double pitch(const std::vector<int16_t> &samples)
+{
+    std::vector<double> spacings;
+    double last = -1;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const double before = samples[i - 1];
+        const double now = samples[i];
+        if (before < 0 && now >= 0) {
+            const double at = double(i) - now / (now - before);
+            if (last >= 0)
+                spacings.push_back(at - last);
+            last = at;
+        }
+    }
+    if (spacings.empty())
+        return 0;
+    const auto middle = spacings.begin() + long(spacings.size() / 2);
+    std::nth_element(spacings.begin(), middle, spacings.end());
+    return kMonitorRate / *middle;
+}
+
 class ListOnDeviceTest : public ShellTest {
 protected:
     void launchWith(const std::vector<std::string> &names)
@@ -157,8 +182,7 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
         ASSERT_TRUE(monitor.waitForSamples(monitor.samples().size() + kMonitorRate / 2));
         const std::vector<int16_t> tone = audible(monitor.samples());
         EXPECT_NEAR(double(tone.size()) / kMonitorRate, kLength / 2, 0.1);
-        const std::vector<int16_t> middle(tone.begin() + long(tone.size() / 4), tone.end() - long(tone.size() / 4));
-        EXPECT_NEAR(test::measuredFrequency(middle, kMonitorRate, 1), 440, 5);
+        EXPECT_NEAR(pitch(tone), 440, 5);
         EXPECT_EQ(player()->currentTime(), 0);
         EXPECT_EQ(files()->playSlider()->value(), 0);
         EXPECT_FALSE(list()->currentItem()->isPlaying());
