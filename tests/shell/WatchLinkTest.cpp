@@ -91,7 +91,8 @@ TEST_F(WatchLinkTest, adjustClampsTheVolume)
     send({{"action", "toplay"}});
     test::runLoopFor(std::chrono::milliseconds(20));
     for (const auto &[volume, expected] : std::vector<std::pair<double, float>>{{7, 1.0f}, {-3, 0.0f}, {0.4, 0.4f}}) {
-        send({{"action", "adjust"}, {"volume", volume}});
+        // Only the list page adjusts: the reply names the page that was in front.
+        EXPECT_EQ(send({{"action", "adjust"}, {"volume", volume}}).value("current").toString(), "play") << volume;
         EXPECT_FLOAT_EQ(SystemVolume::shared().volume().value(), expected) << volume;
     }
 }
