@@ -385,9 +385,8 @@ void RecordViewController::listOrStop()
 void RecordViewController::stateDidChange(RecordSession::State from, RecordSession::State to)
 {
     using State = RecordSession::State;
-    // The last tick of a recording that pauses or stops shows before the new look.
-    if (from == State::Recording)
-        levelFrames_.flush();
+    // The last tick shows before the new look, so that no frame left waiting paints over it.
+    levelFrames_.flush();
     switch (to) {
     case State::Starting:
         recordUI();

@@ -1,6 +1,7 @@
 // What the record screen repaints while it records, on a clock the test moves: the meters, the
 // time and the blinking microphone, each only when what it shows changes and at most once per
 // display refresh; nothing else.
+#include "common/Helper.h"
 #include "platform/audio/AudioInputQueue.h"
 #include "platform/audio/SyntheticInput.h"
 #include "platform/core/DeviceProfile.h"
@@ -106,4 +107,5 @@ TEST_F(MeterPaintTest, OnlyWhatChangesRepaintsAndNoMoreThanOncePerRefresh)
     for (int i = 0; i < 20; ++i)
         tick();
     EXPECT_EQ(screen.session().state(), RecordSession::State::Idle);
+    EXPECT_EQ(time->text(), QString::fromStdString(Helper::shared().displayTime(0))) << "no late frame after the stop";
 }
