@@ -272,7 +272,9 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     EXPECT_EQ(NowPlaying::shared().receiver(), static_cast<RemoteControlReceiver *>(list()));
     EXPECT_EQ(test::playerctl({"status"}), "Paused");
     player()->setCurrentTime(1.5);
+    const qsizetype jumps = announcements->output().count("Seeked");
     test::playerctl({"previous"});
     EXPECT_FALSE(list()->paused());
+    ASSERT_TRUE(test::runLoopUntil([&] { return announcements->output().count("Seeked") > jumps; }));
     EXPECT_NEAR(lastSeeked(*announcements), 0.5, 1e-6);
 }
