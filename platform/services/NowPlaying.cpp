@@ -2,11 +2,26 @@
 
 #include "platform/services/MprisNowPlaying.h"
 
+#include <QCoreApplication>
+
 namespace {
 std::unique_ptr<NowPlaying> &instance()
 {
     static std::unique_ptr<NowPlaying> nowPlaying;
     return nowPlaying;
+}
+
+// The media player's bus objects go with the application, while Qt's D-Bus thread still runs:
+// unregistered after it, at the end of the process, the main thread waited forever for that
+// thread (or crashed). Called once an instance is installed, so the routine comes after the
+// bus's own and runs before it.
+void releaseWithTheApplication()
+{
+    static const bool registered = [] {
+        qAddPostRoutine([] { instance().reset(); });
+        return true;
+    }();
+    (void)registered;
 }
 } // namespace
 
@@ -20,14 +35,18 @@ NowPlaying::~NowPlaying() = default;
 NowPlaying &NowPlaying::shared()
 {
     auto &nowPlaying = instance();
-    if (!nowPlaying)
+    if (!nowPlaying) {
         nowPlaying = std::make_unique<MprisNowPlaying>();
+        releaseWithTheApplication();
+    }
     return *nowPlaying;
 }
 
 void NowPlaying::setShared(std::unique_ptr<NowPlaying> nowPlaying)
 {
     instance() = std::move(nowPlaying);
+    if (instance())
+        releaseWithTheApplication();
 }
 
 void NowPlaying::forget(RemoteControlReceiver *receiver)
