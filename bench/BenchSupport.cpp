@@ -71,6 +71,14 @@ void interleave(int pairs, const std::function<bool()> &ours, const std::functio
     }
 }
 
+// Whether the file at path begins with the given bytes.
+bool startsWith(const std::string &path, const std::string &prefix)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(prefix.size(), '\0');
+    return in.read(head.data(), std::streamsize(head.size())) && head == prefix;
+}
+
 } // namespace
 
 bool run(const std::vector<std::string> &argv)
@@ -206,8 +214,13 @@ void print(const Comparison &c, const Result &r)
 Level levelOf(const WorkDir &dir, const std::string &path)
 {
     const std::string pcm = dir.file("level.raw");
-    require(run({"ffmpeg", "-nostdin", "-y", "-i", path, "-ac", "1", "-ar", "8000", "-f", "s16le", pcm}),
-            "decoding " + path);
+    // sox's AMR encoder marks silence with comfort-noise frames, which FFmpeg's decoder skips:
+    // AMR is decoded by sox, which plays them, so both sides are measured over their whole length.
+    const bool amr = startsWith(path, "#!AMR\n");
+    const std::vector<std::string> decode =
+        amr ? std::vector<std::string>{"sox", "-t", "amr-nb", path, "-t", "raw", "-e", "signed", "-b", "16", pcm}
+            : std::vector<std::string>{"ffmpeg", "-nostdin", "-y", "-i", path, "-ac", "1", "-ar", "8000", "-f", "s16le", pcm};
+    require(run(decode), "decoding " + path);
     std::ifstream in(pcm, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     const size_t count = bytes.size() / 2;
