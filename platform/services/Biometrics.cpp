@@ -1,5 +1,7 @@
 #include "platform/services/Biometrics.h"
 
+#include "platform/services/SharedService.h"
+
 namespace {
 
 class NoBiometrics : public Biometrics {
@@ -8,23 +10,14 @@ public:
     void evaluate(const std::string &, std::function<void(bool)> reply) override { reply(false); }
 };
 
-std::unique_ptr<Biometrics> &instance()
-{
-    static std::unique_ptr<Biometrics> biometrics;
-    return biometrics;
-}
-
 } // namespace
 
 Biometrics &Biometrics::shared()
 {
-    auto &biometrics = instance();
-    if (!biometrics)
-        biometrics = std::make_unique<NoBiometrics>();
-    return *biometrics;
+    return SharedService<Biometrics>::get<NoBiometrics>();
 }
 
 void Biometrics::setShared(std::unique_ptr<Biometrics> biometrics)
 {
-    instance() = std::move(biometrics);
+    SharedService<Biometrics>::set(std::move(biometrics));
 }

@@ -1,24 +1,14 @@
 #include "platform/services/IdleInhibitor.h"
 
 #include "platform/services/ScreenSaverInhibitor.h"
-
-namespace {
-std::unique_ptr<IdleInhibitor> &instance()
-{
-    static std::unique_ptr<IdleInhibitor> inhibitor;
-    return inhibitor;
-}
-} // namespace
+#include "platform/services/SharedService.h"
 
 IdleInhibitor &IdleInhibitor::shared()
 {
-    auto &inhibitor = instance();
-    if (!inhibitor)
-        inhibitor = std::make_unique<ScreenSaverInhibitor>();
-    return *inhibitor;
+    return SharedService<IdleInhibitor>::get<ScreenSaverInhibitor>();
 }
 
 void IdleInhibitor::setShared(std::unique_ptr<IdleInhibitor> inhibitor)
 {
-    instance() = std::move(inhibitor);
+    SharedService<IdleInhibitor>::set(std::move(inhibitor));
 }

@@ -1,24 +1,14 @@
 #include "platform/services/Mailer.h"
 
+#include "platform/services/SharedService.h"
 #include "platform/services/XdgMailer.h"
-
-namespace {
-std::unique_ptr<Mailer> &instance()
-{
-    static std::unique_ptr<Mailer> mailer;
-    return mailer;
-}
-} // namespace
 
 Mailer &Mailer::shared()
 {
-    auto &mailer = instance();
-    if (!mailer)
-        mailer = std::make_unique<XdgMailer>();
-    return *mailer;
+    return SharedService<Mailer>::get<XdgMailer>();
 }
 
 void Mailer::setShared(std::unique_ptr<Mailer> mailer)
 {
-    instance() = std::move(mailer);
+    SharedService<Mailer>::set(std::move(mailer));
 }

@@ -1,24 +1,14 @@
 #include "platform/services/NetworkInfo.h"
 
 #include "platform/services/LinuxNetworkInfo.h"
-
-namespace {
-std::unique_ptr<NetworkInfo> &instance()
-{
-    static std::unique_ptr<NetworkInfo> info;
-    return info;
-}
-} // namespace
+#include "platform/services/SharedService.h"
 
 NetworkInfo &NetworkInfo::shared()
 {
-    auto &info = instance();
-    if (!info)
-        info = std::make_unique<LinuxNetworkInfo>();
-    return *info;
+    return SharedService<NetworkInfo>::get<LinuxNetworkInfo>();
 }
 
 void NetworkInfo::setShared(std::unique_ptr<NetworkInfo> info)
 {
-    instance() = std::move(info);
+    SharedService<NetworkInfo>::set(std::move(info));
 }

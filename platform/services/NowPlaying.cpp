@@ -1,29 +1,7 @@
 #include "platform/services/NowPlaying.h"
 
 #include "platform/services/MprisNowPlaying.h"
-
-#include <QCoreApplication>
-
-namespace {
-std::unique_ptr<NowPlaying> &instance()
-{
-    static std::unique_ptr<NowPlaying> nowPlaying;
-    return nowPlaying;
-}
-
-// The media player's bus objects go with the application, while Qt's D-Bus thread still runs:
-// unregistered after it, at the end of the process, the main thread waited forever for that
-// thread (or crashed). Called once an instance is installed, so the routine comes after the
-// bus's own and runs before it.
-void releaseWithTheApplication()
-{
-    static const bool registered = [] {
-        qAddPostRoutine([] { instance().reset(); });
-        return true;
-    }();
-    (void)registered;
-}
-} // namespace
+#include "platform/services/SharedService.h"
 
 RemoteControlReceiver::~RemoteControlReceiver()
 {
@@ -34,25 +12,18 @@ NowPlaying::~NowPlaying() = default;
 
 NowPlaying &NowPlaying::shared()
 {
-    auto &nowPlaying = instance();
-    if (!nowPlaying) {
-        nowPlaying = std::make_unique<MprisNowPlaying>();
-        releaseWithTheApplication();
-    }
-    return *nowPlaying;
+    return SharedService<NowPlaying>::get<MprisNowPlaying>();
 }
 
 void NowPlaying::setShared(std::unique_ptr<NowPlaying> nowPlaying)
 {
-    instance() = std::move(nowPlaying);
-    if (instance())
-        releaseWithTheApplication();
+    SharedService<NowPlaying>::set(std::move(nowPlaying));
 }
 
 void NowPlaying::forget(RemoteControlReceiver *receiver)
 {
-    if (instance())
-        instance()->endReceiving(receiver);
+    if (auto *nowPlaying = SharedService<NowPlaying>::installed())
+        nowPlaying->endReceiving(receiver);
 }
 
 void NowPlaying::beginReceiving(RemoteControlReceiver *receiver)

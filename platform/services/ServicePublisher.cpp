@@ -1,24 +1,14 @@
 #include "platform/services/ServicePublisher.h"
 
 #include "platform/services/AvahiServicePublisher.h"
-
-namespace {
-std::unique_ptr<ServicePublisher> &instance()
-{
-    static std::unique_ptr<ServicePublisher> publisher;
-    return publisher;
-}
-} // namespace
+#include "platform/services/SharedService.h"
 
 ServicePublisher &ServicePublisher::shared()
 {
-    auto &publisher = instance();
-    if (!publisher)
-        publisher = std::make_unique<AvahiServicePublisher>();
-    return *publisher;
+    return SharedService<ServicePublisher>::get<AvahiServicePublisher>();
 }
 
 void ServicePublisher::setShared(std::unique_ptr<ServicePublisher> publisher)
 {
-    instance() = std::move(publisher);
+    SharedService<ServicePublisher>::set(std::move(publisher));
 }

@@ -1,24 +1,14 @@
 #include "platform/services/SystemVolume.h"
 
 #include "platform/services/PulseSystemVolume.h"
-
-namespace {
-std::unique_ptr<SystemVolume> &instance()
-{
-    static std::unique_ptr<SystemVolume> volume;
-    return volume;
-}
-} // namespace
+#include "platform/services/SharedService.h"
 
 SystemVolume &SystemVolume::shared()
 {
-    auto &volume = instance();
-    if (!volume)
-        volume = std::make_unique<PulseSystemVolume>();
-    return *volume;
+    return SharedService<SystemVolume>::get<PulseSystemVolume>();
 }
 
 void SystemVolume::setShared(std::unique_ptr<SystemVolume> volume)
 {
-    instance() = std::move(volume);
+    SharedService<SystemVolume>::set(std::move(volume));
 }

@@ -1,24 +1,14 @@
 #include "platform/services/WatchSession.h"
 
+#include "platform/services/SharedService.h"
 #include "platform/services/SocketWatchSession.h"
-
-namespace {
-std::unique_ptr<WatchSession> &instance()
-{
-    static std::unique_ptr<WatchSession> session;
-    return session;
-}
-} // namespace
 
 WatchSession &WatchSession::shared()
 {
-    auto &session = instance();
-    if (!session)
-        session = std::make_unique<SocketWatchSession>();
-    return *session;
+    return SharedService<WatchSession>::get<SocketWatchSession>();
 }
 
 void WatchSession::setShared(std::unique_ptr<WatchSession> session)
 {
-    instance() = std::move(session);
+    SharedService<WatchSession>::set(std::move(session));
 }
