@@ -48,6 +48,8 @@ void EditJobRunner::hiddenActionSheet()
 {
     if (question_)
         question_->dismissWithClickedButtonIndex(dismissWithoutChoice, false);
+    if (task_)
+        task_->dismissQuestion();
 }
 
 void EditJobRunner::askToReplace(EditJob job)

@@ -31,7 +31,8 @@ public:
     ~EditJobRunner() override;
 
     void editor(EditJob job);
-    // Closes the existing-target question as a "No" (index 100000).
+    // Closes the existing-target question as a "No" and the cancel question of the running job
+    // without an answer (index 100000): the job goes on.
     void hiddenActionSheet();
 
     bool isRunning() const { return !task_.isNull(); }

@@ -513,6 +513,7 @@ void FileListViewController::hiddenActionSheet()
     if (hooks_.dismissPopover)
         hooks_.dismissPopover(*this);
     actions_->menus().hiddenActionSheet();
+    actions_->share().hiddenActionSheet();
     fileListTableViewController_->hiddenActionSheet();
 }
 

@@ -135,6 +135,12 @@ void ShareController::didFinishFileTransfer()
     IdleInhibitor::shared().setInhibited(false);
 }
 
+void ShareController::hiddenActionSheet()
+{
+    if (export_)
+        export_->dismissQuestion();
+}
+
 void ShareController::exportToAlbum(const std::string &path)
 {
     if (export_)

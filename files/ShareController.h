@@ -55,6 +55,8 @@ public:
     void sendWatch(const std::string &path);
     void didFinishFileTransfer();
     void exportToAlbum(const std::string &path);
+    // Closes the cancel question of the running export without an answer: the export goes on.
+    void hiddenActionSheet();
 
     // The "Sending" overlay while a transfer to the watch runs.
     ProgressOverlay *sendingOverlay() const { return sending_; }

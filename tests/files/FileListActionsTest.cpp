@@ -1,11 +1,14 @@
 // The file list screen's menus in the launched app: an edit from the export button runs on the
-// screen's runner and leaves its result selected, a row's delete confirmed or declined, and the
-// share entries of the menu and of the preview reaching the desktop's services.
+// screen's runner and leaves its result selected, a row's delete confirmed or declined, the
+// share entries of the menu and of the preview reaching the desktop's services, and the sheets
+// hidden over a running job.
 #include "files/FileListActions.h"
 #include "files/PreviewPresenter.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/PropertyList.h"
+#include "platform/services/VideosFolderAlbum.h"
+#include "platform/ui/OverlayTask.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/View.h"
 #include "tests/fakes/FakeMailer.h"
@@ -247,4 +250,59 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     }
     EXPECT_EQ(opener.opened.back(), path);
     EXPECT_TRUE(FileOps::exists(path));
+}
+
+// Hiding the screen's sheets (as a rotation does) closes the cancel question over a running edit
+// or album export without an answer: the job goes on to its end.
+TEST_F(FileListActionsTest, HidingTheSheetsClosesTheCancelQuestionAndTheJobGoesOn)
+{
+    test::TempDir videos;
+    setenv("VOICEREC_VIDEOS_DIR", videos.path().c_str(), 1);
+    PhotoAlbum::setShared(std::make_unique<VideosFolderAlbum>());
+    // Long enough that the job still runs when the test taps its box, small enough for the edits
+    // (below 15 MB).
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=900", {"-ac", "1"}, documents("long.wav")));
+    launchWith({});
+    std::vector<jobprogress::Outcome> ended;
+    const auto end = [&](jobprogress::Outcome outcome) { ended.push_back(outcome); };
+    QObject::connect(&actions().runner(), &EditJobRunner::jobEnded, end);
+    QObject::connect(&actions().share(), &ShareController::exportEnded, end);
+    const auto exportTask = [&] { return actions().share().exportTask(); };
+    struct Case {
+        std::vector<std::pair<int, int>> menus; // (tag, index) from the file menu on
+        int questionTag;
+        std::function<ProgressOverlay *()> overlay;
+        std::function<ActionSheet *()> question;
+    };
+    const std::vector<Case> cases = {
+        {{{2, 7}, {6, 5}, {3000, 0}}, 200, [&] { return actions().runner().overlay(); },
+         [&] { return actions().runner().sheet(); }},
+        {{{2, 4}}, 400, [&] { return exportTask() ? exportTask()->overlay() : nullptr; },
+         [&] { return exportTask() ? exportTask()->sheet() : nullptr; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.questionTag);
+        ended.clear();
+        select("long.wav");
+        files()->exportAction();
+        for (const auto &[tag, index] : c.menus)
+            choose(tag, index);
+        QPointer<ProgressOverlay> overlay = c.overlay();
+        ASSERT_NE(overlay, nullptr);
+        ASSERT_TRUE(test::runLoopUntil([&] { return overlay && overlay->labelText() == ui::text("TapToCancel"); },
+                                       std::chrono::minutes(2)));
+        test::tap(overlay->window(), overlay->mapTo(overlay->window(), overlay->boxRect().center().toPoint()));
+        QPointer<ActionSheet> question = c.question();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->tag(), c.questionTag);
+        EXPECT_TRUE(question->isVisible());
+
+        root()->hiddenActionSheet();
+        EXPECT_FALSE(question->isVisible());
+        ASSERT_TRUE(test::runLoopUntil([&] { return question.isNull(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }, std::chrono::minutes(2)));
+        EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed});
+    }
+    EXPECT_EQ(FileOps::listDirectory(videos.path()).size(), 1u);
+    EXPECT_TRUE(FileOps::exists(documents("long~2x" + localized("Volume") + ".wav")));
 }
