@@ -8,12 +8,18 @@
 #include "platform/core/UserDefaults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 std::mutex factoryMutex;
 AudioInputQueue::BackendFactory installedFactory;
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 float decibels(double linear)
 {
@@ -39,7 +45,8 @@ std::unique_ptr<AudioInputBackend> configuredBackend()
 } // namespace
 
 AudioInputQueue::AudioInputQueue(int sampleRate, size_t bufferBytes, Handler handler)
-    : sampleRate_(sampleRate), handler_(std::move(handler)), earlyFrames_(size_t(std::max(1, sampleRate / 4)))
+    : sampleRate_(sampleRate), handler_(std::move(handler)), earlyFrames_(size_t(std::max(1, sampleRate / 4))),
+      meterClock_(steadySeconds)
 {
     for (int i = 0; i < bufferCount; ++i) {
         buffers_[i].samples.resize(bufferBytes / sizeof(int16_t));
@@ -142,6 +149,8 @@ void AudioInputQueue::capture(const int16_t *samples, size_t frames)
     if (!running_)
         return;
     const float gain = AudioSession::shared().inputGain();
+    const double arrival = metering_ ? meterClock_() : 0;
+    size_t offset = 0;
     std::lock_guard lock(mutex_);
     while (frames > 0) {
         if (current_ < 0) {
@@ -158,7 +167,8 @@ void AudioInputQueue::capture(const int16_t *samples, size_t frames)
             out[i] = int16_t(std::clamp(scaled, -32768.0f, 32767.0f));
             buffer.peak = std::max(buffer.peak, std::abs(int(out[i])));
         }
-        meter(out, n);
+        meter(out, n, arrival, offset);
+        offset += n;
         buffer.frames += n;
         sampleTime_ += int64_t(n);
         samples += n;
@@ -252,23 +262,36 @@ void AudioInputQueue::waitForDelivery()
     changed_.wait(lock, [this] { return filled_.empty() && !delivering_ && !earlyDueLocked(); });
 }
 
-void AudioInputQueue::meter(const int16_t *samples, size_t frames)
+void AudioInputQueue::meter(const int16_t *samples, size_t frames, double arrival, size_t offset)
 {
     if (!metering_ || frames == 0)
         return;
-    Fragment fragment;
-    fragment.frames = frames;
-    for (size_t i = 0; i < frames; ++i) {
-        fragment.sumOfSquares += double(samples[i]) * samples[i];
-        fragment.peak = std::max(fragment.peak, std::abs(int(samples[i])));
-    }
+    const size_t sliceFrames = size_t(std::max(1, sampleRate_ / 100));
     std::lock_guard lock(meterMutex_);
-    recent_.push_back(fragment);
+    if (offset == 0) {
+        for (auto slice = recent_.rbegin(); slice != recent_.rend() && slice->due > arrival; ++slice)
+            slice->due = arrival;
+    }
+    for (size_t start = 0; start < frames; start += sliceFrames) {
+        Slice slice;
+        slice.frames = std::min(sliceFrames, frames - start);
+        slice.due = arrival + double(offset + start) / sampleRate_;
+        for (const int16_t *sample = samples + start; sample < samples + start + slice.frames; ++sample) {
+            slice.sumOfSquares += double(*sample) * *sample;
+            slice.peak = std::max(slice.peak, std::abs(int(*sample)));
+        }
+        recent_.push_back(slice);
+    }
+    // Kept: what is held back, and a whole window before it.
     size_t total = 0;
-    for (const auto &f : recent_)
-        total += f.frames;
+    size_t held = 0;
+    for (const auto &slice : recent_) {
+        total += slice.frames;
+        if (slice.due > arrival)
+            held += slice.frames;
+    }
     const size_t window = size_t(sampleRate_ / 10);
-    while (recent_.size() > 1 && total - recent_.front().frames >= window) {
+    while (recent_.size() > 1 && total - recent_.front().frames >= window + held) {
         total -= recent_.front().frames;
         recent_.pop_front();
     }
@@ -279,14 +302,18 @@ AudioInputQueue::Levels AudioInputQueue::levels() const
     Levels levels;
     if (!metering_)
         return levels;
+    const double now = meterClock_();
+    const size_t window = size_t(sampleRate_ / 10);
     std::lock_guard lock(meterMutex_);
     double sum = 0;
     size_t frames = 0;
     int peak = 0;
-    for (const auto &fragment : recent_) {
-        sum += fragment.sumOfSquares;
-        frames += fragment.frames;
-        peak = std::max(peak, fragment.peak);
+    for (auto slice = recent_.rbegin(); slice != recent_.rend() && frames < window; ++slice) {
+        if (slice->due > now)
+            continue;
+        sum += slice->sumOfSquares;
+        frames += slice->frames;
+        peak = std::max(peak, slice->peak);
     }
     if (frames == 0)
         return levels;

@@ -38,7 +38,11 @@ struct AudioInputBuffer {
 // logged once the queue catches up, and do not advance the sample time.
 //
 // The session's input gain (AudioSession::inputGain) multiplies every sample, saturating.
-// Level meters come from the fragments of the last 100 ms.
+// Level meters come from the last 100 ms of sound, in slices of 10 ms. A device may hand over
+// fragments much longer than a meter frame: a fragment's slices are released one by one as the
+// time they span passes after its arrival, so the meters move every 10 ms, one fragment behind
+// the sound, instead of jumping once per fragment. A fragment that arrives releases whatever
+// its predecessor still held back, so the meters never fall more than a fragment behind.
 //
 // The backend is PulseAudio unless $VOICEREC_AUDIO_INPUT (or the "AudioInput" setting) names
 // another source: "tone" or "tone:HZ" (a synthetic tone) or "file:PATH" (a WAV file played as the
@@ -79,6 +83,10 @@ public:
     int64_t currentSampleTime() const { return sampleTime_; }
     void setMeteringEnabled(bool enabled) { metering_ = enabled; }
     Levels levels() const;
+    // Seconds on a monotonic clock, for pacing the meters; set before start() (tests). The
+    // steady clock by default.
+    using Clock = std::function<double()>;
+    void setMeterClock(Clock clock) { meterClock_ = std::move(clock); }
 
     // Replaces the backend chosen for new queues (tests, demos); an empty factory restores the
     // default choice.
@@ -90,7 +98,8 @@ private:
     void waitForDelivery() override;
     void lost(const std::string &reason) override;
     void deliver();
-    void meter(const int16_t *samples, size_t frames);
+    // Meters frames that start `offset` frames into a fragment that arrived at `arrival`.
+    void meter(const int16_t *samples, size_t frames, double arrival, size_t offset);
     // With mutex_ held: queues the current buffer for delivery and takes a free one.
     void handOverLocked();
     bool earlyDueLocked() const;
@@ -103,10 +112,11 @@ private:
         int peak = 0;
         size_t handedEarly = 0; // frames already given to the early handler
     };
-    struct Fragment {
+    struct Slice {
         double sumOfSquares = 0;
         int peak = 0;
         size_t frames = 0;
+        double due = 0; // when the meters may show it, on the meter clock
     };
 
     const int sampleRate_;
@@ -132,6 +142,7 @@ private:
     bool stopping_ = false;
     std::thread delivery_;
 
+    Clock meterClock_;
     mutable std::mutex meterMutex_;
-    std::deque<Fragment> recent_;
+    std::deque<Slice> recent_; // in capture order; due times never decrease
 };

@@ -5,12 +5,27 @@
 #include "platform/core/Log.h"
 
 #include <pulse/introspect.h>
+#include <pulse/rtclock.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
+// The capture fragment: the stream's data comes in pieces of this length. The level meters
+// show each piece slice by slice (AudioInputQueue), so its length sets wake-ups, not their pace.
+constexpr int fragmentMilliseconds = 100;
+// While draining at close, the fragment asked for so the source hands over what it holds soon.
+constexpr int drainFragmentMilliseconds = 10;
+// The longest wait for the drain, far beyond a fragment: only a stalled device reaches it.
+constexpr pa_usec_t drainTimeout = PA_USEC_PER_SEC;
+
+uint32_t fragmentBytes(int sampleRate, int milliseconds)
+{
+    return uint32_t(sampleRate * milliseconds / 1000 * int(sizeof(int16_t)));
+}
+
 struct SourceQuery {
     const PulseConnection *connection;
     std::string defaultSource;
@@ -89,9 +104,8 @@ std::string PulseInput::connect(int sampleRate)
     pa_stream_set_read_callback(stream_, onRead, this);
     pa_stream_set_event_callback(stream_, onEvent, this);
     pa_stream_set_state_callback(stream_, onState, this);
-    // Fragments of 20 ms keep the level meters lively without waking the thread too often.
-    const uint32_t fragment = uint32_t(sampleRate / 50 * 2);
-    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), fragment};
+    const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
+                                    fragmentBytes(sampleRate, fragmentMilliseconds)};
     if (pa_stream_connect_record(stream_, source.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
         return "Could not open the input \"" + source + "\": " + connection_->lastError();
     pa_stream_state_t state;
@@ -127,6 +141,7 @@ void PulseInput::close()
     {
         PulseConnection::Lock lock(*connection_);
         if (stream_) {
+            drain();
             // Callbacks run with the loop locked: once they are cleared here, none runs again.
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_set_event_callback(stream_, nullptr, nullptr);
@@ -138,6 +153,44 @@ void PulseInput::close()
     }
     connection_.reset();
     sink_ = nullptr;
+}
+
+void PulseInput::drain()
+{
+    if (!ready_ || pa_stream_get_state(stream_) != PA_STREAM_READY || pa_stream_is_corked(stream_) == 1)
+        return;
+    const int sampleRate = int(pa_stream_get_sample_spec(stream_)->rate);
+    pa_buffer_attr shorter = *pa_stream_get_buffer_attr(stream_);
+    shorter.fragsize = fragmentBytes(sampleRate, drainFragmentMilliseconds);
+    if (pa_operation *op = pa_stream_set_buffer_attr(stream_, &shorter, nullptr, nullptr))
+        pa_operation_unref(op);
+    // The server's write position plus what the device still holds: everything captured so far.
+    if (!connection_->await(pa_stream_update_timing_info(stream_, onSuccess, this)))
+        return;
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
+    if (!timing || timing->write_index_corrupt || timing->write_index < 0)
+        return;
+    const uint64_t captured =
+        uint64_t(timing->write_index) + pa_usec_to_bytes(timing->source_usec, pa_stream_get_sample_spec(stream_));
+    drainTimedOut_ = false;
+    pa_time_event *timer =
+        pa_context_rttime_new(connection_->context(), pa_rtclock_now() + drainTimeout, onDrainTimeout, this);
+    draining_ = true;
+    while (readBytes_ < captured && !drainTimedOut_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
+        connection_->wait();
+    draining_ = false;
+    if (timer)
+        pa_threaded_mainloop_get_api(connection_->mainloop())->time_free(timer);
+    if (drainTimedOut_)
+        Log::write("The recording input did not hand over its last %@ bytes in time",
+                   {std::to_string(captured - readBytes_)});
+}
+
+void PulseInput::onDrainTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+{
+    auto *self = static_cast<PulseInput *>(userdata);
+    self->drainTimedOut_ = true;
+    self->connection_->signal();
 }
 
 void PulseInput::onRead(pa_stream *stream, size_t, void *userdata)
@@ -158,7 +211,10 @@ void PulseInput::onRead(pa_stream *stream, size_t, void *userdata)
             }
         }
         pa_stream_drop(stream);
+        self->readBytes_ += bytes;
     }
+    if (self->draining_)
+        self->connection_->signal();
 }
 
 void PulseInput::onEvent(pa_stream *, const char *name, pa_proplist *, void *)

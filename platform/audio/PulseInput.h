@@ -10,7 +10,9 @@ class PulseConnection;
 // Capture from a PulseAudio source: the session's preferred input, else the server's default
 // source unless that is a monitor of an output, else the last microphone the server lists.
 // The stream's record callback only copies samples into the queue; nothing else runs on the
-// PulseAudio thread. A cork request from the server's policy, and the loss of the stream while it
+// PulseAudio thread. Fragments are long (100 ms: ten wake-ups a second rather than fifty), and
+// close() first collects what the device captured before it, so no sample is lost to a fragment
+// still on its way. A cork request from the server's policy, and the loss of the stream while it
 // runs, are interruptions of the session.
 class PulseInput : public AudioInputBackend {
 public:
@@ -25,6 +27,9 @@ public:
 private:
     // Opens the stream on the chosen source; the reason when it fails, else "".
     std::string connect(int sampleRate);
+    // With the loop locked: waits until the samples the source had captured have been read.
+    void drain();
+    static void onDrainTimeout(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata);
     static void onRead(pa_stream *stream, size_t bytes, void *userdata);
     static void onEvent(pa_stream *stream, const char *name, pa_proplist *list, void *userdata);
     static void onState(pa_stream *stream, void *userdata);
@@ -35,4 +40,7 @@ private:
     Sink *sink_ = nullptr;
     int lastSuccess_ = 0;
     bool ready_ = false; // the stream is running (loop thread)
+    uint64_t readBytes_ = 0; // read from the stream since it opened, holes included (loop thread)
+    bool draining_ = false;
+    bool drainTimedOut_ = false;
 };

@@ -203,3 +203,47 @@ TEST(AudioInputQueue, SamplesDroppedDuringAStallAreCountedExactlyAndNotTimed)
     queue.stop();
     AudioInputQueue::setFactory({});
 }
+
+// A device that hands over 100 ms at once still moves the meters every 10 ms: the fragment's
+// slices show as the time they span passes after its arrival, and a fragment arriving early
+// releases what the previous one still held back.
+TEST(AudioInputQueue, LongFragmentsReachTheMetersSliceBySlice)
+{
+    AudioInputBackend::Sink *sink = nullptr;
+    AudioInputQueue::setFactory([&sink] { return std::make_unique<HandFedInput>(&sink); });
+    double now = 0;
+    AudioInputQueue queue(1000, 8000, [](const AudioInputBuffer &) {});
+    queue.setMeterClock([&now] { return now; });
+    ASSERT_TRUE(queue.start());
+    // 100 ms at 1000 Hz; slice k (10 samples) at the level level(k).
+    const auto fragment = [](const std::function<int16_t(int)> &level) {
+        std::vector<int16_t> samples(100);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = level(int(i / 10));
+        return samples;
+    };
+    const auto rising = fragment([](int k) { return int16_t((k + 1) * 1000); });
+    const auto quiet = fragment([](int) { return int16_t(500); });
+    const auto middle = fragment([](int) { return int16_t(2000); });
+    struct Step {
+        double time;
+        const std::vector<int16_t> *arrives;
+        int peak; // the meters' peak sample at that time
+    };
+    const Step steps[] = {
+        {0.000, &rising, 1000}, {0.005, nullptr, 1000}, {0.015, nullptr, 2000}, {0.045, nullptr, 5000},
+        {0.095, nullptr, 10000},
+        // The rising fragment leaves the window slice by slice, as the quiet one comes in.
+        {0.100, &quiet, 10000}, {0.145, nullptr, 10000},
+        // Arriving 50 ms early: the quiet fragment's last slices show at once, and the loud ones are gone.
+        {0.150, &middle, 2000}, {0.155, nullptr, 2000}, {0.245, nullptr, 2000},
+    };
+    for (const Step &step : steps) {
+        now = step.time;
+        if (step.arrives)
+            sink->capture(step.arrives->data(), step.arrives->size());
+        EXPECT_FLOAT_EQ(queue.levels().peak, float(step.peak) / 32768.0f) << "at " << step.time;
+    }
+    queue.stop();
+    AudioInputQueue::setFactory({});
+}
