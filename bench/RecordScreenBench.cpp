@@ -1,20 +1,24 @@
-// Recording cost through the app: the whole app, launched on Qt's offscreen platform, records a
-// 440 Hz tone that plays into a private PulseAudio server's null sink, in each format for the
-// given seconds (60 by default), started and stopped with the record screen's own buttons and
-// with its record page in front. Printed per format: the processor time of the whole process
+// Recording cost through the app: the whole app, launched on Qt's offscreen platform, records
+// speech (espeak-ng) that plays into a private PulseAudio server's null sink, in each format for
+// the given seconds (60 by default), started and stopped with the record screen's own buttons and
+// with its record page in front. Measured per format: the processor time of the whole process
 // (capture, encoding, file and screen), of its main thread alone (the screen: level meters,
-// time label, blinking microphone) as a share of one core, and the rest. Beside it, in the same
-// run and on the same source for the same time, `parec | lame` (MP3, the recorder's settings)
-// or `parec | ffmpeg` (the same codec, bit rate and container); the ratio compares the
-// recording's processor time without the main thread with the pipeline's.
+// time label, blinking microphone) as a share of one core, and the rest. Beside it, on the same
+// speech from its start for the same time, `parec | lame` (MP3, the recorder's settings, no
+// ReplayGain analysis) or `parec | ffmpeg` (the same codec, bit rate and container), parec asking
+// for the same 100 ms fragments as the app's input. Both sides take turns in interleaved pairs
+// (the side that goes first alternating); printed are the medians and the median of the pair
+// ratios of the recording's processor time without the main thread to the pipeline's.
 // Targets: the main thread at most 2 % of one core; the ratio at most 1.0.
 //
-//   build/bench/bench_record_screen [seconds=60] [FORMAT...]   (MP3 AAC M4A MP4 CAF AIFF WAV AMR; all by default)
+//   build/bench/bench_record_screen [seconds=60] [pairs=3] [FORMAT...]
+//       (MP3 AAC M4A MP4 CAF AIFF WAV AMR; all by default)
 //
-// Needs pulseaudio, parec, lame and ffmpeg.
+// Needs pulseaudio, paplay, parec, lame, ffmpeg and espeak-ng.
+
+#include "bench/BenchSupport.h"
 
 #include "platform/core/LocalizedStrings.h"
-#include "platform/media/MediaLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "record/RecordSession.h"
@@ -101,6 +105,30 @@ double reap(pid_t pid)
         return -1;
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Speech playing into the null sink from its start, for as long as this lives.
+class Speech {
+public:
+    explicit Speech(const std::string &path) : player_(spawn({"paplay", "-d", "null", path}, -1, -1)) {}
+    ~Speech()
+    {
+        if (player_ > 0) {
+            kill(player_, SIGTERM);
+            waitpid(player_, nullptr, 0);
+        }
+    }
+    Speech(const Speech &) = delete;
+    Speech &operator=(const Speech &) = delete;
+
+private:
+    pid_t player_;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Runs a helper command, its output discarded.
@@ -208,29 +236,28 @@ private:
 int main(int argc, char **argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60;
-    const fs::path work = fs::temp_directory_path() / ("voicerec-record-bench-" + std::to_string(getpid()));
-    fs::create_directories(work / "home");
-    setenv("VOICEREC_HOME", (work / "home").c_str(), 1);
+    bench::require(seconds > 2, "a length above 2 s");
+    const bool pairsGiven = argc > 2 && std::atoi(argv[2]) > 0;
+    const int pairs = pairsGiven ? std::atoi(argv[2]) : 3;
+    const bench::WorkDir work;
+    fs::create_directories(work.file("home"));
     setenv("VOICEREC_RESOURCES", VOICEREC_SOURCE_DIR "/resources", 0);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string server = (work / "pulse").string();
+    const std::string server = work.file("pulse");
     const std::string serverScript = VOICEREC_SOURCE_DIR "/tools/pulse-test-server";
-    if (!runCommand({serverScript, "start", server})) {
-        std::fprintf(stderr, "the private PulseAudio server did not start\n");
-        return 1;
-    }
+    bench::require(runCommand({serverScript, "start", server}), "the private PulseAudio server");
     setenv("PULSE_SERVER", ("unix:" + server + "/native").c_str(), 1);
-    // The tone plays into the null sink for the whole run; "mic" records it.
-    runCommand({"pactl", "load-module", "module-sine", "sink=null", "frequency=440"});
+    // Long enough for a side's start and stop around its measured time.
+    const std::string speech = work.file("speech.wav");
+    bench::makeSpeech(work, seconds + 10, {"-ar", "44100", "-c:a", "pcm_s16le"}, speech);
 
-    MediaLog::quietUnlessAsked();
     QApplication qapp(argc, argv);
     App app;
 
-    const std::string out = (work / "reference.").string();
+    const std::string out = work.file("reference.");
     const Format formats[] = {
-        {"MP3", 44100, "lame", {"lame", "--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "--signed", "--little-endian", "-m",
-                                "m", "-V", "4", "-b", "16", "-B", "320", "-", out + "mp3"}},
+        {"MP3", 44100, "lame",
+         {"sh", "-c", "exec " + bench::lameCommand(44100, "-r -s 44.1 --bitwidth 16 --signed --little-endian -", out + "mp3")}},
         {"AAC", 44100, "ffmpeg aac", ffmpeg(44100, {"-c:a", "aac", "-b:a", "64000", "-f", "adts", out + "aac"})},
         {"M4A", 44100, "ffmpeg aac", ffmpeg(44100, {"-c:a", "aac", "-b:a", "64000", "-f", "ipod", out + "m4a"})},
         {"MP4", 44100, "ffmpeg aac", ffmpeg(44100, {"-c:a", "aac", "-b:a", "64000", "-f", "mp4", out + "mp4"})},
@@ -241,34 +268,63 @@ int main(int argc, char **argv)
         {"AMR", 8000, "parec alone", {"sh", "-c", "cat >/dev/null"}},
     };
 
-    std::printf("%.0f s of a 440 Hz tone from a private PulseAudio server; processor seconds\n", seconds);
-    const double floor = app.idleWithTimer(seconds);
+    // The start-up of both sides (the recorder's start and stop, the tools' launch) is the cost of
+    // a run of a second: subtracted, the figures are those of the time between.
+    const double lengths[2] = {seconds, 1};
+    const double measured = seconds - lengths[1];
+    std::printf("%.0f s of speech from a private PulseAudio server, less a run of %.0f s; %d pairs; processor seconds, "
+                "medians\n",
+                seconds, lengths[1], pairs);
+    const double floor = app.idleWithTimer(measured);
     std::printf("main thread of the idle app with an empty 100 Hz timer: %.3f s, %.2f%% of one core\n", floor,
-                100 * floor / seconds);
+                100 * floor / measured);
     std::printf("%-5s %9s %9s %7s %9s  %-12s %9s %6s\n", "format", "process", "main", "main %", "rest", "reference",
                 "ref", "ratio");
     int status = 0;
-    const std::vector<std::string> chosen(argv + std::min(argc, 2), argv + argc);
+    const std::vector<std::string> chosen(argv + std::min(argc, pairsGiven ? 3 : 2), argv + argc);
     for (const Format &format : formats) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), format.key) == chosen.end())
             continue;
-        Cost cost;
-        if (!app.record(format.key, seconds, cost)) {
-            std::printf("%-5s the recording did not run\n", format.key);
+        std::vector<double> process, mainThread, rest, reference, ratios;
+        bool failed = false;
+        for (int pair = 0; pair < pairs && !failed; ++pair) {
+            // [0] the measured run, [1] the start-up run subtracted from it.
+            Cost ours[2];
+            double theirs[2] = {};
+            const auto recordings = [&] {
+                for (int run = 0; run < 2; ++run) {
+                    const Speech playing(speech);
+                    if (!app.record(format.key, lengths[run], ours[run]))
+                        return false;
+                }
+                return true;
+            };
+            const auto pipelines = [&] {
+                for (int run = 0; run < 2; ++run) {
+                    const Speech playing(speech);
+                    theirs[run] = timePipeline(format.rate, format.encoder, lengths[run]);
+                    if (theirs[run] <= 0)
+                        return false;
+                }
+                return true;
+            };
+            failed = pair % 2 == 0 ? !(recordings() && pipelines()) : !(pipelines() && recordings());
+            process.push_back(ours[0].process - ours[1].process);
+            mainThread.push_back(ours[0].mainThread - ours[1].mainThread);
+            rest.push_back(process.back() - mainThread.back());
+            reference.push_back(theirs[0] - theirs[1]);
+            ratios.push_back(rest.back() / reference.back());
+        }
+        if (failed) {
+            std::printf("%-5s the recording or its reference did not run\n", format.key);
             status = 1;
             continue;
         }
-        const double rest = cost.process - cost.mainThread;
-        const double reference = timePipeline(format.rate, format.encoder, seconds);
-        std::printf("%-5s %9.3f %9.3f %6.2f%% %9.3f  %-12s ", format.key, cost.process, cost.mainThread,
-                    100 * cost.mainThread / seconds, rest, format.reference);
-        if (reference > 0)
-            std::printf("%9.3f %6.2f\n", reference, rest / reference);
-        else
-            std::printf("%9s %6s\n", "failed", "-");
+        std::printf("%-5s %9.3f %9.3f %6.2f%% %9.3f  %-12s %9.3f %6.2f\n", format.key, median(process),
+                    median(mainThread), 100 * median(mainThread) / measured, median(rest), format.reference,
+                    median(reference), median(ratios));
         std::fflush(stdout);
     }
     runCommand({serverScript, "stop", server});
-    fs::remove_all(work);
     return status;
 }
