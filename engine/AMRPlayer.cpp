@@ -16,6 +16,8 @@ void AMRPlayer::initWithPath(const std::string &path)
     start();
     setRate(1.0f);
     duration_ = reader_.playerDuration();
+    if (reader_.frameCount() == 0 && error().empty())
+        setError(kNoAudio);
     interruptionToken_ = AudioSession::shared().addInterruptionObserver(
         &lifetime_, [this](AudioSession::Interruption type, bool shouldResume) { handleInterruption(type, shouldResume); });
 }
@@ -25,22 +27,30 @@ void AMRPlayer::start()
     {
         // A file that fails the header test is never read: it plays as a file with no frames.
         std::lock_guard lock(mutex_);
-        if (!reader_.open(audioPath()))
+        if (!reader_.open(audioPath())) {
             Log::write("%@", {reader_.error()});
+            setError(reader_.error());
+        }
     }
+    noteOutput(openQueue());
+    isStarted_ = true;
+}
+
+bool AMRPlayer::openQueue()
+{
     std::string error;
     queue_ = OutputQueue::create(dataFormat_, [this](OutputQueue::Buffer *buffer) { audioQueueOutput(buffer); }, &error);
-    if (queue_) {
-        for (auto &buffer : buffers_)
-            buffer = queue_->allocateBuffer(kBufferBytes);
-        queue_->setTimePitch(true);
-        // Nothing queued will be heard: play ends as unsuccessful.
-        queue_->setDeviceLostHandler([this] { reportEnd(false); });
-    } else {
+    if (!queue_) {
         Log::write("Cannot play audio: %@", {error});
         Log::write("Could not enable time pitch");
+        return false;
     }
-    isStarted_ = true;
+    for (auto &buffer : buffers_)
+        buffer = queue_->allocateBuffer(kBufferBytes);
+    queue_->setTimePitch(true);
+    // Nothing queued will be heard: play ends as unsuccessful.
+    queue_->setDeviceLostHandler([this] { reportEnd(false); });
+    return true;
 }
 
 int AMRPlayer::readPacketsIntoBuffer(OutputQueue::Buffer *buffer)
@@ -103,12 +113,20 @@ void AMRPlayer::play()
     if (playing() || released_)
         return;
     setPlaying(true);
-    if (!isStarted_)
+    if (!isStarted_) {
         start();
+    } else if (!queue_) {
+        // There was no output when the player was made: it may be there now.
+        const bool found = openQueue();
+        if (found)
+            setRate(rate());
+        noteOutput(found);
+    }
+    if (!queue_)
+        return; // nothing can be heard, and so nothing ends
     const int queued = fillBuffers();
     isStoped_ = false;
-    if (queue_)
-        queue_->start();
+    queue_->start();
     // Nothing to play (no frames, or the read position at the end): that is the end already.
     if (queued == 0)
         reportEnd(true);

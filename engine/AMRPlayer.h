@@ -19,8 +19,9 @@
 // drops the audio queued but not yet heard and keeps the read position. The end is reported on
 // the queue's thread once the last queued buffer has been heard (at once for a file with no
 // frames), or as unsuccessful when the output device goes away; interruptions pause the player
-// and are reported on the main thread. A stopped player
-// is final: the owner makes a new one.
+// and are reported on the main thread. A stopped player is final: the owner makes a new one.
+// error() holds the reader's reason, that there are no frames, or that no output queue could be
+// made (play() tries again).
 //
 // The reader is shared by the queue's thread and the control operations under one lock, which
 // is never held while the queue is reset or stopped (both wait for a running callback).
@@ -53,6 +54,8 @@ private:
     int fillBuffers();
     void audioQueueOutput(OutputQueue::Buffer *buffer);
     void reportEnd(bool successfully);
+    // The output queue with its three buffers and time-pitch on; false (logged) without a device.
+    bool openQueue();
     void pauseQueue();
     void release();
     void handleInterruption(AudioSession::Interruption type, bool shouldResume);

@@ -9,6 +9,7 @@ void ApplePlayer::initWithPath(const std::string &path)
     soundPlay_ = AudioPlayer::open(path, &error);
     if (!soundPlay_) {
         Log::write("%@", {error});
+        setError(error);
         return;
     }
     soundPlay_->setEnableRate(true);
@@ -16,7 +17,8 @@ void ApplePlayer::initWithPath(const std::string &path)
     if (const auto self = weak_from_this().lock())
         soundPlay_->setDelegate(std::shared_ptr<AudioPlayerDelegate>(self, this));
     soundPlay_->prepareToPlay();
-    realDurationWithAudioPlay(*soundPlay_);
+    if (realDurationWithAudioPlay(*soundPlay_) <= 0)
+        setError(kNoAudio);
     soundPlay_->setCurrentTime(0);
 }
 
@@ -33,7 +35,7 @@ void ApplePlayer::play()
         return;
     setPlaying(true);
     if (soundPlay_)
-        soundPlay_->play();
+        noteOutput(soundPlay_->play());
 }
 
 void ApplePlayer::pause()

@@ -7,7 +7,9 @@
 
 // The player of every format but AMR, on the platform's audio player (soundPlay). A file the
 // audio player cannot open is logged and leaves no audio player: the position and length then
-// read 0, the rate 1.0, play() only sets playing() and no callback ever comes.
+// read 0, the rate 1.0, play() only sets playing() and no callback ever comes. error() holds
+// the decoder's reason, that the file holds no audio, or that the last play() found no sound
+// output (the audio player looks for one again at each play()).
 //
 // The audio player's reports arrive on the main thread and are passed on to the delegate: the
 // end (with its success flag) and a decoding error as playerDidFinishPlaying (playing() stays

@@ -16,3 +16,11 @@ void Player::setDelegate(std::weak_ptr<PlayerDelegate> delegate)
     std::lock_guard lock(delegateMutex_);
     delegate_ = std::move(delegate);
 }
+
+void Player::noteOutput(bool found)
+{
+    if (!found && error_.empty())
+        error_ = kNoOutput;
+    else if (found && error_ == kNoOutput)
+        error_.clear();
+}

@@ -45,6 +45,19 @@ public:
     virtual double duration() { return duration_; }
     virtual float rate() { return rate_; }
     virtual void setRate(float rate) { rate_ = rate; }
+    // Why this player cannot play its file, "" while it can: the file did not open, it holds no
+    // audio, or the last play() found no sound output. The file's reasons are final; the output
+    // is looked for again at each play().
+    const std::string &error() const { return error_; }
+
+    static constexpr const char *kNoAudio = "The recording holds no audio.";
+    static constexpr const char *kNoOutput = "No sound output could be opened.";
+
+protected:
+    void setError(const std::string &error) { error_ = error; }
+    // What play() found: without an output the reason is kNoOutput (unless the file's own reason
+    // stands), with one that reason goes.
+    void noteOutput(bool found);
 
 private:
     mutable std::mutex delegateMutex_;
@@ -54,4 +67,5 @@ private:
     double currentTime_ = 0;
     double duration_ = 0;
     float rate_ = 1.0f;
+    std::string error_;
 };

@@ -7,6 +7,7 @@
 #include "files/TrimPanel.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/LocalizedStrings.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/WorkerThreads.h"
@@ -543,8 +544,10 @@ void FileListTableViewController::startPlay()
         if (!soundPlay_)
             playWithPath(item, false);
         if (soundPlay_) {
-            soundPlay_->setRate(speed());
-            soundPlay_->play();
+            if (!playerStarted()) {
+                showPlayError();
+                return;
+            }
             item->setDuration(soundPlay_->duration());
             item->setIsPlaying(true);
             table_->reloadRow(selected);
@@ -554,6 +557,25 @@ void FileListTableViewController::startPlay()
         }
     }
     playStatusDidChange();
+}
+
+bool FileListTableViewController::playerStarted()
+{
+    soundPlay_->setRate(speed());
+    soundPlay_->play();
+    return soundPlay_->error().empty();
+}
+
+// A player that cannot start leaves the row and the bar paused, and says why: once, while the
+// alert is up, however often play is asked again (remote controls, skips, looping).
+void FileListTableViewController::showPlayError()
+{
+    const std::string error = soundPlay_->error();
+    pausePlay();
+    if (playErrorAlert_ && !playErrorAlert_->isDismissed())
+        return;
+    playErrorAlert_ = new AlertView(QString(), qs(LocalizedStrings::format("CanNotPlay", {error})), ui::text("OK"));
+    playErrorAlert_->show();
 }
 
 void FileListTableViewController::processReadWithIndexPath(IndexPath indexPath)
@@ -606,8 +628,9 @@ void FileListTableViewController::playDidEnd()
 {
     resetPlaying();
     reportSeek();
-    // Looping needs a length: a player that cannot play would otherwise restart forever.
-    if (loop_ && soundPlay_ && soundPlay_->duration() > 0)
+    // Looping needs a length and a player that can play: one that cannot (and may report its
+    // end at once) would otherwise restart forever.
+    if (loop_ && soundPlay_ && soundPlay_->duration() > 0 && soundPlay_->error().empty())
         startPlay();
 }
 

@@ -196,6 +196,9 @@ private:
 
     FileListTableViewControllerDelegate *delegate() const;
     void playStatusDidChange();
+    // Asks the player to play: false when it cannot (its error() says why).
+    bool playerStarted();
+    void showPlayError();
     void cancelTrimming();
     void clearWorkingRows();
     void setRootInteraction(bool enabled);
@@ -237,6 +240,7 @@ private:
     SearchBar *searchBar_ = nullptr;
     Button *wifiButton_ = nullptr;
     QPointer<AlertView> inputAlert_;
+    QPointer<AlertView> playErrorAlert_;
 
     IndexPath lastIndexPath_;
     IndexPath needReselectIndexPath_;

@@ -613,9 +613,8 @@ void FileListViewController::plusSecAction()
 void FileListViewController::playAction()
 {
     previewPresenter_->checkReivew();
+    // The list reports whether it plays: the buttons follow its status change.
     fileListTableViewController_->startPlay();
-    playButton_->hide();
-    pauseButton_->show();
 }
 
 void FileListViewController::pauseAction()

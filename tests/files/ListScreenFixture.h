@@ -18,6 +18,9 @@
 
 class ListScreenTest : public ShellTest {
 protected:
+    // The list plays on a null sink: a position moves only when a test moves the sink's clock.
+    std::shared_ptr<NullSink> listSink_ = NullSink::install();
+
     // Makes a tone of toneSeconds for each name ending in ".wav" (an empty file for a name
     // starting with "Empty") and a folder for each ending in "/", in order (later entries are
     // newer), marks the given recordings unread in the marks file, launches and shows the list

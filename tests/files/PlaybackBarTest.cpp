@@ -1,9 +1,24 @@
 // The playback bar of the list screen in the launched app: which controls are usable for each
 // kind of selection, the skip step's titles, and skipping by the step with the real buttons.
 #include "files/FileListActions.h"
+#include "tests/fakes/FakeNowPlaying.h"
 #include "tests/files/ListScreenFixture.h"
 
 namespace {
+
+// Sends the sound output to an address where no server listens, for as long as it lives.
+class NoSoundServer {
+public:
+    NoSoundServer() : server_(qgetenv("PULSE_SERVER"))
+    {
+        qputenv("PULSE_SERVER", QByteArray::fromStdString("unix:" + dir_.file("native")));
+    }
+    ~NoSoundServer() { qputenv("PULSE_SERVER", server_); }
+
+private:
+    const test::TempDir dir_;
+    const QByteArray server_;
+};
 
 class PlaybackBarTest : public ListScreenTest {
 protected:
@@ -24,6 +39,21 @@ protected:
             if (!fixed->isEnabled())
                 out += " fixed-";
         return out;
+    }
+
+    // The message of the one alert on screen, closed with its button.
+    std::string closeAlert()
+    {
+        const std::vector<AlertView *> shown = alerts();
+        if (shown.size() != 1) {
+            ADD_FAILURE() << shown.size() << " alerts";
+            return {};
+        }
+        const std::string message = shown[0]->message().toStdString();
+        test::tapCenter(shown[0]->buttonAtIndex(0));
+        test::runLoopFor(std::chrono::milliseconds(20));
+        EXPECT_TRUE(alerts().empty());
+        return message;
     }
 
     void tapEdit()
@@ -48,8 +78,12 @@ TEST_F(PlaybackBarTest, ControlsFollowTheSelectionEditingAndTrimMode)
         {"its icon tapped again: paused", [&] { touchRow("a.wav", true); }, "export+ skip++ play+ slider+"},
         {"a folder's icon tapped", [&] { touchRow("Folder", true); }, "export+ skip-- play- slider+"},
         {"an empty recording touched", [&] { touchRow("Empty.wav"); }, "export+ skip++ play+ slider+"},
-        {"play on the empty recording", [&] { test::tapCenter(files()->playButton()); },
-         "export+ skip++ pause+ slider+"},
+        {"play on the empty recording",
+         [&] {
+             test::tapCenter(files()->playButton());
+             closeAlert();
+         },
+         "export+ skip++ play+ slider+"},
         {"trim mode over a recording",
          [&] {
              touchRow("b.wav");
@@ -83,6 +117,52 @@ TEST_F(PlaybackBarTest, ControlsFollowTheSelectionEditingAndTrimMode)
         EXPECT_EQ(bar(), step.bar);
     }
     EXPECT_EQ(files()->editLabel()->text(), ui::text("Edit"));
+}
+
+// Without a sound server nothing can play, and an empty recording cannot be opened: the row,
+// the bar and the position timer stay paused and the user reads why, once however often play is
+// asked.
+TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
+{
+    const NoSoundServer noServer;
+    listSink_.reset();
+    FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
+    launchWith({"Empty.wav", "Empty.amr", "a.wav"});
+    // Looping on: an end reported by a player that cannot play must not ask for play again.
+    files()->current()->setLoop(true);
+    const std::string prefix = LocalizedStrings::format("CanNotPlay", {""});
+    struct Case {
+        const char *name;
+        bool icon;
+        const char *reason; // "" for the decoder's own words
+    };
+    for (const Case &c : std::vector<Case>{{"a.wav", true, "No sound output could be opened."},
+                                           {"a.wav", false, "No sound output could be opened."},
+                                           {"Empty.wav", true, ""},
+                                           {"Empty.wav", false, ""},
+                                           {"Empty.amr", true, ""},
+                                           {"Empty.amr", false, ""}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.icon ? " icon" : " play button"));
+        if (c.icon) {
+            touchRow(c.name, true);
+        } else {
+            touchRow(c.name);
+            test::tapCenter(files()->playButton());
+        }
+        nowPlaying.deliver(RemoteControlEvent::Play);
+        nowPlaying.deliver(RemoteControlEvent::NextTrack);
+        test::runLoopFor(std::chrono::milliseconds(50));
+        const std::string message = closeAlert();
+        ASSERT_TRUE(message.starts_with(prefix)) << message;
+        if (*c.reason)
+            EXPECT_EQ(message.substr(prefix.size()), c.reason);
+        else
+            EXPECT_GT(message.size(), prefix.size());
+        EXPECT_FALSE(files()->current()->itemWithIndexPath(rowNamed(c.name))->isPlaying());
+        EXPECT_FALSE(files()->current()->isPlayTimerRunning());
+        EXPECT_FALSE(files()->playButton()->isHidden());
+        EXPECT_FALSE(files()->currentPlayer() && files()->currentPlayer()->playing());
+    }
 }
 
 TEST_F(PlaybackBarTest, StepTitlesReadTheStoredStepWithinOneToTwenty)

@@ -13,6 +13,9 @@ namespace {
 
 class TrimFlowTest : public ShellTest {
 protected:
+    // The preview plays on a null sink: a position moves only when a test moves the sink's clock.
+    std::shared_ptr<NullSink> sink_ = NullSink::install();
+
     // Launches with the recordings in Documents and selects the first one, its player loaded.
     void launchWith(const std::vector<std::pair<std::string, std::string>> &recordings)
     {
