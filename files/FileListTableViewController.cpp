@@ -7,7 +7,6 @@
 #include "files/TrimPanel.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/DeviceProfile.h"
-#include "platform/core/LocalizedStrings.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/WorkerThreads.h"
@@ -566,16 +565,12 @@ bool FileListTableViewController::playerStarted()
     return soundPlay_->error().empty();
 }
 
-// A player that cannot start leaves the row and the bar paused, and says why: once, while the
-// alert is up, however often play is asked again (remote controls, skips, looping).
+// A player that cannot start leaves the row and the bar paused, and says why.
 void FileListTableViewController::showPlayError()
 {
     const std::string error = soundPlay_->error();
     pausePlay();
-    if (playErrorAlert_ && !playErrorAlert_->isDismissed())
-        return;
-    playErrorAlert_ = new AlertView(QString(), qs(LocalizedStrings::format("CanNotPlay", {error})), ui::text("OK"));
-    playErrorAlert_->show();
+    playErrorAlert_.show(error);
 }
 
 void FileListTableViewController::processReadWithIndexPath(IndexPath indexPath)

@@ -4,6 +4,7 @@
 #include "files/CustomTableViewCell.h"
 #include "files/FileListModel.h"
 #include "files/FileListTableViewControllerDelegate.h"
+#include "files/PlayErrorAlert.h"
 #include "platform/core/Timer.h"
 #include "platform/services/NowPlaying.h"
 #include "platform/ui/AlertView.h"
@@ -240,7 +241,7 @@ private:
     SearchBar *searchBar_ = nullptr;
     Button *wifiButton_ = nullptr;
     QPointer<AlertView> inputAlert_;
-    QPointer<AlertView> playErrorAlert_;
+    PlayErrorAlert playErrorAlert_;
 
     IndexPath lastIndexPath_;
     IndexPath needReselectIndexPath_;

@@ -1,5 +1,6 @@
 #include "files/PeekSession.h"
 
+#include "engine/Player.h"
 #include "files/NowPlayingDisplay.h"
 #include "files/StepSeconds.h"
 #include "platform/audio/AudioSession.h"
@@ -82,9 +83,11 @@ void PeekSession::playAction()
 {
     if (!player_)
         return;
-    player_->play();
-    NowPlaying::shared().setPlaybackState(NowPlayingState::Playing);
-    delegate_.peekPlayingDidChange(true);
+    const bool playing = player_->play();
+    NowPlaying::shared().setPlaybackState(playing ? NowPlayingState::Playing : NowPlayingState::Paused);
+    delegate_.peekPlayingDidChange(playing);
+    if (!playing)
+        delegate_.peekCannotPlay(Player::kNoOutput);
 }
 
 void PeekSession::pauseAction()

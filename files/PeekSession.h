@@ -23,6 +23,8 @@ public:
         virtual ~Delegate() = default;
         // Playing or paused changed: show the pause or the play button.
         virtual void peekPlayingDidChange(bool playing) { (void)playing; }
+        // Play was asked and nothing can be heard: say why (the player stays paused).
+        virtual void peekCannotPlay(const std::string &reason) { (void)reason; }
         // The position moved (not while the user holds the slider).
         virtual void peekPositionDidChange(double current, double duration) { (void)current, (void)duration; }
         // A block of the first channel has been heard (samples from -1 to 1).

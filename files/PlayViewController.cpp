@@ -224,6 +224,11 @@ void PlayViewController::peekPlayingDidChange(bool playing)
     pauseButton_->setVisible(playing);
 }
 
+void PlayViewController::peekCannotPlay(const std::string &reason)
+{
+    playErrorAlert_.show(reason);
+}
+
 void PlayViewController::peekPositionDidChange(double current, double duration)
 {
     if (playSlider_->isPopUpShown())

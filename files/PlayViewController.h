@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/PeekSession.h"
+#include "files/PlayErrorAlert.h"
 #include "platform/ui/ViewController.h"
 #include "store/RecordItem.h"
 
@@ -86,6 +87,7 @@ protected:
 
     // What the session reports.
     void peekPlayingDidChange(bool playing) override;
+    void peekCannotPlay(const std::string &reason) override;
     void peekPositionDidChange(double current, double duration) override;
     void peekDidPlayBlock(const std::vector<float> &samples) override;
     void peekStepDidChange(int step) override;
@@ -119,5 +121,6 @@ private:
     Button *plusSecButton_ = nullptr;
     Button *minusSecButton_ = nullptr;
     QPointer<ValueBubble> stepPopover_;
+    PlayErrorAlert playErrorAlert_;
     QString stepPrefix_; // "-" or "+": the skip button the bubble belongs to
 };

@@ -2,10 +2,13 @@
 // its waveform, a click pops it to the full player, its actions reach the screen's menu
 // dispatcher, and Escape releases it with the list told. The review question asks on the second
 // start of playback.
+#include "engine/Player.h"
 #include "files/PreviewPresenter.h"
 #include "platform/core/AppInfo.h"
+#include "platform/core/LocalizedStrings.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WaveformView.h"
@@ -79,6 +82,36 @@ TEST_F(PreviewTest, PeekPlaysPopsAndReleases)
     ASSERT_TRUE(peek);
     QTest::keyClick(peek->view(), Qt::Key_Escape);
     ASSERT_TRUE(test::runLoopUntil([&] { return presenter().playViewController() == nullptr; }));
+}
+
+// Without a sound output the peek keeps its play button and says why, once while the alert is up
+// however often play is asked; with an output back, play plays.
+TEST_F(PreviewTest, WithoutASoundOutputThePeekStaysPausedAndSaysWhy)
+{
+    sink_.reset();
+    presenter().showPreview(files()->current()->currentItem(), 2);
+    PlayViewController *peek = presenter().playViewController();
+    ASSERT_TRUE(peek);
+    ASSERT_TRUE(test::runLoopUntil([&] { return peek->session()->hasPlayer(); }));
+    nowPlaying_->deliver(RemoteControlEvent::Play);
+    QTest::mouseClick(peek->audioPlot(), Qt::LeftButton);
+    test::tapCenter(peek->playButton());
+    std::vector<AlertView *> shown;
+    for (AlertView *alert : window()->findChildren<AlertView *>())
+        if (!alert->isDismissed())
+            shown.push_back(alert);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->message().toStdString(), LocalizedStrings::format("CanNotPlay", {Player::kNoOutput}));
+    EXPECT_FALSE(peek->session()->isPlaying());
+    EXPECT_FALSE(peek->playButton()->isHidden());
+    EXPECT_EQ(nowPlaying_->playbackState(), NowPlayingState::Paused);
+
+    shown[0]->dismissWithClickedButtonIndex(0);
+    sink_ = NullSink::install();
+    test::tapCenter(peek->playButton());
+    EXPECT_TRUE(peek->session()->isPlaying());
+    EXPECT_TRUE(peek->playButton()->isHidden());
+    EXPECT_EQ(nowPlaying_->playbackState(), NowPlayingState::Playing);
 }
 
 TEST_F(PreviewTest, TheReviewQuestionComesAtTheSecondStartOfPlayback)
