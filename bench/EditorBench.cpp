@@ -6,7 +6,9 @@
 // pairs with the start-up (the same job on two seconds) subtracted on both sides; the outputs'
 // lengths and levels are printed side by side.
 //
-//   build/bench/editor_bench [seconds=600] [pairs=5]
+//   build/bench/editor_bench [seconds=600] [pairs=5] [OUTPUT...]   (WAV, M4A, …; all without)
+//
+// With pairs 0, only our side runs, once per output, for a profiler (perf record).
 
 #include "bench/BenchSupport.h"
 #include "engine/EditorToAAC.h"
@@ -20,6 +22,7 @@
 #include "engine/EditorToWAV.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -64,7 +67,7 @@ std::string reference(const Output &output, const std::string &source, double le
 int main(int argc, char **argv)
 {
     const double length = argc > 1 ? std::atof(argv[1]) : 600;
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 5;
     constexpr double kShort = 2;
     const WorkDir dir;
     QCoreApplication app(argc, argv);
@@ -87,11 +90,19 @@ int main(int argc, char **argv)
         {"AMR", make<EditorToAMR>, "ffmpeg | sox", "-ar 8000 -f s16le - | sox -t raw -r 8000 -e signed -b 16 -c 1 - -t amr-nb -C 0"},
     };
     std::printf("trim 10%%-90%% + volume 1.5 of %.0f s of speech, AAC in M4A\n", length);
-    printHeader(pairs);
+    if (pairs > 0)
+        printHeader(pairs);
+    const std::vector<std::string> chosen(argv + std::min(argc, 3), argv + argc);
     for (const Output &output : outputs) {
+        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), output.name) == chosen.end())
+            continue;
         const std::string ours = dir.file(std::string("ours.") + output.name);
         const std::string theirs = dir.file(std::string("ffmpeg.") + output.name);
         const std::string scratch = dir.file(std::string("short.") + output.name);
+        if (pairs == 0) {
+            require(edit(output, source, length, ours), std::string("editor ") + output.name);
+            continue;
+        }
         const Comparison comparison{
             std::string("editor ") + output.name,
             output.tool,

@@ -3,7 +3,22 @@
 #include "platform/media/SegmentDecoder.h"
 
 #include <algorithm>
-#include <cmath>
+
+namespace {
+
+// A float sample as 16 bits, saturated and rounded as std::lrint rounds (to nearest, ties to
+// even, in the default mode), in a form the compiler turns into vector instructions: within
+// ±2^22, adding and taking away 1.5 × 2^23 leaves the value rounded to an integer. NaN gives 0,
+// as lrint's answer for it does once cut to 16 bits.
+inline int16_t toSample(float value)
+{
+    constexpr float kRound = 12582912.0f;
+    const float clamped = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
+    const float rounded = (clamped + kRound) - kRound;
+    return int16_t(int32_t(rounded == rounded ? rounded : 0.0f));
+}
+
+} // namespace
 
 // Plays one track's timeline as float samples at the reader's rate, one segment decoder at a
 // time, silence wherever no segment plays.
@@ -130,8 +145,10 @@ bool AssetReader::readNextSampleBuffer(SampleBuffer &buffer)
     buffer.samples.resize(size_t(count));
     buffer.sampleRate = rate_;
     buffer.firstSample = position_;
+    const float *sum = sum_.data();
+    int16_t *samples = buffer.samples.data();
     for (int i = 0; i < count; ++i)
-        buffer.samples[i] = int16_t(std::lrint(std::clamp(sum_[i] * 32768.0f, -32768.0f, 32767.0f)));
+        samples[i] = toSample(sum[i]);
     position_ += count;
     return true;
 }
