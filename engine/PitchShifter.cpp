@@ -1,15 +1,27 @@
 #include "engine/PitchShifter.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 // This file is built with -ffp-contract=off: every product and sum is rounded on its own, so the
 // results do not depend on whether the compiler fuses multiply-adds. The work that the algorithm
 // repeats identically (window values, twiddle factors, the bit-reversal order) comes from tables
 // filled with the very same operations, so the tables change the speed, never a bit of the output.
+//
+// The frames a call completes are worked on side by side, each in a slot of its own, by the
+// calling thread and a few helper threads. Every value is computed by the same operations as
+// frame after frame on one thread, and the two steps that carry values from one frame to the
+// next (the running synthesis phases and the overlap-add) run in frame order, so neither the
+// number of threads nor the way a stream is cut into calls changes a bit of the output.
 
 namespace {
 
@@ -17,46 +29,11 @@ constexpr int32_t kMaxFrameSize = 8192;
 constexpr int32_t kMaxBins = kMaxFrameSize / 2 + 1;
 constexpr int32_t kMaxFrameBits = std::countr_zero(uint32_t(kMaxFrameSize));
 constexpr double kPi = std::numbers::pi;
-
-// The process-wide state of the one stream being shifted.
-struct PitchShifterState {
-    float inFifo[kMaxFrameSize];
-    float outFifo[kMaxFrameSize];
-    // One frame's spectrum: the real parts in the first half, the imaginary parts in the second,
-    // so that the transform's butterflies run on contiguous values.
-    float fftWorkspace[2 * kMaxFrameSize];
-    float lastPhase[kMaxBins];
-    float sumPhase[kMaxBins];
-    float outputAccumulator[2 * kMaxFrameSize];
-    float analysisFrequency[kMaxFrameSize];
-    float analysisMagnitude[kMaxFrameSize];
-    float synthesisFrequency[kMaxFrameSize];
-    float synthesisMagnitude[kMaxFrameSize];
-    // Bins above the highest one the pitch factor keeps are not analysed; their last spectrum
-    // waits here, so their phase is at hand should a later factor keep them again.
-    float previousRe[kMaxBins];
-    float previousIm[kMaxBins];
-    int32_t phasesKnown = 0; // bins whose lastPhase is the last frame's
-    double phase[kMaxBins];  // this frame's phase of each analysed bin
-    double window[kMaxFrameSize];     // the Hann window of the stream's frame size
-    uint16_t reversed[kMaxFrameSize]; // bit-reversed index for the stream's frame size
-    int32_t fifoPosition = 0;         // next free place in inFifo; 0 until the stream starts
-    bool initialized = false;
-    int32_t frameSize = 0; // of the stream the arrays hold
-    int32_t oversampling = 0;
-};
-
-PitchShifterState state;
-
-float *spectrumRe()
-{
-    return state.fftWorkspace;
-}
-
-float *spectrumIm()
-{
-    return state.fftWorkspace + kMaxFrameSize;
-}
+// The most frames worked on together: a call that completes more takes them in batches of this
+// many, which bounds the memory of their slots (some 70 kB each at 2048 samples).
+constexpr int32_t kMaxBatch = 32;
+// Threads sharing a batch by default, the calling thread's included.
+constexpr unsigned kDefaultThreads = 4;
 
 // Twiddle factors of every transform pass and the bit-reversal order, for frame sizes up to the
 // largest. The pass whose butterflies span 2h values uses h factors, made by rotating (1, 0)
@@ -235,12 +212,13 @@ void butterflies(float *re, float *im, int32_t n, int32_t sign)
     }
 }
 
+
 // The values every frame derives from the call's parameters.
 struct Frame {
     int32_t size;    // N
     int32_t half;    // N / 2, the highest bin
     int32_t step;    // input samples between frames
-    int32_t latency; // N − step: the FIFO place of the oldest output not yet handed out
+    int32_t latency; // N − step: the input samples a frame shares with the next
     int32_t oversampling;
     double frequencyPerBin;
     double expectedAdvance; // phase advance of a bin's centre frequency over one step
@@ -275,6 +253,12 @@ int16_t toSample(float value)
     return static_cast<int16_t>(value);
 }
 
+void toSamples(const float *values, int32_t count, int16_t *samples)
+{
+    for (int32_t i = 0; i < count; ++i)
+        samples[i] = toSample(values[i]);
+}
+
 // Brings a phase into ±π by removing whole turns: the half turns it holds, truncated, rounded
 // away from zero to an even count. A phase too large to count its half turns in 32 bits (only
 // absurd pitch factors make one) becomes 0. Branch-free, so that loops of it vectorise.
@@ -304,124 +288,420 @@ int32_t keptBins(const Frame &f, float pitchShift)
     return k;
 }
 
-// Frequency and magnitude of each kept bin of the windowed frame's spectrum. The arctangents
-// come first, in a loop of their own, so the arithmetic after them pipelines freely.
-void analyse(const Frame &f, int32_t kept)
+// Everything one frame's analysis and synthesis produce, from its spectrum to its share of the
+// output.
+struct FrameSlot {
+    // The frame's spectrum: real and imaginary parts in arrays of their own, so that the
+    // transform's butterflies run on contiguous values.
+    std::vector<float> re;
+    std::vector<float> im;
+    std::vector<double> phase; // of each kept bin
+    std::vector<float> analysisFrequency;
+    std::vector<float> analysisMagnitude;
+    std::vector<float> synthesisFrequency;
+    std::vector<float> synthesisMagnitude;
+    std::vector<double> phaseAdvance; // of each synthesis bin over one step
+    std::vector<float> sumPhase;      // the running phases the frame is built with
+    std::vector<double> output;       // the windowed, scaled frame the overlap-add sums
+
+    void fit(const Frame &f)
+    {
+        if (re.size() == size_t(f.size))
+            return;
+        const auto bins = size_t(f.half + 1);
+        re.assign(f.size, 0.0f);
+        im.assign(f.size, 0.0f);
+        phase.assign(bins, 0.0);
+        analysisFrequency.assign(bins, 0.0f);
+        analysisMagnitude.assign(bins, 0.0f);
+        synthesisFrequency.assign(bins, 0.0f);
+        synthesisMagnitude.assign(bins, 0.0f);
+        phaseAdvance.assign(bins, 0.0);
+        sumPhase.assign(bins, 0.0f);
+        output.assign(f.size, 0.0);
+    }
+};
+
+// The process-wide state of the one stream being shifted.
+struct PitchShifterState {
+    // The input not yet consumed: the last frame's final N − step samples, then the samples of
+    // the next frame received so far. A call appends its samples and takes whole frames.
+    std::vector<float> input;
+    // The overlapping frames' sum from the oldest sample they have not completed; a batch of
+    // frames lengthens it by their steps, and drops what they completed.
+    std::vector<float> accumulator;
+    float lastOutput[kMaxFrameSize]; // the step of samples the last frame completed
+    float lastPhase[kMaxBins];
+    float sumPhase[kMaxBins];
+    // Bins above the highest one the pitch factor keeps are not analysed; their last spectrum
+    // waits here, so their phase is at hand should a later factor keep them again.
+    float previousRe[kMaxBins];
+    float previousIm[kMaxBins];
+    int32_t phasesKnown = 0;          // bins whose lastPhase is the last frame's
+    double window[kMaxFrameSize];     // the Hann window of the stream's frame size
+    uint16_t reversed[kMaxFrameSize]; // bit-reversed index for the stream's frame size
+    bool initialized = false;
+    int32_t frameSize = 0; // of the stream the arrays hold
+    int32_t oversampling = 0;
+    std::vector<FrameSlot> slots; // one for each frame of a batch
+};
+
+PitchShifterState state;
+
+// Windows the N samples from `samples` on, straight into bit-reversed order, transforms them and
+// takes the phase of each kept bin.
+void analyse(const Frame &f, int32_t kept, const float *samples, FrameSlot &s)
 {
-    const float *re = spectrumRe();
-    const float *im = spectrumIm();
-    for (int32_t k = state.phasesKnown; k < kept; ++k)
-        state.lastPhase[k] = float(std::atan2(double(state.previousIm[k]), double(state.previousRe[k])));
+    float *re = s.re.data();
+    float *im = s.im.data();
+    for (int32_t c = 0; c < f.size; ++c) {
+        const int32_t k = state.reversed[c];
+        re[c] = float(samples[k] * state.window[k]);
+    }
+    std::fill_n(im, f.size, 0.0f);
+    butterflies<1>(re, im, f.size, -1);
     for (int32_t k = 0; k < kept; ++k)
-        state.phase[k] = std::atan2(double(im[k]), double(re[k]));
+        s.phase[k] = std::atan2(double(im[k]), double(re[k]));
+}
+
+// Frequency and magnitude of each kept bin, from its phase and the last frame's phase of it as
+// the stream keeps it: in single precision.
+template<typename Phase>
+void measure(const Frame &f, int32_t kept, const Phase *lastPhase, FrameSlot &s)
+{
     for (int32_t k = 0; k < kept; ++k) {
-        const double real = re[k];
-        const double imag = im[k];
+        const double real = s.re[k];
+        const double imag = s.im[k];
         const double magnitude = 2.0 * std::sqrt(real * real + imag * imag);
-        double delta = state.phase[k] - state.lastPhase[k];
-        state.lastPhase[k] = float(state.phase[k]);
+        double delta = s.phase[k] - float(lastPhase[k]);
         delta -= k * f.expectedAdvance;
         delta = f.oversampling * wrapPhase(delta) / (2.0 * kPi);
-        state.analysisFrequency[k] = float(k * f.frequencyPerBin + delta * f.frequencyPerBin);
-        state.analysisMagnitude[k] = float(magnitude);
+        s.analysisFrequency[k] = float(k * f.frequencyPerBin + delta * f.frequencyPerBin);
+        s.analysisMagnitude[k] = float(magnitude);
     }
-    std::copy(re + kept, re + f.half + 1, state.previousRe + kept);
-    std::copy(im + kept, im + f.half + 1, state.previousIm + kept);
-    state.phasesKnown = kept;
 }
 
 // Moves each kept bin to the bin of its shifted frequency, in single precision; where several
 // land on one bin, their magnitudes add up and the last one's frequency stays.
-void shift(const Frame &f, float pitchShift, int32_t kept)
+void shift(const Frame &f, float pitchShift, int32_t kept, FrameSlot &s)
 {
-    std::fill_n(state.synthesisMagnitude, f.half + 1, 0.0f);
-    std::fill_n(state.synthesisFrequency, f.half + 1, 0.0f);
+    std::fill_n(s.synthesisMagnitude.data(), f.half + 1, 0.0f);
+    std::fill_n(s.synthesisFrequency.data(), f.half + 1, 0.0f);
     for (int32_t k = 0; k < kept; ++k) {
         const auto index = static_cast<int32_t>(float(k) * pitchShift);
-        state.synthesisMagnitude[index] += state.analysisMagnitude[k];
-        state.synthesisFrequency[index] = state.analysisFrequency[k] * pitchShift;
+        s.synthesisMagnitude[index] += s.analysisMagnitude[k];
+        s.synthesisFrequency[index] = s.analysisFrequency[k] * pitchShift;
     }
 }
 
-// Builds the spectrum of the shifted frame from the synthesis bins, in bit-reversed order for the
-// inverse transform, advancing each bin's running phase. The negative frequencies stay empty.
-void synthesise(const Frame &f)
+// How far each synthesis bin's phase advances over one step at its frequency.
+void advancePhases(const Frame &f, FrameSlot &s)
 {
     for (int32_t k = 0; k <= f.half; ++k) {
-        double deviation = (state.synthesisFrequency[k] - k * f.frequencyPerBin) / f.frequencyPerBin;
-        deviation = 2.0 * kPi * deviation / f.oversampling + k * f.expectedAdvance;
+        const double deviation = (s.synthesisFrequency[k] - k * f.frequencyPerBin) / f.frequencyPerBin;
+        s.phaseAdvance[k] = 2.0 * kPi * deviation / f.oversampling + k * f.expectedAdvance;
+    }
+}
+
+// Advances the stream's running phases by the frame's: the step that takes the frames in order.
+void accumulatePhases(const Frame &f, FrameSlot &s)
+{
+    for (int32_t k = 0; k <= f.half; ++k) {
         // Kept within one turn: a single-precision phase that grew with every frame would lose
         // its fraction within seconds and turn the output into noise.
-        state.sumPhase[k] = float(wrapPhase(state.sumPhase[k] + deviation));
+        state.sumPhase[k] = float(wrapPhase(state.sumPhase[k] + s.phaseAdvance[k]));
+        s.sumPhase[k] = state.sumPhase[k];
     }
-    float *re = spectrumRe();
-    float *im = spectrumIm();
+}
+
+// Builds the shifted frame: its spectrum from the synthesis magnitudes and running phases, in
+// bit-reversed order, with the negative frequencies empty; then the inverse transform, windowed
+// and scaled for the overlap-add.
+void synthesise(const Frame &f, FrameSlot &s)
+{
+    float *re = s.re.data();
+    float *im = s.im.data();
     std::fill_n(re, f.size, 0.0f);
     std::fill_n(im, f.size, 0.0f);
     for (int32_t k = 0; k <= f.half; ++k) {
         // An empty bin contributes zeros whatever its phase: no sine and cosine for it.
-        const double magnitude = state.synthesisMagnitude[k];
+        const double magnitude = s.synthesisMagnitude[k];
         if (magnitude == 0)
             continue;
-        const double phase = state.sumPhase[k];
+        const double phase = s.sumPhase[k];
         re[state.reversed[k]] = float(magnitude * std::cos(phase));
         im[state.reversed[k]] = float(magnitude * std::sin(phase));
     }
-}
-
-// One analysis and synthesis step over the last N input samples.
-void processFrame(const Frame &f, float pitchShift)
-{
-    float *re = spectrumRe();
-    float *im = spectrumIm();
-    // The windowed frame goes straight into bit-reversed order, ready for the butterflies.
-    for (int32_t c = 0; c < f.size; ++c) {
-        const int32_t k = state.reversed[c];
-        re[c] = float(state.inFifo[k] * state.window[k]);
-    }
-    std::fill_n(im, f.size, 0.0f);
-    butterflies<1>(re, im, f.size, -1);
-    const int32_t kept = keptBins(f, pitchShift);
-    analyse(f, kept);
-    shift(f, pitchShift, kept);
-    synthesise(f);
     butterflies<1>(re, im, f.size, 1);
-
     const double scale = double(f.half * f.oversampling);
     for (int32_t k = 0; k < f.size; ++k)
-        state.outputAccumulator[k] = float(state.outputAccumulator[k] + 2.0 * state.window[k] * re[k] / scale);
-    std::copy_n(state.outputAccumulator, f.step, state.outFifo);
-    std::memmove(state.outputAccumulator, state.outputAccumulator + f.step, f.size * sizeof(float));
-    std::memmove(state.inFifo, state.inFifo + f.step, f.latency * sizeof(float));
+        s.output[k] = 2.0 * state.window[k] * re[k] / scale;
+}
+
+// Adds a frame to the output from `accumulator` on; frames come in order, each sum rounded.
+void overlapAdd(const Frame &f, const FrameSlot &s, float *accumulator)
+{
+    for (int32_t k = 0; k < f.size; ++k)
+        accumulator[k] = float(accumulator[k] + s.output[k]);
+}
+
+// The frames one call completes, in order. A frame's analysis needs only its input; its
+// frequencies need its own phases and the last frame's; its running phases need the last
+// frame's; its synthesis needs only its running phases; the overlap-add needs the frames in
+// order. The thread that leads the batch takes the two ordered steps and, while it waits,
+// whatever else is ready; helpers take analyses and syntheses as they become ready. A frame's
+// frequencies are measured by whoever finishes the second of the two analyses they need.
+class Batch {
+public:
+    Batch(const Frame &f, float pitchShift, int32_t kept, const float *input, int32_t count, float *accumulator)
+        : f_(f), pitchShift_(pitchShift), kept_(kept), input_(input), count_(count), accumulator_(accumulator)
+    {
+        for (int32_t j = 0; j < count; ++j) {
+            awaited_[j].store(j == 0 ? 1 : 2, std::memory_order_relaxed);
+            measured_[j].store(0, std::memory_order_relaxed);
+            synthesised_[j].store(0, std::memory_order_relaxed);
+        }
+    }
+
+    int32_t size() const
+    {
+        return count_;
+    }
+
+    // Returns when every frame is added to the output.
+    void lead()
+    {
+        for (int32_t j = 0; j < count_; ++j) {
+            while (measured_[j].load(std::memory_order_acquire) == 0)
+                if (!analyseNext())
+                    measured_[j].wait(0, std::memory_order_acquire);
+            accumulatePhases(f_, state.slots[j]);
+            ordered_.store(j + 1, std::memory_order_release);
+            ordered_.notify_all();
+        }
+        for (int32_t j = 0; j < count_; ++j) {
+            while (synthesised_[j].load(std::memory_order_acquire) == 0)
+                if (!synthesiseNext())
+                    synthesised_[j].wait(0, std::memory_order_acquire);
+            overlapAdd(f_, state.slots[j], accumulator_ + j * f_.step);
+        }
+    }
+
+    // Returns when every frame's work is taken.
+    void help()
+    {
+        for (;;) {
+            if (synthesiseNext() || analyseNext())
+                continue;
+            const int32_t ordered = ordered_.load(std::memory_order_acquire);
+            const int32_t next = nextSynthesis_.load(std::memory_order_relaxed);
+            if (next >= count_)
+                return;
+            if (next >= ordered)
+                ordered_.wait(ordered, std::memory_order_acquire);
+        }
+    }
+
+private:
+    bool analyseNext()
+    {
+        const int32_t j = nextAnalysis_.fetch_add(1, std::memory_order_relaxed);
+        if (j >= count_)
+            return false;
+        FrameSlot &s = state.slots[j];
+        analyse(f_, kept_, input_ + j * f_.step, s);
+        if (j == count_ - 1) {
+            std::copy(s.re.begin() + kept_, s.re.begin() + f_.half + 1, state.previousRe + kept_);
+            std::copy(s.im.begin() + kept_, s.im.begin() + f_.half + 1, state.previousIm + kept_);
+        }
+        for (const int32_t next : {j, j + 1})
+            if (next < count_ && awaited_[next].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                measureFrame(next);
+        return true;
+    }
+
+    void measureFrame(int32_t j)
+    {
+        FrameSlot &s = state.slots[j];
+        if (j == 0)
+            measure(f_, kept_, state.lastPhase, s);
+        else
+            measure(f_, kept_, state.slots[j - 1].phase.data(), s);
+        shift(f_, pitchShift_, kept_, s);
+        advancePhases(f_, s);
+        measured_[j].store(1, std::memory_order_release);
+        measured_[j].notify_all();
+    }
+
+    bool synthesiseNext()
+    {
+        int32_t j = nextSynthesis_.load(std::memory_order_relaxed);
+        while (j < ordered_.load(std::memory_order_acquire)) {
+            if (nextSynthesis_.compare_exchange_weak(j, j + 1, std::memory_order_relaxed)) {
+                synthesise(f_, state.slots[j]);
+                synthesised_[j].store(1, std::memory_order_release);
+                synthesised_[j].notify_all();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const Frame &f_;
+    const float pitchShift_;
+    const int32_t kept_;
+    const float *const input_;  // frame j reads N samples from j · step on
+    const int32_t count_;
+    float *const accumulator_; // frame j is added from j · step on
+    std::atomic<int32_t> nextAnalysis_{0};
+    std::atomic<int32_t> nextSynthesis_{0};
+    std::atomic<int32_t> ordered_{0}; // frames whose running phases are known
+    std::array<std::atomic<int32_t>, kMaxBatch> awaited_;     // analyses a frame's frequencies wait for
+    std::array<std::atomic<int32_t>, kMaxBatch> measured_;    // 1 once a frame's frequencies are known
+    std::array<std::atomic<int32_t>, kMaxBatch> synthesised_; // 1 once a frame's output is ready
+};
+
+// The helper threads that join the calling thread on a batch: started with the first batch
+// that has more than one frame, joined when their number changes or the process ends.
+class Helpers {
+public:
+    Helpers()
+        : threads_(defaultThreads())
+    {
+    }
+
+    static int32_t defaultThreads()
+    {
+        return int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultThreads));
+    }
+
+    ~Helpers()
+    {
+        stop();
+    }
+
+    void setThreads(int32_t threads)
+    {
+        stop();
+        threads_ = threads;
+    }
+
+    void run(Batch &batch)
+    {
+        if (threads_ <= 1 || batch.size() < 2)
+            return batch.lead();
+        while (int32_t(helpers_.size()) < threads_ - 1)
+            helpers_.emplace_back([this] { serve(); });
+        {
+            const std::lock_guard lock(mutex_);
+            batch_ = &batch;
+            ++generation_;
+        }
+        wake_.notify_all();
+        batch.lead();
+        std::unique_lock lock(mutex_);
+        batch_ = nullptr;
+        idle_.wait(lock, [this] { return busy_ == 0; });
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(mutex_);
+        uint64_t served = 0;
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || (batch_ && generation_ != served); });
+            if (stopping_)
+                return;
+            served = generation_;
+            Batch *batch = batch_;
+            ++busy_;
+            lock.unlock();
+            batch->help();
+            lock.lock();
+            if (--busy_ == 0)
+                idle_.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &helper : helpers_)
+            helper.join();
+        helpers_.clear();
+        stopping_ = false;
+    }
+
+    int32_t threads_; // the calling thread's included
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    Batch *batch_ = nullptr; // while a batch takes helpers
+    uint64_t generation_ = 0; // of the last batch handed out
+    int32_t busy_ = 0;        // helpers working on it
+    bool stopping_ = false;
+};
+
+Helpers helpers;
+
+// Brings back the last phase of bins the last frame did not analyse and this call's factor keeps.
+void recallPhases(int32_t kept)
+{
+    for (int32_t k = state.phasesKnown; k < kept; ++k)
+        state.lastPhase[k] = float(std::atan2(double(state.previousIm[k]), double(state.previousRe[k])));
+}
+
+// Shifts `count` frames whose input starts at `input`, adding them to the accumulator, which
+// they lengthen by their steps.
+void processFrames(const Frame &f, float pitchShift, int32_t kept, const float *input, int32_t count)
+{
+    if (state.slots.size() < size_t(count))
+        state.slots.resize(count);
+    for (int32_t j = 0; j < count; ++j)
+        state.slots[j].fit(f);
+    state.accumulator.resize(size_t(count * f.step + f.size));
+    Batch batch(f, pitchShift, kept, input, count, state.accumulator.data());
+    helpers.run(batch);
+    const FrameSlot &last = state.slots[count - 1];
+    for (int32_t k = 0; k < kept; ++k)
+        state.lastPhase[k] = float(last.phase[k]);
+    state.phasesKnown = kept;
+}
+
+// Keeps the step the last of `count` frames completed and drops what they completed.
+void retireOutput(const Frame &f, int32_t count)
+{
+    const auto completed = state.accumulator.begin() + count * f.step;
+    std::copy(completed - f.step, completed, state.lastOutput);
+    state.accumulator.erase(state.accumulator.begin(), completed);
 }
 
 void startStream(const Frame &f)
 {
     if (state.initialized && (state.frameSize != f.size || state.oversampling != f.oversampling))
         resetPitchShifter();
-    if (state.fifoPosition == 0)
-        state.fifoPosition = f.latency;
-    if (!state.initialized) {
-        std::memset(state.inFifo, 0, sizeof state.inFifo);
-        std::memset(state.outFifo, 0, sizeof state.outFifo);
-        std::memset(state.fftWorkspace, 0, sizeof state.fftWorkspace);
-        std::memset(state.lastPhase, 0, sizeof state.lastPhase);
-        std::memset(state.sumPhase, 0, sizeof state.sumPhase);
-        std::memset(state.outputAccumulator, 0, sizeof state.outputAccumulator);
-        std::memset(state.analysisFrequency, 0, sizeof state.analysisFrequency);
-        std::memset(state.analysisMagnitude, 0, sizeof state.analysisMagnitude);
-        std::memset(state.synthesisFrequency, 0, sizeof state.synthesisFrequency);
-        std::memset(state.synthesisMagnitude, 0, sizeof state.synthesisMagnitude);
-        state.phasesKnown = kMaxBins;
-        const TransformTables &tables = transformTables();
-        for (int32_t k = 0; k < f.size; ++k) {
-            state.window[k] = -0.5 * std::cos(2.0 * kPi * k / f.size) + 0.5;
-            state.reversed[k] = tables.reversed[k] >> (kMaxFrameBits - frameBits(f.size));
-        }
-        state.initialized = true;
-        state.frameSize = f.size;
-        state.oversampling = f.oversampling;
+    if (state.initialized)
+        return;
+    state.input.assign(f.latency, 0.0f);
+    state.accumulator.assign(f.size, 0.0f);
+    std::memset(state.lastOutput, 0, sizeof state.lastOutput);
+    std::memset(state.lastPhase, 0, sizeof state.lastPhase);
+    std::memset(state.sumPhase, 0, sizeof state.sumPhase);
+    state.phasesKnown = kMaxBins;
+    const TransformTables &tables = transformTables();
+    for (int32_t k = 0; k < f.size; ++k) {
+        state.window[k] = -0.5 * std::cos(2.0 * kPi * k / f.size) + 0.5;
+        state.reversed[k] = tables.reversed[k] >> (kMaxFrameBits - frameBits(f.size));
     }
+    state.initialized = true;
+    state.frameSize = f.size;
+    state.oversampling = f.oversampling;
 }
 
 } // namespace
@@ -438,23 +718,25 @@ void shiftPitch(float pitchShift, int32_t sampleCount, int32_t frameSize, int32_
     }
     const Frame f(frameSize, oversampling, sampleRate);
     startStream(f);
-    // Runs of samples up to the next frame: all of a run's input is read before its output is
-    // written, which keeps an in-place call exact.
-    for (int32_t done = 0; done < sampleCount;) {
-        const int32_t run = std::min(sampleCount - done, f.size - state.fifoPosition);
-        float *fifoIn = state.inFifo + state.fifoPosition;
-        const float *fifoOut = state.outFifo + state.fifoPosition - f.latency;
-        for (int32_t i = 0; i < run; ++i)
-            fifoIn[i] = input[done + i];
-        for (int32_t i = 0; i < run; ++i)
-            output[done + i] = toSample(fifoOut[i]);
-        done += run;
-        state.fifoPosition += run;
-        if (state.fifoPosition == f.size) {
-            state.fifoPosition = f.latency;
-            processFrame(f, pitchShift);
-        }
+    // All of the input is taken before any output is written, which keeps an in-place call exact.
+    const auto buffered = int32_t(state.input.size());
+    state.input.resize(size_t(buffered) + size_t(sampleCount));
+    std::copy_n(input, sampleCount, state.input.begin() + buffered);
+    const int32_t frames = (buffered + sampleCount - f.latency) / f.step;
+    // The samples before the first frame this call completes are the last frame's output.
+    const int32_t before = std::min(sampleCount, f.size - buffered);
+    toSamples(state.lastOutput + buffered - f.latency, before, output);
+    const int32_t kept = keptBins(f, pitchShift);
+    if (frames > 0)
+        recallPhases(kept);
+    for (int32_t first = 0; first < frames; first += kMaxBatch) {
+        const int32_t count = std::min(kMaxBatch, frames - first);
+        processFrames(f, pitchShift, kept, state.input.data() + first * f.step, count);
+        const int32_t done = before + first * f.step;
+        toSamples(state.accumulator.data(), std::min(count * f.step, sampleCount - done), output + done);
+        retireOutput(f, count);
     }
+    state.input.erase(state.input.begin(), state.input.begin() + frames * f.step);
 }
 
 void shiftPitchFFT(float *buffer, int32_t frameSize, int32_t sign)
@@ -467,6 +749,10 @@ void shiftPitchFFT(float *buffer, int32_t frameSize, int32_t sign)
 
 void resetPitchShifter()
 {
-    state.fifoPosition = 0;
     state.initialized = false;
+}
+
+void setPitchShifterThreads(int32_t threads)
+{
+    helpers.setThreads(threads == 0 ? Helpers::defaultThreads() : std::clamp(threads, 1, 64));
 }

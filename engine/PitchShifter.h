@@ -6,7 +6,9 @@
 //
 // The shifter keeps its state in one process-wide instance, so consecutive blocks handed to
 // shiftPitch are processed as one continuous signal. It is not locked: only one stream may use it
-// at a time (the editor runs one job at a time, on its job thread).
+// at a time (the editor runs one job at a time, on its job thread). The frames one call completes
+// are shared with a few helper threads of the shifter's own; the output is the same to the bit
+// whatever their number and however the stream is cut into calls.
 //
 // The editor resets the shifter before the first block of a voice-change job and then calls,
 // for every block read:
@@ -39,3 +41,8 @@ void shiftPitchFFT(float *buffer, int32_t frameSize, int32_t sign);
 
 // Forgets the stream: the next shiftPitch starts from silence, whatever the previous one left.
 void resetPitchShifter();
+
+// How many threads share the frames of one call, the calling thread's included: 1 keeps all of
+// the work on the calling thread; 0 brings back the default: the number of processors, at most 4.
+// Not to be called while a call runs.
+void setPitchShifterThreads(int32_t threads);
