@@ -445,16 +445,68 @@ void overlapAdd(const Frame &f, const FrameSlot &s, float *accumulator)
         accumulator[k] = float(accumulator[k] + s.output[k]);
 }
 
+// Frames to be taken from both ends: the thread that leads a batch takes them from the end it
+// needs first, helpers from the other, so that each works on what the other needs last and the
+// leader seldom waits for a frame a helper is still working on.
+class FrameQueue {
+public:
+    explicit FrameQueue(int32_t count)
+        : ends_(uint64_t(count) << 32)
+    {
+    }
+
+    // The first frame left, if it lies below `limit`.
+    bool takeFirst(int32_t limit, int32_t &frame)
+    {
+        uint64_t ends = ends_.load(std::memory_order_relaxed);
+        for (;;) {
+            const auto first = int32_t(ends & 0xffffffffu);
+            if (first >= int32_t(ends >> 32) || first >= limit)
+                return false;
+            if (ends_.compare_exchange_weak(ends, ends + 1, std::memory_order_relaxed)) {
+                frame = first;
+                return true;
+            }
+        }
+    }
+
+    // The last frame left.
+    bool takeLast(int32_t &frame)
+    {
+        uint64_t ends = ends_.load(std::memory_order_relaxed);
+        for (;;) {
+            const auto end = int32_t(ends >> 32);
+            if (int32_t(ends & 0xffffffffu) >= end)
+                return false;
+            if (ends_.compare_exchange_weak(ends, ends - (uint64_t(1) << 32), std::memory_order_relaxed)) {
+                frame = end - 1;
+                return true;
+            }
+        }
+    }
+
+    bool empty() const
+    {
+        const uint64_t ends = ends_.load(std::memory_order_relaxed);
+        return int32_t(ends & 0xffffffffu) >= int32_t(ends >> 32);
+    }
+
+private:
+    std::atomic<uint64_t> ends_; // the first frame left in the low half, the end in the high half
+};
+
 // The frames one call completes, in order. A frame's analysis needs only its input; its
 // frequencies need its own phases and the last frame's; its running phases need the last
 // frame's; its synthesis needs only its running phases; the overlap-add needs the frames in
-// order. The thread that leads the batch takes the two ordered steps and, while it waits,
-// whatever else is ready; helpers take analyses and syntheses as they become ready. A frame's
-// frequencies are measured by whoever finishes the second of the two analyses they need.
+// order. The thread that leads the batch takes the two ordered steps, and the analyses from the
+// first frame on and the syntheses from the last one back while it waits; helpers take
+// syntheses as they become ready and analyses from the last frame back. A frame's frequencies
+// are measured by whoever finishes the second of the two analyses they need.
 class Batch {
 public:
     Batch(const Frame &f, float pitchShift, int32_t kept, const float *input, int32_t count, float *accumulator)
-        : f_(f), pitchShift_(pitchShift), kept_(kept), input_(input), count_(count), accumulator_(accumulator)
+        : f_(f), pitchShift_(pitchShift), kept_(kept), input_(input), count_(count), accumulator_(accumulator),
+          analyses_(count), syntheses_(count)
     {
         for (int32_t j = 0; j < count; ++j) {
             awaited_[j].store(j == 0 ? 1 : 2, std::memory_order_relaxed);
@@ -471,90 +523,87 @@ public:
     // Returns when every frame is added to the output.
     void lead()
     {
-        for (int32_t j = 0; j < count_; ++j) {
-            while (measured_[j].load(std::memory_order_acquire) == 0)
-                if (!analyseNext())
-                    measured_[j].wait(0, std::memory_order_acquire);
-            accumulatePhases(f_, state.slots[j]);
-            ordered_.store(j + 1, std::memory_order_release);
+        int32_t j = 0;
+        for (int32_t next = 0; next < count_; ++next) {
+            while (measured_[next].load(std::memory_order_acquire) == 0) {
+                if (analyses_.takeFirst(count_, j))
+                    analyse(j);
+                else
+                    measured_[next].wait(0, std::memory_order_acquire);
+            }
+            accumulatePhases(f_, state.slots[next]);
+            ordered_.store(next + 1, std::memory_order_release);
             ordered_.notify_all();
         }
-        for (int32_t j = 0; j < count_; ++j) {
-            while (synthesised_[j].load(std::memory_order_acquire) == 0)
-                if (!synthesiseNext())
-                    synthesised_[j].wait(0, std::memory_order_acquire);
-            overlapAdd(f_, state.slots[j], accumulator_ + j * f_.step);
+        for (int32_t next = 0; next < count_; ++next) {
+            while (synthesised_[next].load(std::memory_order_acquire) == 0) {
+                if (syntheses_.takeLast(j))
+                    synthesise(j);
+                else
+                    synthesised_[next].wait(0, std::memory_order_acquire);
+            }
+            overlapAdd(f_, state.slots[next], accumulator_ + next * f_.step);
         }
     }
 
     // Returns when every frame's work is taken.
     void help()
     {
-        for (;;) {
-            if (synthesiseNext() || analyseNext())
-                continue;
+        for (int32_t j = 0;;) {
             const int32_t ordered = ordered_.load(std::memory_order_acquire);
-            const int32_t next = nextSynthesis_.load(std::memory_order_relaxed);
-            if (next >= count_)
+            if (syntheses_.takeFirst(ordered, j))
+                synthesise(j);
+            else if (analyses_.takeLast(j))
+                analyse(j);
+            else if (syntheses_.empty())
                 return;
-            if (next >= ordered)
+            else
                 ordered_.wait(ordered, std::memory_order_acquire);
         }
     }
 
 private:
-    bool analyseNext()
+    void analyse(int32_t j)
     {
-        const int32_t j = nextAnalysis_.fetch_add(1, std::memory_order_relaxed);
-        if (j >= count_)
-            return false;
         FrameSlot &s = state.slots[j];
-        analyse(f_, kept_, input_ + j * f_.step, s);
+        ::analyse(f_, kept_, input_ + j * f_.step, s);
         if (j == count_ - 1) {
             std::copy(s.re.begin() + kept_, s.re.begin() + f_.half + 1, state.previousRe + kept_);
             std::copy(s.im.begin() + kept_, s.im.begin() + f_.half + 1, state.previousIm + kept_);
         }
         for (const int32_t next : {j, j + 1})
             if (next < count_ && awaited_[next].fetch_sub(1, std::memory_order_acq_rel) == 1)
-                measureFrame(next);
-        return true;
+                measure(next);
     }
 
-    void measureFrame(int32_t j)
+    void measure(int32_t j)
     {
         FrameSlot &s = state.slots[j];
         if (j == 0)
-            measure(f_, kept_, state.lastPhase, s);
+            ::measure(f_, kept_, state.lastPhase, s);
         else
-            measure(f_, kept_, state.slots[j - 1].phase.data(), s);
+            ::measure(f_, kept_, state.slots[j - 1].phase.data(), s);
         shift(f_, pitchShift_, kept_, s);
         advancePhases(f_, s);
         measured_[j].store(1, std::memory_order_release);
         measured_[j].notify_all();
     }
 
-    bool synthesiseNext()
+    void synthesise(int32_t j)
     {
-        int32_t j = nextSynthesis_.load(std::memory_order_relaxed);
-        while (j < ordered_.load(std::memory_order_acquire)) {
-            if (nextSynthesis_.compare_exchange_weak(j, j + 1, std::memory_order_relaxed)) {
-                synthesise(f_, state.slots[j]);
-                synthesised_[j].store(1, std::memory_order_release);
-                synthesised_[j].notify_all();
-                return true;
-            }
-        }
-        return false;
+        ::synthesise(f_, state.slots[j]);
+        synthesised_[j].store(1, std::memory_order_release);
+        synthesised_[j].notify_all();
     }
 
     const Frame &f_;
     const float pitchShift_;
     const int32_t kept_;
-    const float *const input_;  // frame j reads N samples from j · step on
+    const float *const input_; // frame j reads N samples from j · step on
     const int32_t count_;
     float *const accumulator_; // frame j is added from j · step on
-    std::atomic<int32_t> nextAnalysis_{0};
-    std::atomic<int32_t> nextSynthesis_{0};
+    FrameQueue analyses_;
+    FrameQueue syntheses_;
     std::atomic<int32_t> ordered_{0}; // frames whose running phases are known
     std::array<std::atomic<int32_t>, kMaxBatch> awaited_;     // analyses a frame's frequencies wait for
     std::array<std::atomic<int32_t>, kMaxBatch> measured_;    // 1 once a frame's frequencies are known
