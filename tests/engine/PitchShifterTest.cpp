@@ -318,41 +318,52 @@ TEST(PitchShifter, TransformMatchesReferenceAndDefinition)
     }
 }
 
+// Shifts the input with each number of threads and each block size, the factor changing from
+// `before` to `after` between two calls in the middle, and checks the samples against the
+// step-by-step version's.
+static void expectSameSamplesWithThreads(const Samples &input, float before, float after, const std::vector<int32_t> &blockSizes)
+{
+    const auto middle = int32_t(input.size() / 2 + 77);
+    PitchShifterReference reference;
+    Samples expected(input.size());
+    reference.shift(before, middle, kFrameSize, kOversampling, 44100, input.data(), expected.data());
+    reference.shift(after, int32_t(input.size()) - middle, kFrameSize, kOversampling, 44100, input.data() + middle,
+                    expected.data() + middle);
+    for (const int32_t threads : {1, 4}) {
+        setPitchShifterThreads(threads);
+        for (const int32_t blockSize : blockSizes) {
+            SCOPED_TRACE(testing::Message() << before << " then " << after << ", " << threads << " threads, blocks of "
+                                            << blockSize);
+            Samples output = input;
+            resetPitchShifter();
+            for (int32_t done = 0; done < int32_t(input.size());) {
+                const int32_t end = done < middle ? middle : int32_t(input.size());
+                const int32_t count = std::min(blockSize, end - done);
+                shiftPitch(done < middle ? before : after, count, kFrameSize, kOversampling, 44100,
+                           output.data() + done, output.data() + done);
+                done += count;
+            }
+            EXPECT_EQ(output, expected);
+        }
+    }
+    setPitchShifterThreads(0);
+}
+
 // However many threads share the frames and however the stream is cut into calls, even with the
 // factor changing between two calls (bins dropped by the first factor come back with the second),
 // the samples are exactly the step-by-step version's.
 TEST(PitchShifter, ThreadsAndBlocksKeepEverySample)
 {
-    struct Case {
-        float before;
-        float after;
-    };
     const Samples input = speech(44100);
-    const auto middle = int32_t(input.size() / 2 + 77);
     const std::vector<int32_t> blockSizes{1, 511, 512, 513, 4097, 8000, int32_t(input.size())};
-    for (const Case c : {Case{0.75f, 0.75f}, Case{1.25f, 1.25f}, Case{1.5f, 1.5f}, Case{1.5f, 0.75f}, Case{0.75f, 1.25f}}) {
-        PitchShifterReference reference;
-        Samples expected(input.size());
-        reference.shift(c.before, middle, kFrameSize, kOversampling, 44100, input.data(), expected.data());
-        reference.shift(c.after, int32_t(input.size()) - middle, kFrameSize, kOversampling, 44100,
-                        input.data() + middle, expected.data() + middle);
-        for (const int32_t threads : {1, 4}) {
-            setPitchShifterThreads(threads);
-            for (const int32_t blockSize : blockSizes) {
-                SCOPED_TRACE(testing::Message() << c.before << " then " << c.after << ", " << threads
-                                                << " threads, blocks of " << blockSize);
-                Samples output = input;
-                resetPitchShifter();
-                for (int32_t done = 0; done < int32_t(input.size());) {
-                    const int32_t end = done < middle ? middle : int32_t(input.size());
-                    const int32_t count = std::min(blockSize, end - done);
-                    shiftPitch(done < middle ? c.before : c.after, count, kFrameSize, kOversampling, 44100,
-                               output.data() + done, output.data() + done);
-                    done += count;
-                }
-                EXPECT_EQ(output, expected);
-            }
-        }
-    }
-    setPitchShifterThreads(0);
+    for (const auto &[before, after] : {std::pair{0.75f, 0.75f}, {1.25f, 1.25f}, {1.5f, 1.5f}, {1.5f, 0.75f}, {0.75f, 1.25f}})
+        expectSameSamplesWithThreads(input, before, after, blockSizes);
+}
+
+// The same on tones, short enough to run under the thread checker, which a child process started
+// by the test (the speech fixture) would confuse.
+TEST(PitchShifter, ThreadsKeepEverySampleOfTones)
+{
+    const Samples input = tones({440, 1234.5, 5000.3}, 6000, 24 * kFrameSize);
+    expectSameSamplesWithThreads(input, 1.5f, 0.75f, {513, 8000, int32_t(input.size())});
 }
