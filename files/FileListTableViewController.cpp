@@ -1205,24 +1205,12 @@ void FileListTableViewController::deleteCurrent(const std::vector<IndexPath> &in
 {
     if (!isModifyingAllowed())
         return;
-    // Grouped by parent (a search row belongs to its real folder), in the order of the rows.
-    std::vector<std::pair<RecordItem::Ptr, RecordItem::List>> groups;
-    for (const IndexPath &indexPath : indexPaths) {
-        const RecordItem::Ptr item = model_.itemWithIndexPath(indexPath);
-        const RecordItem::Ptr parent = item ? item->parent() : nullptr;
-        if (!parent)
-            continue;
-        const auto group = std::find_if(groups.begin(), groups.end(),
-                                        [&](const auto &g) { return g.first->key() == parent->key(); });
-        if (group == groups.end())
-            groups.push_back({parent, {item}});
-        else
-            group->second.push_back(item);
-    }
-    runOnRows([groups] {
-        for (const auto &[parent, items] : groups)
-            parent->removeChildren(items);
-    });
+    // Each row leaves its real folder (a search row too), and the marks are written once.
+    RecordItem::List items;
+    for (const IndexPath &indexPath : indexPaths)
+        if (RecordItem::Ptr item = model_.itemWithIndexPath(indexPath))
+            items.push_back(item);
+    runOnRows([items] { RecordItem::removeItems(items); });
 }
 
 void FileListTableViewController::moveCurrentTo(const RecordItem::Ptr &folder)

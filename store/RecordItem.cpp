@@ -473,42 +473,18 @@ void RecordItem::removeChildLocked(const RecordItem *child)
 bool RecordItem::deleteChild(const Ptr &child)
 {
     const bool folder = child->isFolder();
-    if (folder) {
-        for (const Ptr &grandchild : child->children())
-            grandchild->setIsRead(true);
-    }
     if (FileOps::removeRecursive(child->fullPath()) != 0)
         return false;
     RecordManager &store = RecordManager::shared();
-    if (folder) {
-        std::unique_lock lock(store.lock_);
+    store.loadMarks();
+    std::unique_lock lock(store.lock_);
+    if (folder)
         store.removeFromFolderListsLocked(child.get());
-    }
-    child->setIsRead(true);
+    store.forgetMarksLocked(child->keyLocked());
     return true;
 }
 
-bool RecordItem::removeFromChildren(const Ptr &child)
-{
-    {
-        std::shared_lock lock(treeLock());
-        if (!innerChildren_ || std::find(innerChildren_->begin(), innerChildren_->end(), child) == innerChildren_->end())
-            return false;
-    }
-    if (!deleteChild(child))
-        return false;
-    std::unique_lock lock(treeLock());
-    removeChildLocked(child.get());
-    return true;
-}
-
-bool RecordItem::remove()
-{
-    const Ptr up = parent();
-    return up && up->removeFromChildren(shared_from_this());
-}
-
-RecordItem::List RecordItem::removeChildren(const List &children)
+RecordItem::List RecordItem::deleteChildren(const List &children)
 {
     List removed;
     for (const Ptr &child : children) {
@@ -520,6 +496,51 @@ RecordItem::List RecordItem::removeChildren(const List &children)
         for (const Ptr &child : removed)
             removeChildLocked(child.get());
     }
+    return removed;
+}
+
+bool RecordItem::removeFromChildren(const Ptr &child)
+{
+    {
+        std::shared_lock lock(treeLock());
+        if (!innerChildren_ || std::find(innerChildren_->begin(), innerChildren_->end(), child) == innerChildren_->end())
+            return false;
+    }
+    return !removeChildren({child}).empty();
+}
+
+bool RecordItem::remove()
+{
+    const Ptr up = parent();
+    return up && up->removeFromChildren(shared_from_this());
+}
+
+RecordItem::List RecordItem::removeChildren(const List &children)
+{
+    const List removed = deleteChildren(children);
+    RecordManager::shared().saveMarks();
+    return removed;
+}
+
+RecordItem::List RecordItem::removeItems(const List &items)
+{
+    std::vector<std::pair<Ptr, List>> groups;
+    for (const Ptr &item : items) {
+        const Ptr parent = item->parent();
+        if (!parent)
+            continue;
+        const auto group = std::find_if(groups.begin(), groups.end(), [&parent](const auto &g) { return g.first == parent; });
+        if (group == groups.end())
+            groups.push_back({parent, {item}});
+        else
+            group->second.push_back(item);
+    }
+    List removed;
+    for (const auto &[parent, children] : groups) {
+        const List part = parent->deleteChildren(children);
+        removed.insert(removed.end(), part.begin(), part.end());
+    }
+    RecordManager::shared().saveMarks();
     return removed;
 }
 

@@ -101,12 +101,17 @@ public:
     // Renames on disk and in the tree; a file keeps its extension, lower-cased. Never replaces
     // an existing file; an empty name, ".", ".." or a name holding "/" or NUL answers NO.
     bool rename(const std::string &newName);
-    // Deletes a loaded child with everything below it and marks it read.
+    // Deletes a loaded child with everything below it; answers NO when it is not a loaded child.
+    // A delete drops the unread marks of the deleted recordings, those below a folder at every
+    // depth, and writes the marks file once, after the whole delete, when any mark went.
     bool removeFromChildren(const Ptr &child);
     // Asks the parent to delete this node; a root answers NO.
     bool remove();
     // Deletes several children; answers those deleted.
     List removeChildren(const List &children);
+    // Deletes each of items from its own parent, grouped by parent in the order of the items;
+    // roots are skipped. Answers those deleted, by group.
+    static List removeItems(const List &items);
     // Moves this file, or every file below this folder, into destination (files go to its top,
     // marked unread); a name already taken there gets "~1", "~2", ... before its extension.
     // The marks file is written once, after the last file, when anything moved. Answers the
@@ -134,9 +139,12 @@ private:
     static void relinkLocked(const Ptr &node, const Ptr &destination);
     // Moves this file into the folder at destinationPath; answers the name it got there.
     std::optional<std::string> moveFileOnDisk(const std::string &destinationPath) const;
-    // Deletes child on disk after marking a folder's children read; on success removes it
-    // from the store's folder lists and marks it read.
+    // Deletes child on disk; on success removes it from the store's folder lists and drops
+    // its marks in memory.
     static bool deleteChild(const Ptr &child);
+    // Deletes each child and takes those deleted out of the children in one step; marks in
+    // memory only. Answers those deleted.
+    List deleteChildren(const List &children);
 
     std::string innerName_;
     std::optional<std::string> innerDisplayName_;

@@ -198,23 +198,43 @@ void RecordManager::setReadLocked(bool read, const std::string &key, bool needSa
             return;
         innerReadDict_.emplace(key, true);
     }
+    marksChanged_ = true;
     if (needSave)
         saveMarksLocked();
+}
+
+void RecordManager::forgetMarksLocked(const std::string &key)
+{
+    if (innerReadDict_.erase(key))
+        marksChanged_ = true;
+    // The keys below key share its prefix and so lie next to each other in the sorted marks.
+    const std::string below = key + componentsSeparator();
+    const auto first = innerReadDict_.lower_bound(below);
+    auto last = first;
+    while (last != innerReadDict_.end() && last->first.starts_with(below))
+        ++last;
+    if (first != last) {
+        innerReadDict_.erase(first, last);
+        marksChanged_ = true;
+    }
 }
 
 void RecordManager::saveMarks()
 {
     std::unique_lock lock(lock_);
-    saveMarksLocked();
+    if (marksChanged_)
+        saveMarksLocked();
 }
 
-void RecordManager::saveMarksLocked() const
+void RecordManager::saveMarksLocked()
 {
     // Written beside the old file and renamed over it: a crash or a full disk keeps the old
     // marks. On failure the marks stay in memory for the next write.
     const std::string path = readFilePath();
     if (const int error = PropertyList::write(path, innerReadDict_))
         Log::write("Could not write %@: %@", {path, FileOps::errorText(error)});
+    else
+        marksChanged_ = false;
 }
 
 void RecordManager::checkDeletedKeys()
@@ -250,10 +270,13 @@ void RecordManager::checkDeletedKeys()
     }
     if (drops.empty())
         return;
+    // A delete meanwhile may have dropped them already: written only when one goes here.
     std::unique_lock lock(lock_);
+    size_t erased = 0;
     for (const std::string &key : drops)
-        innerReadDict_.erase(key);
-    saveMarksLocked();
+        erased += innerReadDict_.erase(key);
+    if (erased)
+        saveMarksLocked();
 }
 
 void RecordManager::markOrInsert(const std::string &name, const RecordItem::Ptr &parent, bool insertIfMissing)

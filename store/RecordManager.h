@@ -67,8 +67,12 @@ private:
     // Changes the mark under node's key, computed under the same lock.
     void markNode(const RecordItem &node, bool read, bool needSave);
     void setReadLocked(bool read, const std::string &key, bool needSave);
+    // Drops the mark of key and those of every key below it (a deleted folder's recordings),
+    // in memory only.
+    void forgetMarksLocked(const std::string &key);
+    // Writes the marks file when a mark changed since the last write.
     void saveMarks();
-    void saveMarksLocked() const;
+    void saveMarksLocked();
     void removeFromFolderListsLocked(const RecordItem *folder);
     // Builds a root under rootsMutex_ and installs it with its top-level folders.
     RecordItem::Ptr buildRoot(RecordItem::Ptr RecordManager::*root, const std::string &path,
@@ -81,6 +85,8 @@ private:
     std::once_flag marksLoaded_;
 
     PropertyList::Dictionary innerReadDict_;
+    // A mark changed in memory that the file does not hold yet.
+    bool marksChanged_ = false;
     RecordItem::Ptr innerLocalRoot_;
     RecordItem::Ptr innerCloudRoot_;
     RecordItem::List innerLocalFolderList_;

@@ -1,5 +1,6 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
+#include "platform/core/WorkerThreads.h"
 #include "store/RecordItem.h"
 #include "store/RecordManager.h"
 #include "tests/store/StoreFixtures.h"
@@ -40,6 +41,42 @@ bool inProcessEndingRightAfter(const std::function<bool()> &work)
         _exit(work() ? 0 : 1);
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> components(const std::string &relative)
+{
+    std::vector<std::string> parts;
+    for (size_t start = 0, end; start <= relative.size(); start = end + 1) {
+        end = std::min(relative.find('/', start), relative.size());
+        parts.push_back(relative.substr(start, end - start));
+    }
+    return parts;
+}
+
+// The node at a path relative to the Documents root, loading the folders on the way.
+RecordItem::Ptr nodeAt(const std::string &relative)
+{
+    RecordItem::Ptr node = localRoot();
+    for (const std::string &name : components(relative))
+        node = node ? childNamed(node, name) : nullptr;
+    return node;
+}
+
+// The item key of a path relative to the Documents root.
+std::string keyOf(const std::string &relative)
+{
+    std::string out = App;
+    for (const std::string &name : components(relative))
+        out += RecordManager::componentsSeparator() + name;
+    return out;
+}
+
+PropertyList::Dictionary unreadAt(const std::string &folder, const std::vector<std::string> &paths)
+{
+    std::vector<std::string> keys;
+    for (const std::string &path : paths)
+        keys.push_back(keyOf(folder + "/" + path));
+    return test::unread(keys);
 }
 
 } // namespace
@@ -295,9 +332,67 @@ TEST(RecordItem, RemoveDeletesAndClearsMarks)
     EXPECT_EQ(childNamed(root, "gone.mp3"), nullptr);
 
     EXPECT_EQ(store.folderList().front(), (RecordItem::List {store.folderList().front().front(), other, dir}));
+    const test::MarksFileWatch watch;
     EXPECT_EQ(root->removeChildren({dir, other}), (RecordItem::List {dir, other}));
+    EXPECT_EQ(watch.writes(), 1);
     EXPECT_FALSE(FileOps::exists(documents("Dir")));
     EXPECT_EQ(names(root->children()), std::vector<std::string> {"keep.mp3"});
     EXPECT_EQ(store.folderList().front().size(), 1u);
     EXPECT_EQ(test::marksOnDisk(), (PropertyList::Dictionary {{key({App, "keep.mp3"}), true}}));
+}
+
+// A delete of a folder or of several rows, each in a process that ends right after it: the
+// marks file is written once (none when no deleted recording was unread) and holds exactly the
+// marks of the recordings that are left.
+TEST(RecordItem, ADeleteWritesTheMarksOnceAndKeepsOnlyThoseLeft)
+{
+    struct Case {
+        std::string folder;
+        std::vector<std::string> selection;
+        std::vector<std::string> unreadBefore;
+        std::vector<std::string> unreadAfter;
+        int writes;
+    };
+    const std::vector<std::string> all = {"Memos/a.m4a", "Memos/c.mp3", "Memos/Deep/d.m4a", "Memos2/e.m4a",
+                                          "Memos x.m4a", "Talks/t1.m4a"};
+    const Case cases[] = {
+        {"Folder", {"Memos"}, all, {"Memos2/e.m4a", "Memos x.m4a", "Talks/t1.m4a"}, 1},
+        {"Rows", {"Memos/a.m4a", "Talks/t1.m4a", "Memos/b.wav", "Memos x.m4a", "Memos/Deep"}, all,
+         {"Memos/c.mp3", "Memos2/e.m4a"}, 1},
+        {"AllRead", {"Memos/b.wav", "Talks/t2.m4a"}, all, all, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<test::Entry> tree;
+        for (const char *path : {"Memos/a.m4a", "Memos/b.wav", "Memos/c.mp3", "Memos/Deep/d.m4a",
+                                        "Memos2/e.m4a", "Memos x.m4a", "Talks/t1.m4a", "Talks/t2.m4a"})
+            tree.push_back({c.folder + "/" + path, 1});
+        makeTree(documents(""), tree);
+        ASSERT_EQ(PropertyList::write(RecordManager::readFilePath(), unreadAt(c.folder, c.unreadBefore)), 0);
+        const test::MarksFileWatch watch;
+
+        // This process never uses the store: each delete runs in a new one, as after a launch.
+        ASSERT_TRUE(inProcessEndingRightAfter([&c] {
+            RecordManager::shared().readDict(); // the launch's sweep, which finds nothing to drop
+            WorkerThreads::shared().joinAll();
+            RecordItem::List items;
+            for (const std::string &path : c.selection)
+                items.push_back(nodeAt(c.folder + "/" + path));
+            const RecordItem::List removed = RecordItem::removeItems(items);
+            return std::is_permutation(removed.begin(), removed.end(), items.begin(), items.end());
+        })) << c.folder;
+        EXPECT_EQ(watch.writes(), c.writes) << c.folder;
+        EXPECT_EQ(test::marksOnDisk(), unreadAt(c.folder, c.unreadAfter)) << c.folder;
+        for (const std::string &path : c.selection)
+            EXPECT_FALSE(FileOps::exists(documents(c.folder + "/" + path))) << c.folder << "/" << path;
+    }
+}
+
+TEST(RecordItem, RemovedItemsLeaveTheirOwnFolders)
+{
+    makeTree(documents(""), {{"A/x.m4a", 1}, {"A/y.m4a", 1}, {"B/z.m4a", 1}});
+    const RecordItem::Ptr x = nodeAt("A/x.m4a");
+    const RecordItem::Ptr z = nodeAt("B/z.m4a");
+    EXPECT_EQ(RecordItem::removeItems({x, localRoot(), z}), (RecordItem::List {x, z})); // a root is skipped
+    EXPECT_EQ(names(nodeAt("A")->children()), std::vector<std::string> {"y.m4a"});
+    EXPECT_TRUE(nodeAt("B")->children().empty());
 }

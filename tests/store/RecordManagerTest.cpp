@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using test::childNamed;
 using test::documents;
 using test::key;
 using test::makeTree;
+using test::MarksFileWatch;
 using test::marksOnDisk;
 using test::names;
+using test::unread;
 
 namespace {
 
@@ -34,44 +34,6 @@ void writeBinaryMarks(const std::vector<std::string> &keys)
     free(bytes);
     plist_free(dict);
 }
-
-PropertyList::Dictionary unread(const std::vector<std::string> &keys)
-{
-    PropertyList::Dictionary marks;
-    for (const auto &k : keys)
-        marks.emplace(k, true);
-    return marks;
-}
-
-// Counts the times "read.plist" is put in place in the Library directory.
-class MarksFileWatch {
-public:
-    MarksFileWatch()
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        inotify_add_watch(fd_, Paths::library().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-    }
-    ~MarksFileWatch() { close(fd_); }
-
-    int writes() const
-    {
-        int count = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (char *at = buffer; at < buffer + n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(at);
-                if (event->len && std::string(event->name) == "read.plist")
-                    ++count;
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        return count;
-    }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 TEST(RecordManager, FirstRecordingWritesTheMarksFileWithOneKey)

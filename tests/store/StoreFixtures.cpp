@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 namespace test {
 
@@ -67,6 +69,40 @@ std::string key(std::initializer_list<std::string> parts)
     for (const auto &part : parts)
         out += (out.empty() ? "" : RecordManager::componentsSeparator()) + part;
     return out;
+}
+
+PropertyList::Dictionary unread(const std::vector<std::string> &keys)
+{
+    PropertyList::Dictionary marks;
+    for (const auto &k : keys)
+        marks.emplace(k, true);
+    return marks;
+}
+
+MarksFileWatch::MarksFileWatch()
+    : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+{
+    inotify_add_watch(fd_, Paths::library().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+}
+
+MarksFileWatch::~MarksFileWatch()
+{
+    close(fd_);
+}
+
+int MarksFileWatch::writes() const
+{
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->len && std::string(event->name) == "read.plist")
+                ++count;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return count;
 }
 
 FolderCloud::FolderCloud(std::string container)

@@ -30,6 +30,23 @@ RecordItem::Ptr childNamed(const RecordItem::Ptr &parent, const std::string &nam
 // The marks file as it is on disk; empty when missing or unreadable.
 PropertyList::Dictionary marksOnDisk();
 std::string key(std::initializer_list<std::string> parts);
+// Marks holding true under each of keys.
+PropertyList::Dictionary unread(const std::vector<std::string> &keys);
+
+// Counts the times "read.plist" is put in place in the Library directory since construction,
+// by this process or any other.
+class MarksFileWatch {
+public:
+    MarksFileWatch();
+    ~MarksFileWatch();
+    MarksFileWatch(const MarksFileWatch &) = delete;
+    MarksFileWatch &operator=(const MarksFileWatch &) = delete;
+
+    int writes() const;
+
+private:
+    int fd_;
+};
 
 // A cloud store kept in a local folder: files listed in notDownloaded are placeholders whose
 // download starts when asked; every other file under the container is a current cloud item.
