@@ -6,9 +6,10 @@
 //     the shift, the WAV file) against `sox … pitch CENTS` (the target's reference) and against
 //     sox doing all of the job's work (`tempo`, `vol 0.4`, `pitch`).
 // Each figure is a median of interleaved pairs with the start-up (the same work on one second)
-// subtracted on both sides.
+// subtracted on both sides. The shifter shares each block's frames among `threads` threads (0:
+// its default, up to four; 1: the calling thread alone).
 //
-//   build/bench/pitch_bench [minutes=10] [pairs=5]
+//   build/bench/pitch_bench [minutes=10] [pairs=5] [threads=0]
 #include "bench/BenchSupport.h"
 #include "engine/EditorToWAV.h"
 #include "engine/PitchShifter.h"
@@ -74,6 +75,7 @@ int main(int argc, char **argv)
 {
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    setPitchShifterThreads(argc > 3 ? std::max(0, std::atoi(argv[3])) : 0);
     const WorkDir dir;
     QCoreApplication app(argc, argv);
     const std::string input = dir.file("speech.wav"), shortInput = dir.file("short.wav");
@@ -81,7 +83,7 @@ int main(int argc, char **argv)
     makeSpeech(dir, 1, {"-ar", "44100"}, shortInput);
     const std::string ours = dir.file("ours.wav"), theirs = dir.file("sox.wav"), scratch = dir.file("scratch.wav");
 
-    std::printf("%d minutes of speech, WAV to WAV\n", minutes);
+    std::printf("%d minutes of speech, WAV to WAV, shifter threads %s\n", minutes, argc > 3 ? argv[3] : "0 (default)");
     printHeader(pairs);
     for (const float factor : {0.75f, 1.25f, 1.5f}) {
         const std::string cents = std::to_string(std::lround(1200 * std::log2(factor)));

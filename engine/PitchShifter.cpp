@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,8 @@ constexpr double kPi = std::numbers::pi;
 constexpr int32_t kMaxBatch = 32;
 // Threads sharing a batch by default, the calling thread's included.
 constexpr unsigned kDefaultThreads = 4;
+// Frames whose running phases are known before helpers waiting for a synthesis are woken.
+constexpr int32_t kWakeEvery = 3;
 
 // Twiddle factors of every transform pass and the bit-reversal order, for frame sizes up to the
 // largest. The pass whose butterflies span 2h values uses h factors, made by rotating (1, 0)
@@ -515,11 +518,6 @@ public:
         }
     }
 
-    int32_t size() const
-    {
-        return count_;
-    }
-
     // Returns when every frame is added to the output.
     void lead()
     {
@@ -533,7 +531,9 @@ public:
             }
             accumulatePhases(f_, state.slots[next]);
             ordered_.store(next + 1, std::memory_order_release);
-            ordered_.notify_all();
+            // Helpers that found nothing to do are woken for a few syntheses at a time.
+            if ((next + 1) % kWakeEvery == 0 || next + 1 == count_)
+                ordered_.notify_all();
         }
         for (int32_t next = 0; next < count_; ++next) {
             while (synthesised_[next].load(std::memory_order_acquire) == 0) {
@@ -611,7 +611,9 @@ private:
 };
 
 // The helper threads that join the calling thread on a batch: started with the first batch
-// that has more than one frame, joined when their number changes or the process ends.
+// that has more than one frame, joined when their number changes or the process ends. A batch
+// ends when its last frame is added; the helpers that worked on it leave it on their own time,
+// and the next batch waits for them before it takes its place.
 class Helpers {
 public:
     Helpers()
@@ -635,22 +637,26 @@ public:
         threads_ = threads;
     }
 
-    void run(Batch &batch)
+    // Shifts `count` frames whose input starts at `input`, adding them to `accumulator`.
+    void run(const Frame &f, float pitchShift, int32_t kept, const float *input, int32_t count, float *accumulator)
     {
-        if (threads_ <= 1 || batch.size() < 2)
-            return batch.lead();
-        while (int32_t(helpers_.size()) < threads_ - 1)
+        const bool shared = threads_ > 1 && count > 1;
+        while (shared && int32_t(helpers_.size()) < threads_ - 1)
             helpers_.emplace_back([this] { serve(); });
         {
-            const std::lock_guard lock(mutex_);
-            batch_ = &batch;
+            std::unique_lock lock(mutex_);
+            idle_.wait(lock, [this] { return busy_ == 0; });
+            batch_.emplace(f, pitchShift, kept, input, count, accumulator);
+            open_ = shared;
             ++generation_;
         }
-        wake_.notify_all();
-        batch.lead();
-        std::unique_lock lock(mutex_);
-        batch_ = nullptr;
-        idle_.wait(lock, [this] { return busy_ == 0; });
+        if (shared)
+            wake_.notify_all();
+        batch_->lead();
+        if (shared) {
+            const std::lock_guard lock(mutex_);
+            open_ = false;
+        }
     }
 
 private:
@@ -659,14 +665,13 @@ private:
         std::unique_lock lock(mutex_);
         uint64_t served = 0;
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || (batch_ && generation_ != served); });
+            wake_.wait(lock, [&] { return stopping_ || (open_ && generation_ != served); });
             if (stopping_)
                 return;
             served = generation_;
-            Batch *batch = batch_;
             ++busy_;
             lock.unlock();
-            batch->help();
+            batch_->help();
             lock.lock();
             if (--busy_ == 0)
                 idle_.notify_all();
@@ -691,9 +696,10 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    Batch *batch_ = nullptr; // while a batch takes helpers
-    uint64_t generation_ = 0; // of the last batch handed out
-    int32_t busy_ = 0;        // helpers working on it
+    std::optional<Batch> batch_; // the last batch
+    bool open_ = false;          // while the last batch takes helpers
+    uint64_t generation_ = 0;    // of the last batch
+    int32_t busy_ = 0;           // helpers working on it
     bool stopping_ = false;
 };
 
@@ -715,8 +721,7 @@ void processFrames(const Frame &f, float pitchShift, int32_t kept, const float *
     for (int32_t j = 0; j < count; ++j)
         state.slots[j].fit(f);
     state.accumulator.resize(size_t(count * f.step + f.size));
-    Batch batch(f, pitchShift, kept, input, count, state.accumulator.data());
-    helpers.run(batch);
+    helpers.run(f, pitchShift, kept, input, count, state.accumulator.data());
     const FrameSlot &last = state.slots[count - 1];
     for (int32_t k = 0; k < kept; ++k)
         state.lastPhase[k] = float(last.phase[k]);
