@@ -24,7 +24,8 @@ public:
     virtual ~AudioInputBackend() = default;
     // Opens the device at the given rate and starts capturing into sink.
     virtual bool open(int sampleRate, Sink *sink, std::string *error) = 0;
-    // Pauses (false) or resumes (true) the capture.
+    // Pauses (false) or resumes (true) the capture; a pause first hands over what was captured
+    // before it.
     virtual bool setRunning(bool running, std::string *error) = 0;
     // Stops capturing; once it returns the sink is never called again.
     virtual void close() = 0;

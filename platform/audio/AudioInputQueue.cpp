@@ -117,8 +117,9 @@ bool AudioInputQueue::pause(std::string *error)
 {
     if (!opened_ || !running_)
         return true;
-    running_ = false;
+    // The device hands over what it captured before the pause, which still counts.
     const bool paused = backend_->setRunning(false, error);
+    running_ = false;
     std::lock_guard lock(meterMutex_);
     recent_.clear();
     return paused;

@@ -125,6 +125,10 @@ bool PulseInput::setRunning(bool running, std::string *error)
         return false;
     }
     PulseConnection::Lock lock(*connection_);
+    if (running)
+        requestFragment(fragmentMilliseconds);
+    else
+        drain();
     lastSuccess_ = 0;
     if (!connection_->await(pa_stream_cork(stream_, running ? 0 : 1, onSuccess, this)) || !lastSuccess_) {
         if (error)
@@ -155,15 +159,19 @@ void PulseInput::close()
     sink_ = nullptr;
 }
 
+void PulseInput::requestFragment(int milliseconds)
+{
+    pa_buffer_attr attributes = *pa_stream_get_buffer_attr(stream_);
+    attributes.fragsize = fragmentBytes(int(pa_stream_get_sample_spec(stream_)->rate), milliseconds);
+    if (pa_operation *op = pa_stream_set_buffer_attr(stream_, &attributes, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
 void PulseInput::drain()
 {
     if (!ready_ || pa_stream_get_state(stream_) != PA_STREAM_READY || pa_stream_is_corked(stream_) == 1)
         return;
-    const int sampleRate = int(pa_stream_get_sample_spec(stream_)->rate);
-    pa_buffer_attr shorter = *pa_stream_get_buffer_attr(stream_);
-    shorter.fragsize = fragmentBytes(sampleRate, drainFragmentMilliseconds);
-    if (pa_operation *op = pa_stream_set_buffer_attr(stream_, &shorter, nullptr, nullptr))
-        pa_operation_unref(op);
+    requestFragment(drainFragmentMilliseconds);
     // The server's write position plus what the device still holds: everything captured so far.
     if (!connection_->await(pa_stream_update_timing_info(stream_, onSuccess, this)))
         return;

@@ -10,10 +10,10 @@ class PulseConnection;
 // Capture from a PulseAudio source: the session's preferred input, else the server's default
 // source unless that is a monitor of an output, else the last microphone the server lists.
 // The stream's record callback only copies samples into the queue; nothing else runs on the
-// PulseAudio thread. Fragments are long (100 ms: ten wake-ups a second rather than fifty), and
-// close() first collects what the device captured before it, so no sample is lost to a fragment
-// still on its way. A cork request from the server's policy, and the loss of the stream while it
-// runs, are interruptions of the session.
+// PulseAudio thread. Fragments are long (100 ms: ten wake-ups a second rather than fifty), and a
+// pause or close() first collects what the device captured before it, so no sample is lost to a
+// fragment still on its way. A cork request from the server's policy, and the loss of the stream
+// while it runs, are interruptions of the session.
 class PulseInput : public AudioInputBackend {
 public:
     ~PulseInput() override;
@@ -27,7 +27,10 @@ public:
 private:
     // Opens the stream on the chosen source; the reason when it fails, else "".
     std::string connect(int sampleRate);
-    // With the loop locked: waits until the samples the source had captured have been read.
+    // With the loop locked: asks the server for fragments of this length from now on.
+    void requestFragment(int milliseconds);
+    // With the loop locked: waits (at most a second) until the samples the source had captured
+    // have been read.
     void drain();
     static void onDrainTimeout(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata);
     static void onRead(pa_stream *stream, size_t bytes, void *userdata);
