@@ -91,6 +91,8 @@ struct OutputQueue::State {
     int64_t sourceFed = 0;            // source frames taken from enqueued buffers
     double sourceRendered = 0;        // source frames the device audio so far stands for
     bool stretchHolds = false;
+    uint64_t enqueues = 0;            // buffers the client has enqueued so far
+    bool clientQuiet = false;         // the last callback returned without enqueuing anything
     bool running = false;
     bool paused = false;
     bool quit = false;
@@ -127,7 +129,9 @@ struct OutputQueue::State {
                     render(enqueued.front());
                     enqueued.pop_front();
                     progressed = true;
-                } else if (stretchHolds && needsHeldAudio() && nearlyDry()) {
+                } else if (stretchHolds && (clientQuiet || needsHeldAudio())) {
+                    // The client has nothing more for now: what the stretcher holds is the end
+                    // and goes out while the device still plays what went before.
                     finishStretch();
                     progressed = true;
                 }
@@ -170,7 +174,9 @@ struct OutputQueue::State {
         while (!pending.empty() && callbackHolds == 0 && !quit && pending.front().sourceEnd <= heardSource()) {
             Buffer *buffer = pending.front().buffer;
             pending.pop_front();
+            const uint64_t enqueuedBefore = enqueues;
             callClient(lock, [this, buffer] { callback(buffer); });
+            clientQuiet = enqueues == enqueuedBefore;
             delivered = true;
         }
         return delivered;
@@ -230,13 +236,6 @@ struct OutputQueue::State {
         return pending.empty() || pending.front().sourceEnd > sourceRendered;
     }
 
-    // The device has almost played everything written: with nothing more queued, the audio the
-    // stretcher holds back is the end and must follow now.
-    bool nearlyDry() const
-    {
-        return timelineQueued - output->playedFrames() <= format.sampleRate / 50;
-    }
-
     // Pushes out the audio the stretcher still holds: it stands for the rest of the fed source.
     void finishStretch()
     {
@@ -286,6 +285,7 @@ struct OutputQueue::State {
         sourceRendered = 0;
         stretch.reset();
         stretchHolds = false;
+        clientQuiet = false;
         output->flush();
         wake.notify_all();
     }
@@ -372,6 +372,8 @@ bool OutputQueue::enqueue(Buffer *buffer)
         buffer->audioDataByteSize % uint32_t(state_->format.bytesPerFrame()) != 0)
         return false;
     state_->enqueued.push_back(buffer);
+    ++state_->enqueues;
+    state_->clientQuiet = false;
     state_->output->setIdle(false);
     state_->wake.notify_all();
     return true;

@@ -14,6 +14,11 @@
 // can refill and enqueue it again. With time-pitch on, the play rate (0.5 to 2) changes the
 // speed and keeps the pitch.
 //
+// A callback that returns without enqueuing anything tells the queue that the client has no
+// more audio for now (the end of its stream): the audio the time-pitch processing still holds
+// back is played out at once, while the device still has audio to play, so the end follows
+// without a gap.
+//
 // Control operations may be called from any thread, including from inside the callback. reset()
 // and stop() wait for a running callback to return (unless called from it); after they return
 // no callback comes for the buffers that were queued, and those buffers are the client's again.
