@@ -11,6 +11,7 @@
 #include "platform/media/AssetWriter.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -446,17 +447,22 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
         return subStop();
     }
     setStarted(true);
-    // Reading, the mix and the voice change run a few buffers ahead of the output, on a thread
-    // of their own; the pitch shifter's one stream stays on that one thread.
-    const int rate = int(sampleRate());
-    ReadAhead buffers([&](SampleBuffer &buffer) {
-        if (!reader.readNextSampleBuffer(buffer))
-            return false;
-        if (isPitch_)
+    // Reading and the mix run a few buffers ahead of the output on a thread of their own, and the
+    // voice change on a second one between them, so that reading, shifting and encoding overlap.
+    // The pitch shifter's one stream stays on its one thread.
+    ReadAhead reading([&](SampleBuffer &buffer) { return reader.readNextSampleBuffer(buffer); });
+    std::optional<ReadAhead> shifting;
+    if (isPitch_)
+        shifting.emplace([&, rate = int(sampleRate())](SampleBuffer &buffer) {
+            SampleBuffer *read = reading.next();
+            if (!read)
+                return false;
+            std::swap(buffer, *read);
             shiftPitch(pitchShift_, int32_t(buffer.samples.size()), 2048, 4, float(rate), buffer.samples.data(),
                        buffer.samples.data());
-        return true;
-    });
+            return true;
+        });
+    ReadAhead &buffers = shifting ? *shifting : reading;
     while (SampleBuffer *buffer = buffers.next()) {
         // A cancel, or an output that failed to take the last buffer, ends the reading. The
         // outputs take data synchronously: ready from their start until their end or a failure.
@@ -469,7 +475,9 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
             subWrite(buffer->data(), buffer->byteCount());
         setProgress(lastProcess_ + mainProcessScale() * (time / length));
     }
-    buffers.stop();
+    if (shifting)
+        shifting->stop();
+    reading.stop();
     if (reader.status() == AssetReader::Status::Failed)
         fail(reader.error());
     subStop();
