@@ -7,6 +7,15 @@
 TEST(PulseSystemVolume, SetsAndReadsTheDefaultSinkVolumeClampedToOne)
 {
     PulseSystemVolume volume;
+    // The server outlives the test: the tests that measure what they play after it hear the
+    // sink at the level it had before.
+    const auto before = volume.volume();
+    ASSERT_TRUE(before.has_value());
+    struct Restore {
+        PulseSystemVolume &volume;
+        float level;
+        ~Restore() { volume.setVolume(level); }
+    } restore{volume, *before};
     struct Case {
         float set;
         float read;
