@@ -155,20 +155,30 @@ TEST(WavFile, ReadsMixesAndConvertsTheRate)
 }
 
 namespace {
-// A device the test feeds by hand, fragment by fragment.
+// A device the test feeds by hand, fragment by fragment; as it pauses, it hands over the
+// samples it still held.
 class HandFedInput : public AudioInputBackend {
 public:
-    explicit HandFedInput(AudioInputBackend::Sink **sink) : sink_(sink) {}
+    explicit HandFedInput(AudioInputBackend::Sink **sink, std::vector<int16_t> heldAtPause = {})
+        : sink_(sink), heldAtPause_(std::move(heldAtPause))
+    {
+    }
     bool open(int, Sink *sink, std::string *) override
     {
         *sink_ = sink;
         return true;
     }
-    bool setRunning(bool, std::string *) override { return true; }
+    bool setRunning(bool running, std::string *) override
+    {
+        if (!running && !heldAtPause_.empty())
+            (*sink_)->capture(heldAtPause_.data(), heldAtPause_.size());
+        return true;
+    }
     void close() override { *sink_ = nullptr; }
 
 private:
     AudioInputBackend::Sink **sink_;
+    std::vector<int16_t> heldAtPause_;
 };
 } // namespace
 
@@ -245,5 +255,26 @@ TEST(AudioInputQueue, LongFragmentsReachTheMetersSliceBySlice)
         EXPECT_FLOAT_EQ(queue.levels().peak, float(step.peak) / 32768.0f) << "at " << step.time;
     }
     queue.stop();
+    AudioInputQueue::setFactory({});
+}
+
+// What the device still held when asked to pause was captured before the pause: it is recorded.
+TEST(AudioInputQueue, WhatTheDeviceHandsOverAsItPausesIsKept)
+{
+    AudioInputBackend::Sink *sink = nullptr;
+    AudioInputQueue::setFactory([&sink] { return std::make_unique<HandFedInput>(&sink, std::vector<int16_t>(300, 9)); });
+    std::vector<int16_t> recorded;
+    AudioInputQueue queue(8000, 1600, [&](const AudioInputBuffer &buffer) {
+        recorded.insert(recorded.end(), buffer.samples, buffer.samples + buffer.frames);
+    });
+    ASSERT_TRUE(queue.start());
+    const std::vector<int16_t> fragment(100, 7);
+    sink->capture(fragment.data(), fragment.size());
+    ASSERT_TRUE(queue.pause());
+    EXPECT_EQ(queue.currentSampleTime(), 400);
+    queue.stop();
+    std::vector<int16_t> expected(100, 7);
+    expected.resize(400, 9);
+    EXPECT_EQ(recorded, expected);
     AudioInputQueue::setFactory({});
 }
