@@ -37,6 +37,9 @@ protected:
             [] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5)); });
         Application::shared().launch(delegate);
         ASSERT_TRUE(test::runLoopUntil([&] { return window()->isVisible(); }));
+        // The side-by-side layout loads the list at launch, and the root takes no touches until
+        // that load has ended on its worker: a tap before then reaches only the window.
+        ASSERT_TRUE(test::runLoopUntil([&] { return ui::touchesEnabled(root()->view()); }));
         test::runLoopFor(std::chrono::milliseconds(20));
     }
 

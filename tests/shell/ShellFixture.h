@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PagingView.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
@@ -35,6 +36,9 @@ protected:
         SystemVolume::setShared(std::make_unique<FakeSystemVolume>());
         Application::shared().launch(delegate);
         ASSERT_TRUE(test::runLoopUntil([&] { return window()->isVisible(); }));
+        // The side-by-side layout loads the list at launch, and the root takes no touches until
+        // that load has ended on its worker: a tap before then reaches only the window.
+        ASSERT_TRUE(test::runLoopUntil([&] { return ui::touchesEnabled(root()->view()); }));
         test::runLoopFor(std::chrono::milliseconds(20));
     }
 
