@@ -9,6 +9,7 @@
 #include "platform/media/ExactDuration.h"
 #include "platform/services/MicrophonePermission.h"
 #include "platform/ui/AlertView.h"
+#include "record/RecordSession.h"
 #include "store/RecordManager.h"
 #include "tests/fakes/MissingInput.h"
 
@@ -192,4 +193,27 @@ TEST_F(RecordTest, ClosingTheWindowDuringARecordingKeepsItAsANewUnreadRecording)
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children.front()->filename(), documents().front());
     EXPECT_TRUE(RecordManager::shared().readDict().contains(children.front()->key())) << "unread";
+}
+
+// The list learns of a recording only once it is finished: nothing lists the file while it is
+// written, and the row then shows the finished file's size and length, not those of an early read.
+TEST_F(RecordTest, TheNewRowShowsTheFinishedFilesSizeAndLength)
+{
+    launch();
+    for (const char *format : {"MP3", "M4A"}) {
+        SCOPED_TRACE(format);
+        RecordSession::setFormat(format);
+        root()->navViewWithIndex(0);
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
+        const size_t rowsBefore = RecordManager::shared().localRoot()->children().size();
+        startRecording();
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->currentTime() > 0.3; }));
+        EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), rowsBefore);
+        stopRecording();
+        const auto first = RecordManager::shared().localRoot()->children().front();
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->currentItem() == first && files()->currentPlayer(); }));
+        EXPECT_EQ(first->size(), FileOps::fileSize(first->fullPath()).value_or(0));
+        EXPECT_DOUBLE_EQ(first->duration(), ExactDuration::of(first->fullPath()));
+        EXPECT_GT(first->duration(), 0.3);
+    }
 }
