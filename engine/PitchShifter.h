@@ -6,9 +6,9 @@
 //
 // The shifter keeps its state in one process-wide instance, so consecutive blocks handed to
 // shiftPitch are processed as one continuous signal. It is not locked: only one stream may use it
-// at a time (the editor runs one job at a time, on its job thread). The frames one call completes
-// are shared with a few helper threads of the shifter's own; the output is the same to the bit
-// whatever their number and however the stream is cut into calls.
+// at a time (the editor runs one job at a time and shifts on one thread of it). The frames one
+// call completes are shared with a few helper threads of the shifter's own; the output is the
+// same to the bit whatever their number and however the stream is cut into calls.
 //
 // The editor resets the shifter before the first block of a voice-change job and then calls,
 // for every block read:
