@@ -91,7 +91,6 @@ struct OutputQueue::State {
     int64_t sourceFed = 0;            // source frames taken from enqueued buffers
     double sourceRendered = 0;        // source frames the device audio so far stands for
     bool stretchHolds = false;
-    uint64_t enqueues = 0;            // buffers the client has enqueued so far
     bool clientQuiet = false;         // the last callback returned without enqueuing anything
     bool running = false;
     bool paused = false;
@@ -174,9 +173,8 @@ struct OutputQueue::State {
         while (!pending.empty() && callbackHolds == 0 && !quit && pending.front().sourceEnd <= heardSource()) {
             Buffer *buffer = pending.front().buffer;
             pending.pop_front();
-            const uint64_t enqueuedBefore = enqueues;
+            clientQuiet = true; // until the client enqueues
             callClient(lock, [this, buffer] { callback(buffer); });
-            clientQuiet = enqueues == enqueuedBefore;
             delivered = true;
         }
         return delivered;
@@ -372,7 +370,6 @@ bool OutputQueue::enqueue(Buffer *buffer)
         buffer->audioDataByteSize % uint32_t(state_->format.bytesPerFrame()) != 0)
         return false;
     state_->enqueued.push_back(buffer);
-    ++state_->enqueues;
     state_->clientQuiet = false;
     state_->output->setIdle(false);
     state_->wake.notify_all();
