@@ -4,11 +4,18 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 std::optional<std::string> ZelHost::ipAddress()
 {
-    for (const auto &address : NetworkInfo::shared().addresses()) {
-        if (address.family == AF_INET && address.wireless && address.up)
-            return address.address;
-    }
-    return std::nullopt;
+    const auto addresses = NetworkInfo::shared().addresses();
+    const auto usable = [](const NetworkInfo::Address &address) { return address.family == AF_INET && address.up; };
+    auto found = std::find_if(addresses.begin(), addresses.end(),
+                              [&](const auto &address) { return usable(address) && address.wireless; });
+    if (found == addresses.end())
+        found = std::find_if(addresses.begin(), addresses.end(),
+                             [&](const auto &address) { return usable(address) && !address.virtualDevice; });
+    if (found == addresses.end())
+        return std::nullopt;
+    return found->address;
 }

@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace {
 
 bool isWireless(const std::string &name)
@@ -13,6 +15,13 @@ bool isWireless(const std::string &name)
     struct stat info {};
     const std::string base = "/sys/class/net/" + name;
     return stat((base + "/wireless").c_str(), &info) == 0 || stat((base + "/phy80211").c_str(), &info) == 0;
+}
+
+bool isVirtual(const std::string &name)
+{
+    std::error_code error;
+    const auto device = std::filesystem::canonical("/sys/class/net/" + name, error);
+    return !error && device.string().starts_with("/sys/devices/virtual/");
 }
 
 std::string addressText(const sockaddr *address)
@@ -41,6 +50,7 @@ std::vector<NetworkInfo::Address> LinuxNetworkInfo::addresses()
         address.address = addressText(entry->ifa_addr);
         address.wireless = isWireless(address.interfaceName);
         address.up = (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING);
+        address.virtualDevice = (entry->ifa_flags & IFF_LOOPBACK) || isVirtual(address.interfaceName);
         result.push_back(std::move(address));
     }
     freeifaddrs(list);

@@ -17,6 +17,8 @@ public:
         bool wireless = false;
         // The interface is up and running.
         bool up = false;
+        // No hardware behind it: the loopback, bridges, veth pairs, tunnels.
+        bool virtualDevice = false;
     };
 
     virtual ~NetworkInfo() = default;

@@ -98,15 +98,31 @@ TEST_F(WiFiScreenTest, TheLockScreenGoingUpClosesIt)
     EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/"));
 }
 
-TEST_F(WiFiScreenTest, WithoutAWiFiAddressItSaysSoAndServesNothing)
+TEST_F(WiFiScreenTest, AWiredDesktopServesOnItsWiredAddress)
+{
+    // The wired interface's address is the loopback here, so the browser below stays on it.
+    network_->setAddresses({{"lo", AF_INET, "127.0.0.1", false, true, true},
+                            {"docker0", AF_INET, "172.17.0.1", false, true, true},
+                            {"eth0", AF_INET, "127.0.0.1", false, true}});
+    open();
+    ASSERT_EQ(screen_.transfer().state(), WiFiTransfer::State::Serving);
+    const std::string url = "http://127.0.0.1:" + std::to_string(screen_.transfer().httpServer()->port());
+    EXPECT_EQ(screen_.messageLabel()->text().toStdString(), localized("DownloadVoiceMemos") + "\n\n" + url);
+    const auto page = httplib::Client(url).Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    screen_.stopAction();
+}
+
+TEST_F(WiFiScreenTest, WithoutAWiFiOrWiredAddressItSaysSoAndServesNothing)
 {
     const struct {
         std::vector<Address> addresses;
     } cases[] = {
         {{}},
-        {{{"eth0", AF_INET, "10.1.1.1", false, true}}},
+        {{{"lo", AF_INET, "127.0.0.1", false, true, true}, {"docker0", AF_INET, "172.17.0.1", false, true, true}}},
         {{{"wlan0", AF_INET6, "fe80::2", true, true}}},
-        {{{"wlan0", AF_INET, "192.168.1.20", true, false}}},
+        {{{"wlan0", AF_INET, "192.168.1.20", true, false}, {"eth0", AF_INET, "10.1.1.1", false, false}}},
     };
     for (const auto &c : cases) {
         network_->setAddresses(c.addresses);
