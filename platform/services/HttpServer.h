@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
-// A small HTTP/1.1 server for GET and HEAD (cpp-httplib underneath). Every request is answered
-// on a thread of the server's pool by a new connection object from the connection factory;
-// a response of known length is sent whole, or one single byte range of it (206), and HEAD
-// gets the headers alone. While it runs the service can be published on the local network.
+// A small HTTP/1.1 server for GET and HEAD. Every request is answered on a worker thread by a
+// new connection object from the connection factory; a response of known length is sent
+// whole, or one single byte range of it (206), and HEAD gets the headers alone. While it runs
+// the service can be published on the local network.
+//
+// One thread accepts connections and reads request heads for all of them; a connection takes
+// a worker only once its head is whole, and gives it back after the answer. So clients that
+// send their request slowly, or stop halfway, or never send one, hold no worker: each is
+// dropped when its head has not arrived within headTimeout.
 //
 // start() and stop() belong to one thread (the main thread in the app). stop() drops the
 // transfers under way and returns once every thread of the server has been joined; destroying
@@ -21,7 +26,7 @@ public:
     using ConnectionFactory = std::function<std::unique_ptr<HttpConnection>()>;
 
     struct Options {
-        // The address to listen on (a dotted IPv4 address).
+        // The address to listen on (numeric IPv4 or IPv6).
         std::string address;
         // The port to listen on; 0 takes any free port.
         int port = 80;
@@ -32,10 +37,12 @@ public:
         // Published on the local network while the server runs ("_http._tcp"); empty: not.
         std::string serviceType;
         ConnectionFactory connection;
-        // How long a request may keep the server waiting for its next bytes, and a response
-        // for the client to take its next bytes.
-        std::chrono::seconds ioTimeout {5};
-        // How long an idle connection stays open for another request; stop() waits for it.
+        // How long a client has to send a whole request head, from its connection or from the
+        // end of the answer before; a client still short of it then is dropped.
+        std::chrono::seconds headTimeout {10};
+        // How long a response waits for the client to take its next bytes.
+        std::chrono::seconds writeTimeout {5};
+        // How long a connection stays open, idle, for another request.
         std::chrono::seconds keepAliveTimeout {1};
     };
 
@@ -59,8 +66,8 @@ public:
     static std::vector<int> candidatePorts(const Options &options);
 
 protected:
-    // Binds the listening socket to address and port (0: any free port): 0 on success, else
-    // the errno. Tests override it to inject failures.
+    // Binds a listening socket to address and port (0: any free port) and listens on it: 0 on
+    // success, else the errno. Tests override it to inject failures.
     virtual int bindPort(const std::string &address, int port);
 
 private:

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <set>
 
 using namespace std::string_literals;
@@ -70,12 +71,16 @@ TEST_F(ServerTest, DownloadsSendTheFileAsAnAttachment)
     EXPECT_EQ(download->headers.count("Content-Type"), 1u);
     EXPECT_EQ(download->get_header_value("Content-Type"), "application/force-download;");
     EXPECT_EQ(download->get_header_value("Content-Disposition"), "attachment;");
+    EXPECT_EQ(download->headers.count("Accept-Ranges"), 1u);
+    EXPECT_EQ(download->get_header_value("Accept-Ranges"), "bytes");
 
     const auto head = client_->Head(link);
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
     EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(memo.size()));
     EXPECT_EQ(head->get_header_value("Content-Type"), "application/force-download;");
+    EXPECT_EQ(head->headers.count("Accept-Ranges"), 1u);
+    EXPECT_EQ(head->get_header_value("Accept-Ranges"), "bytes");
     EXPECT_TRUE(head->body.empty());
 
     const auto range = client_->Get(link, {{"Range", "bytes=100-199"}});
@@ -177,6 +182,121 @@ TEST_F(ServerTest, ASlowClientIsDroppedWhileOthersAreServed)
         EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 4")) << answer.substr(0, 40);
         close(fd);
     }
+}
+
+// How many answers the server sent back (HEAD answers only, so no body can look like one).
+size_t answerCount(const std::string &received)
+{
+    size_t count = 0;
+    for (size_t at = received.find("HTTP/1.1 "); at != std::string::npos; at = received.find("HTTP/1.1 ", at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(ServerTest, EachRequestOnAConnectionIsAnsweredOnceAndABodyIsNeverTakenForOne)
+{
+    const std::string head = "HEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const struct {
+        std::string sent;
+        bool closeSending;
+        std::vector<std::string> answers;  // the status lines, in order
+    } cases[] = {
+        // Sent together: answered in turn on the one connection.
+        {head + head + test::get("/", "HEAD"), false, {"200", "200", "200"}},
+        // The client closes its side right after its request.
+        {test::get("/", "HEAD"), true, {"200"}},
+        {head, true, {"200"}},
+        // What follows a body-carrying request is its body, not a request; the connection ends.
+        {"POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(head.size()) + "\r\n\r\n" + head,
+         false, {"405"}},
+        {"GARBAGE\r\n\r\n" + head, false, {"400"}},
+    };
+    for (const auto &c : cases) {
+        const std::string received = test::rawExchange(server_.port(), c.sent, c.closeSending);
+        ASSERT_EQ(answerCount(received), c.answers.size()) << c.sent << "->\n" << received;
+        size_t at = 0;
+        for (const auto &status : c.answers) {
+            at = received.find("HTTP/1.1 ", at);
+            EXPECT_EQ(received.substr(at + 9, 3), status) << c.sent;
+            ++at;
+        }
+    }
+}
+
+// Sends all of text; false when the server has closed the connection.
+bool sendAll(int fd, const std::string &text)
+{
+    return send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+}
+
+// A running server of the Wi-Fi pages that gives clients headTimeout for their request heads.
+std::unique_ptr<HttpServer> startedServer(std::chrono::seconds headTimeout)
+{
+    auto options = test::loopbackOptions();
+    options.headTimeout = headTimeout;
+    auto server = std::make_unique<HttpServer>(options);
+    EXPECT_TRUE(server->start()) << server->error();
+    return server;
+}
+
+TEST(HttpServer, DrippingAndSilentClientsHoldUpNoOtherRequest)
+{
+    using namespace std::chrono_literals;
+    // Longer than the test: every slow client is still connected at its end.
+    const auto server = startedServer(60s);
+    std::vector<int> slow;
+    std::vector<int> dripping;
+    for (int i = 0; i < 50; ++i) {
+        slow.push_back(test::connectLoopback(server->port()));
+        dripping.push_back(test::connectLoopback(server->port()));
+        slow.push_back(dripping.back());
+        ASSERT_TRUE(sendAll(dripping.back(), "GET / HTTP/1.1\r\n"));
+    }
+    for (int i = 0; i < 20; ++i) {
+        // Each dripping client sends one more header line before every request.
+        for (int fd : dripping)
+            ASSERT_TRUE(sendAll(fd, "X-Drip-" + std::to_string(i) + ": 1\r\n"));
+        const auto begin = std::chrono::steady_clock::now();
+        const auto reply = test::rawRequest(server->port(), test::get("/"));
+        const auto took = std::chrono::steady_clock::now() - begin;
+        ASSERT_TRUE(reply) << "request " << i;
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_LT(took, 1s) << "request " << i;
+    }
+    // No slow client was answered or dropped meanwhile: they were all still waiting.
+    for (int fd : slow) {
+        pollfd readable {fd, POLLIN, 0};
+        EXPECT_EQ(poll(&readable, 1, 0), 0);
+        close(fd);
+    }
+}
+
+TEST(HttpServer, AClientDrippingItsHeadIsDroppedWhenTheHeadTimeRunsOut)
+{
+    using namespace std::chrono_literals;
+    const auto server = startedServer(1s);
+    const auto begin = std::chrono::steady_clock::now();
+    const int fd = test::connectLoopback(server->port());
+    ASSERT_TRUE(sendAll(fd, "GET / HTTP/1.1\r\n"));
+    // One header line every 100 ms, each well within any per-read timeout, for 10 s at most.
+    std::string answer;
+    bool closed = false;
+    for (int line = 0; !closed && std::chrono::steady_clock::now() - begin < 10s; ++line) {
+        closed = !sendAll(fd, "X-Drip-" + std::to_string(line) + ": 1\r\n");
+        pollfd readable {fd, POLLIN, 0};
+        while (!closed && poll(&readable, 1, 100) == 1) {
+            char buffer[4096];
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            closed = got <= 0;
+            if (got > 0)
+                answer.append(buffer, size_t(got));
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - begin;
+    close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(took, 1s);
+    EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 408")) << answer.substr(0, 40);
 }
 
 size_t threadCount()

@@ -78,7 +78,8 @@ HttpServer::Options loopbackOptions()
     options.address = "127.0.0.1";
     options.port = 0;
     options.fallbackPort = 0;
-    options.ioTimeout = std::chrono::seconds(1);
+    options.headTimeout = std::chrono::seconds(2);
+    options.writeTimeout = std::chrono::seconds(1);
     options.connection = [] { return std::make_unique<MyHTTPConnection>("Voice Recorder", "Download"); };
     return options;
 }
@@ -126,7 +127,7 @@ int connectLoopback(int port)
     return fd;
 }
 
-std::optional<Reply> rawRequest(int port, const std::string &bytes)
+std::string rawExchange(int port, const std::string &bytes, bool closeSending)
 {
     const int fd = connectLoopback(port);
     // The server may drop the connection before taking everything; what it answered counts.
@@ -136,6 +137,8 @@ std::optional<Reply> rawRequest(int port, const std::string &bytes)
             break;
         sent += size_t(n);
     }
+    if (closeSending)
+        shutdown(fd, SHUT_WR);
     std::string received;
     char buffer[65536];
     pollfd readable {fd, POLLIN, 0};
@@ -146,7 +149,12 @@ std::optional<Reply> rawRequest(int port, const std::string &bytes)
         received.append(buffer, size_t(n));
     }
     close(fd);
-    return parsed(received);
+    return received;
+}
+
+std::optional<Reply> rawRequest(int port, const std::string &bytes)
+{
+    return parsed(rawExchange(port, bytes));
 }
 
 std::string get(const std::string &target, const std::string &method, const std::string &extra)

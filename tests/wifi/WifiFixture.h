@@ -28,7 +28,8 @@ const Recordings &recordings();
 long rowOf(const RecordItem::Ptr &parent, const std::string &name);
 RecordItem::Ptr documentsRoot();
 
-// Options of a server answering with the Wi-Fi pages on 127.0.0.1 and a free port.
+// Options of a server answering with the Wi-Fi pages on 127.0.0.1 and a free port; a client
+// has 2 s for its request head.
 HttpServer::Options loopbackOptions();
 
 // One HTTP answer as a client sees it.
@@ -41,8 +42,10 @@ struct Reply {
 };
 // A new connection to port on 127.0.0.1.
 int connectLoopback(int port);
-// Sends bytes on a new loopback connection and reads until the server closes it or timeout
-// passes; none when the server dropped the connection without an answer.
+// Sends bytes on a new loopback connection, closes the sending side when asked, and gives
+// what the server sent until it closed the connection (or 20 s passed).
+std::string rawExchange(int port, const std::string &bytes, bool closeSending = false);
+// The first answer of rawExchange; none when the server dropped the connection without one.
 std::optional<Reply> rawRequest(int port, const std::string &bytes);
 // A request line and "Connection: close" for target.
 std::string get(const std::string &target, const std::string &method = "GET", const std::string &extra = "");
