@@ -36,12 +36,16 @@ double processorSeconds()
     return total;
 }
 
+} // namespace
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+namespace {
 
 // Median wall and processor times of runs that take turns with the other side's.
 struct Series {

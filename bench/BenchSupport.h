@@ -21,6 +21,8 @@ std::function<bool()> shell(const std::string &command);
 std::string lameCommand(int rate, const std::string &input, const std::string &output);
 // Ends the program with a message when a step failed.
 void require(bool ok, const std::string &what);
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> values);
 
 // A private folder for one benchmark run, removed at the end; VOICEREC_HOME points inside it, so
 // the app's private temporary directory lies in it too.
