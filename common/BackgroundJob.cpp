@@ -23,6 +23,12 @@ void BackgroundJob::waitUntilFinished() const
     done_.wait(lock, [this] { return finished(); });
 }
 
+bool BackgroundJob::waitUntilFinished(std::chrono::microseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, timeout, [this] { return finished(); });
+}
+
 void BackgroundJob::start(std::function<void()> work)
 {
     started_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ public:
 
     // Blocks until finished() (for a job waiting on another one, and for tests).
     void waitUntilFinished() const;
+    // Blocks until finished() or until the timeout has passed; answers finished().
+    bool waitUntilFinished(std::chrono::microseconds timeout) const;
 
 protected:
     BackgroundJob() = default;

@@ -13,14 +13,10 @@
 #include <QString>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 namespace {
-
-// The import's poll pauses between rounds; the conversion runs on its own thread meanwhile.
-constexpr std::chrono::milliseconds pollPause{20};
 
 std::string lowercased(std::string text)
 {
@@ -91,7 +87,7 @@ DocumentImport::Result DocumentImport::convert(const Request &request, ProgressD
         audio = std::make_shared<AudioToMp3>();
     setConversion(audio);
     audio->convertWithUrl(request.path);
-    Result result{jobprogress::follow(*audio, display, pollPause), {}};
+    Result result{jobprogress::follow(*audio, display), {}};
     if (result.outcome == jobprogress::Outcome::Completed) {
         jobprogress::showBusy(display, "Saving");
         const std::string name = request.importName.empty() ? Paths::lastComponent(request.path) : request.importName;

@@ -4,36 +4,40 @@
 #include "platform/ui/ProgressDisplay.h"
 
 #include <chrono>
-#include <thread>
+#include <optional>
 #include <utility>
 
 // Following a background job (an edit, a conversion) on a progress display, from the worker
-// that runs under the overlay. A job here is anything with the job flags started(),
-// finished(), error(), cancelled() and progress().
+// that runs under the overlay.
 namespace jobprogress {
 
 enum class Outcome { Completed, Cancelled, Failed };
 
-// Polls the job until it has finished: from the first round in which it has started, the
-// display shows the round progress with "TapToCancel" once, then follows progress() in every
-// round. Between rounds it pauses, or only yields when pause is zero. Answers how the job
-// ended, reading cancelled() before error().
+// How often the progress is shown: the display's refresh.
+constexpr std::chrono::microseconds kProgressInterval{1'000'000 / 60};
+
+// Follows the job until it has finished, sleeping between rounds: a round comes when the job
+// ends, else once per refresh. From the first round in which the job has started, the display
+// shows the round progress with "TapToCancel" once, then progress() whenever it has changed.
+// Answers how the job ended, reading cancelled() before error(). A job here has the job flags
+// started(), finished(), error(), cancelled() and progress(), and
+// waitUntilFinished(timeout), which answers finished().
 template <class Job>
-Outcome follow(const Job &job, ProgressDisplay &display, std::chrono::milliseconds pause = {})
+Outcome follow(const Job &job, ProgressDisplay &display)
 {
     bool shownStarted = false;
+    std::optional<float> shown;
     while (!job.finished()) {
         if (job.started()) {
             if (!std::exchange(shownStarted, true)) {
                 display.setMode(ProgressDisplay::Mode::Determinate);
                 display.setLabelText(QString::fromStdString(localized("TapToCancel")));
             }
-            display.setProgress(job.progress());
+            const float progress = job.progress();
+            if (shown != progress)
+                display.setProgress(*(shown = progress));
         }
-        if (pause.count() > 0)
-            std::this_thread::sleep_for(pause);
-        else
-            std::this_thread::yield();
+        job.waitUntilFinished(kProgressInterval);
     }
     if (job.cancelled())
         return Outcome::Cancelled;

@@ -2,8 +2,11 @@
 #include "common/JobRegistry.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/WorkerThreads.h"
+#include "platform/ui/JobProgress.h"
+#include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -96,6 +99,31 @@ TEST(BackgroundJob, AJobWaitingForAnotherFollowsItsProgressAndPassesItsCancelOn)
     EXPECT_TRUE(inner->finished());
     EXPECT_TRUE(inner->cancelled());
     EXPECT_TRUE(outer->cancelled());
+}
+
+TEST(BackgroundJob, AFollowerSleepsUntilTheProgressChangesOrTheJobEnds)
+{
+    // The job holds each progress, once it is on the display, for several refreshes; a follower
+    // that only yielded between rounds would show it again and again.
+    test::RecordingDisplay display;
+    const std::vector<float> steps{0.25f, 0.5f, 0.75f};
+    auto job = std::make_shared<StepJob>();
+    job->run([&](StepJob &self) {
+        self.setStarted(true);
+        for (const float progress : steps) {
+            self.storeProgress(progress);
+            while (display.progressShown().empty() || display.progressShown().back() != progress)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(5 * jobprogress::kProgressInterval);
+        }
+        self.fail("the test's failure");
+    });
+    EXPECT_EQ(jobprogress::follow(*job, display), jobprogress::Outcome::Failed);
+    EXPECT_EQ(display.label(), "Tap to cancel");
+    std::vector<float> shown = display.progressShown();
+    // Before the first step the follower may have seen the start's 0.
+    shown.erase(std::remove(shown.begin(), shown.end(), 0.0f), shown.end());
+    EXPECT_EQ(shown, steps);
 }
 
 TEST(JobRegistry, QuittingCancelsTheRunningJobsAndJoinsEveryThreadTheyStarted)
