@@ -30,11 +30,8 @@ namespace {
 // The most a request head may hold; a longer one is answered as far as it came (httplib
 // refuses it).
 constexpr size_t kMaxHead = 64 * 1024;
-// The most connections waiting for their heads; past that the one waiting longest is dropped,
-// so a crowd of silent clients cannot use up the descriptors and lock new clients out.
-constexpr size_t kMaxWaiting = 512;
-// How long accepting rests after the system refused a connection (out of descriptors), so
-// the ready listening socket is not polled in a busy loop.
+// How long accepting rests after the system refused a connection with nothing to give way,
+// so the ready listening socket is not polled in a busy loop.
 constexpr milliseconds kAcceptRest {100};
 
 // Waits until fd is ready for events (POLLIN or POLLOUT); false on timeout or error.
@@ -293,22 +290,25 @@ void HttpServer::Impl::receive()
 
 void HttpServer::Impl::acceptClients(std::vector<ClientConnection> &waiting, Clock::time_point &acceptFrom)
 {
+    const auto dropLongestWaiting = [&waiting] {
+        const auto longest = std::min_element(waiting.begin(), waiting.end(),
+                                              [](const auto &a, const auto &b) { return a.since < b.since; });
+        close(longest->fd);
+        waiting.erase(longest);
+    };
     for (;;) {
         const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+        if (fd >= 0) {
+            if (waiting.size() >= options.maxWaiting)
+                dropLongestWaiting();
+            waiting.push_back({fd, {}, Clock::now(), false});
+        } else if ((errno == EMFILE || errno == ENFILE) && !waiting.empty()) {
+            dropLongestWaiting();
+        } else if (errno != EINTR && errno != ECONNABORTED) {
             if (errno != EAGAIN && errno != EWOULDBLOCK)
                 acceptFrom = Clock::now() + kAcceptRest;
             return;
         }
-        if (waiting.size() >= kMaxWaiting) {
-            const auto longest = std::min_element(waiting.begin(), waiting.end(),
-                                                  [](const auto &a, const auto &b) { return a.since < b.since; });
-            close(longest->fd);
-            waiting.erase(longest);
-        }
-        waiting.push_back({fd, {}, Clock::now(), false});
     }
 }
 

@@ -40,6 +40,10 @@ public:
         // How long a client has to send a whole request head, from its connection or from the
         // end of the answer before; a client still short of it then is dropped.
         std::chrono::seconds headTimeout {10};
+        // The most connections waiting for their request heads; past that (or when the system
+        // has no descriptor left for a new one) the one waiting longest is dropped, so a crowd
+        // of silent clients cannot lock new ones out.
+        size_t maxWaiting = 512;
         // How long a response waits for the client to take its next bytes.
         std::chrono::seconds writeTimeout {5};
         // How long a connection stays open, idle, for another request.

@@ -230,10 +230,11 @@ bool sendAll(int fd, const std::string &text)
 }
 
 // A running server of the Wi-Fi pages that gives clients headTimeout for their request heads.
-std::unique_ptr<HttpServer> startedServer(std::chrono::seconds headTimeout)
+std::unique_ptr<HttpServer> startedServer(std::chrono::seconds headTimeout, size_t maxWaiting = 512)
 {
     auto options = test::loopbackOptions();
     options.headTimeout = headTimeout;
+    options.maxWaiting = maxWaiting;
     auto server = std::make_unique<HttpServer>(options);
     EXPECT_TRUE(server->start()) << server->error();
     return server;
@@ -268,6 +269,32 @@ TEST(HttpServer, DrippingAndSilentClientsHoldUpNoOtherRequest)
         pollfd readable {fd, POLLIN, 0};
         EXPECT_EQ(poll(&readable, 1, 0), 0);
         close(fd);
+    }
+}
+
+// Whether the server has closed the connection, waiting up to timeout for it.
+bool closedByServer(int fd, int timeoutMs)
+{
+    pollfd readable {fd, POLLIN, 0};
+    char byte;
+    return poll(&readable, 1, timeoutMs) == 1 && recv(fd, &byte, 1, 0) == 0;
+}
+
+TEST(HttpServer, MoreSilentClientsThanTheServerKeepsWaitingGiveWayToNewOnes)
+{
+    using namespace std::chrono_literals;
+    const auto server = startedServer(60s, 20);
+    std::vector<int> silent;
+    for (int i = 0; i < 30; ++i)
+        silent.push_back(test::connectLoopback(server->port()));
+    const auto reply = test::rawRequest(server->port(), test::get("/"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    // The request came last: of the 31, the 11 that had waited longest were dropped for it.
+    for (size_t i = 0; i < silent.size(); ++i) {
+        const bool dropped = i < 11;
+        EXPECT_EQ(closedByServer(silent[i], dropped ? 5000 : 0), dropped) << i;
+        close(silent[i]);
     }
 }
 
