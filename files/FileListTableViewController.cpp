@@ -783,9 +783,14 @@ void FileListTableViewController::remoteControlReceivedWithEvent(RemoteControlEv
     case RemoteControlEvent::PreviousTrack:
         minusSec(stepSeconds());
         break;
-    default: // the toggle and stop do nothing here
+    default: // the toggle and stop arrive as play or pause
         break;
     }
+}
+
+bool FileListTableViewController::remoteControlIsPlaying() const
+{
+    return soundPlay_ && soundPlay_->playing();
 }
 
 double FileListTableViewController::remoteControlPosition() const
@@ -796,7 +801,7 @@ double FileListTableViewController::remoteControlPosition() const
 void FileListTableViewController::remoteControlReceivingDidResume()
 {
     configNowPlayingInfoCenter();
-    showPlaybackState(soundPlay_ && soundPlay_->playing() ? NowPlayingState::Playing : NowPlayingState::Paused);
+    showPlaybackState(remoteControlIsPlaying() ? NowPlayingState::Playing : NowPlayingState::Paused);
 }
 
 bool FileListTableViewController::isRemoteControlReceiver() const

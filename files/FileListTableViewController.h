@@ -114,8 +114,9 @@ public:
     void playSliderChanged();
     void playSliderUp();
     // The headset's and desktop's media keys: play, pause, next (skip forward by the step) and
-    // previous (skip back); the toggle, stop and the rest are ignored.
+    // previous (skip back); the toggle and stop arrive as play or pause.
     void remoteControlReceivedWithEvent(RemoteControlEvent event) override;
+    bool remoteControlIsPlaying() const override;
     double remoteControlPosition() const override;
     // The preview player opened over the list has gone: the display shows the list's recording.
     void remoteControlReceivingDidResume() override;

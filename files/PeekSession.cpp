@@ -208,7 +208,7 @@ void PeekSession::remoteControlReceivedWithEvent(RemoteControlEvent event)
     case RemoteControlEvent::PreviousTrack:
         minusSecAction();
         break;
-    default: // the toggle and stop do nothing here
+    default: // the toggle and stop arrive as play or pause
         break;
     }
 }

@@ -83,6 +83,7 @@ public:
     NowPlayingInfo nowPlayingInfo() const;
 
     void remoteControlReceivedWithEvent(RemoteControlEvent event) override;
+    bool remoteControlIsPlaying() const override { return isPlaying(); }
     double remoteControlPosition() const override { return currentTime(); }
 
 private:

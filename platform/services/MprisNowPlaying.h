@@ -8,7 +8,8 @@
 
 // The now-playing display and remote commands as an MPRIS 2 player on the session bus: bus
 // name "org.mpris.MediaPlayer2.voicerec", object "/org/mpris/MediaPlayer2". Play, Pause,
-// PlayPause, Stop, Next and Previous reach the current receiver as remote-control events;
+// PlayPause, Stop, Next and Previous reach the current receiver as remote-control events
+// (PlayPause plays or pauses by what the receiver does, Stop pauses: NowPlaying::deliver);
 // Metadata and PlaybackStatus are announced when they change; Position is read on demand and
 // Seeked is sent after skips and seeks. Without a session bus it keeps its state and shows
 // nothing.

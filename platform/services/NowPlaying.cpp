@@ -65,6 +65,12 @@ double NowPlaying::position() const
 
 void NowPlaying::deliver(RemoteControlEvent event)
 {
-    if (auto *current = receiver())
-        current->remoteControlReceivedWithEvent(event);
+    auto *current = receiver();
+    if (!current)
+        return;
+    if (event == RemoteControlEvent::TogglePlayPause)
+        event = current->remoteControlIsPlaying() ? RemoteControlEvent::Pause : RemoteControlEvent::Play;
+    else if (event == RemoteControlEvent::Stop)
+        event = RemoteControlEvent::Pause;
+    current->remoteControlReceivedWithEvent(event);
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The remote-control events a desktop sends to the app's player: media keys, headset buttons,
-// sound panels. The values are those the app's players switch on.
+// sound panels. The values are those the app's players switch on; the toggle and stop reach a
+// receiver as Play or Pause (see NowPlaying::deliver).
 enum class RemoteControlEvent {
     Play = 100,
     Pause = 101,
@@ -22,6 +23,8 @@ class RemoteControlReceiver {
 public:
     virtual ~RemoteControlReceiver();
     virtual void remoteControlReceivedWithEvent(RemoteControlEvent event) = 0;
+    // Whether what it holds is playing right now; the play-or-pause toggle asks.
+    virtual bool remoteControlIsPlaying() const = 0;
     // The position of what plays, in seconds; read whenever a client asks for it.
     virtual double remoteControlPosition() const = 0;
     // The receiver that took over from this one has ended receiving: this one receives again
@@ -74,7 +77,9 @@ public:
     // The position the desktop shows: the receiver's, else the display's elapsed time, else 0.
     double position() const;
 
-    // Hands an event to the current receiver; nothing happens without one.
+    // Hands an event to the current receiver; nothing happens without one. A desktop's play key
+    // and a headset's button send the toggle: it becomes Pause while the receiver plays and Play
+    // otherwise. Stop becomes Pause, so the recording stays where it was.
     void deliver(RemoteControlEvent event);
 
 protected:

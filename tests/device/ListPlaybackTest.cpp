@@ -24,18 +24,18 @@ namespace {
 constexpr double kLength = 2.0;
 constexpr int kMonitorRate = 44100;
 
-// A 440 Hz tone of kLength seconds in the recording's format.
-void makeTone(const std::string &name)
+// A 440 Hz tone of the given seconds in the recording's format.
+void makeTone(const std::string &name, double seconds = kLength)
 {
     const std::string path = Paths::join(RecordManager::documentRoot(), name);
     if (Paths::extension(name) == "amr") {
-        std::vector<int16_t> samples(size_t(kLength * 8000));
+        std::vector<int16_t> samples(size_t(seconds * 8000));
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = int16_t(8000 * std::sin(2 * std::numbers::pi * 440 * double(i) / 8000));
         AmrWriter writer;
         ASSERT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
     } else {
-        ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=" + std::to_string(kLength),
+        ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=" + std::to_string(seconds),
                                     {"-ar", "44100", "-ac", "1"}, path));
     }
 }
@@ -277,4 +277,49 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     EXPECT_FALSE(list()->paused());
     ASSERT_TRUE(test::runLoopUntil([&] { return announcements->output().count("Seeked") > jumps; }));
     EXPECT_NEAR(lastSeeked(*announcements), 0.5, 1e-6);
+}
+
+// A keyboard's play key and a headset's button send the toggle, a sound panel may send stop: the
+// toggle plays or pauses by what the list or the preview player does, and stop pauses where it
+// is. (The recording lasts long enough that no end of play comes between the commands.)
+TEST_F(ListOnDeviceTest, ThePlayKeyTogglesAndStopPausesTheListAndThePreview)
+{
+    struct Press {
+        QString command;
+        bool playing;
+    };
+    NowPlaying::setShared(nullptr);
+    NowPlaying::setShared(std::make_unique<MprisNowPlaying>());
+    makeTone("Long.wav", 60);
+    launchWith({});
+    select("Long.wav");
+    const std::vector<Press> onTheList{{"play-pause", true}, {"play-pause", false}, {"play-pause", true},
+                                       {"stop", false},      {"stop", false},       {"play-pause", true}};
+    for (const auto &[command, playing] : onTheList) {
+        test::playerctl({command});
+        EXPECT_EQ(!list()->paused(), playing) << command.toStdString();
+        EXPECT_EQ(test::playerctl({"status"}), playing ? "Playing" : "Paused") << command.toStdString();
+    }
+    // Stopped by a client, the recording stays where it was.
+    test::playerctl({"stop"});
+    ASSERT_TRUE(player());
+    EXPECT_GT(player()->currentTime(), 0);
+    EXPECT_GT(std::stod(test::playerctl({"position"})), 0);
+
+    // The preview player takes the keys while it is open; the list stays paused under it.
+    list()->previewRowAtIndexPath(list()->tableView()->indexPathForSelectedRow());
+    PeekSession *peek = files()->previewPresenter().playViewController()->session();
+    ASSERT_TRUE(test::runLoopUntil([&] { return peek->isPlaying(); }));
+    const std::vector<Press> onThePreview{{"play-pause", false}, {"play-pause", true}, {"stop", false}, {"play-pause", true}};
+    for (const auto &[command, playing] : onThePreview) {
+        test::playerctl({command});
+        EXPECT_EQ(peek->isPlaying(), playing) << command.toStdString();
+        EXPECT_EQ(test::playerctl({"status"}), playing ? "Playing" : "Paused") << command.toStdString();
+        EXPECT_TRUE(list()->paused());
+    }
+
+    // The preview goes: the key plays the list again.
+    files()->previewPresenter().releasePreview();
+    test::playerctl({"play-pause"});
+    EXPECT_FALSE(list()->paused());
 }

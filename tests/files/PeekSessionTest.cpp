@@ -190,21 +190,28 @@ TEST_F(PeekSessionTest, TheSliderPausesWhileHeldAndPlaysFromItsValueOrTheStart)
     EXPECT_DOUBLE_EQ(session->currentTime(), 2.5);
 }
 
-TEST_F(PeekSessionTest, RemoteCommandsPlayPauseAndSkipButToggleAndStopDoNothing)
+// The toggle plays or pauses by what the player does; stop pauses where it is.
+TEST_F(PeekSessionTest, RemoteCommandsPlayPauseToggleStopAndSkip)
 {
     auto session = open(12);
     ASSERT_TRUE(session->start());
     nowPlaying_->deliver(RemoteControlEvent::Pause);
     EXPECT_FALSE(session->isPlaying());
     nowPlaying_->deliver(RemoteControlEvent::TogglePlayPause);
+    EXPECT_TRUE(session->isPlaying());
+    nowPlaying_->deliver(RemoteControlEvent::TogglePlayPause);
+    EXPECT_FALSE(session->isPlaying());
+    nowPlaying_->deliver(RemoteControlEvent::Play);
+    EXPECT_TRUE(session->isPlaying());
     nowPlaying_->deliver(RemoteControlEvent::Stop);
     EXPECT_FALSE(session->isPlaying());
     nowPlaying_->deliver(RemoteControlEvent::NextTrack);
     EXPECT_NEAR(session->currentTime(), 5, 1e-6);
+    nowPlaying_->deliver(RemoteControlEvent::Stop);
+    EXPECT_FALSE(session->isPlaying());
+    EXPECT_NEAR(session->currentTime(), 5, 1e-6);
     nowPlaying_->deliver(RemoteControlEvent::PreviousTrack);
     EXPECT_NEAR(session->currentTime(), 0, 1e-6);
-    nowPlaying_->deliver(RemoteControlEvent::Play);
-    EXPECT_TRUE(session->isPlaying());
 }
 
 TEST_F(PeekSessionTest, AtTheEndThePlayButtonShowsAgain)

@@ -17,10 +17,12 @@ using Client = test::MprisClient;
 class RecordingReceiver : public RemoteControlReceiver {
 public:
     void remoteControlReceivedWithEvent(RemoteControlEvent event) override { events.push_back(event); }
+    bool remoteControlIsPlaying() const override { return playing; }
     double remoteControlPosition() const override { return position; }
     void remoteControlReceivingDidResume() override { ++resumed; }
 
     std::vector<RemoteControlEvent> events;
+    bool playing = false;
     double position = 0;
     int resumed = 0;
 };
@@ -94,21 +96,40 @@ TEST_F(MprisTest, onlyRealMetadataChangesAreAnnounced)
     EXPECT_EQ(watcher->output().count("'Metadata'"), 1) << watcher->output().toStdString();
 }
 
+// The play key of a keyboard or headset sends the toggle: it plays or pauses by what the
+// receiver does. Stop pauses, so the recording stays where it was.
 TEST_F(MprisTest, commandsReachTheReceiverAsRemoteEvents)
 {
-    const std::vector<std::pair<QString, RemoteControlEvent>> cases{
-        {"play", RemoteControlEvent::Play},
-        {"pause", RemoteControlEvent::Pause},
-        {"play-pause", RemoteControlEvent::TogglePlayPause},
-        {"stop", RemoteControlEvent::Stop},
-        {"next", RemoteControlEvent::NextTrack},
-        {"previous", RemoteControlEvent::PreviousTrack},
+    struct Case {
+        QString command;
+        bool playing;
+        RemoteControlEvent event;
     };
-    for (const auto &[command, event] : cases) {
+    const Case cases[] = {
+        {"play", false, RemoteControlEvent::Play},
+        {"pause", true, RemoteControlEvent::Pause},
+        {"play-pause", false, RemoteControlEvent::Play},
+        {"play-pause", true, RemoteControlEvent::Pause},
+        {"stop", true, RemoteControlEvent::Pause},
+        {"stop", false, RemoteControlEvent::Pause},
+        {"next", true, RemoteControlEvent::NextTrack},
+        {"previous", false, RemoteControlEvent::PreviousTrack},
+    };
+    for (const auto &c : cases) {
         receiver.events.clear();
-        playerctl({command});
-        EXPECT_EQ(receiver.events, std::vector<RemoteControlEvent>{event}) << command.toStdString();
+        receiver.playing = c.playing;
+        playerctl({c.command});
+        EXPECT_EQ(receiver.events, std::vector<RemoteControlEvent>{c.event})
+            << c.command.toStdString() << (c.playing ? " while playing" : " while paused");
     }
+}
+
+// Clients offer play and pause (the toggle included) only when the player says it can.
+TEST_F(MprisTest, thePlayerSaysItCanPlayPauseAndSkipButNotSeek)
+{
+    for (const char *property : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanControl"})
+        EXPECT_EQ(getProperty(property), "(<true>,)") << property;
+    EXPECT_EQ(getProperty("CanSeek"), "(<false>,)");
 }
 
 TEST_F(MprisTest, onlyTheCurrentReceiverGetsCommands)
