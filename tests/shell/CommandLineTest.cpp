@@ -41,32 +41,43 @@ TEST(CommandLine, EachFormGivesItsActionOrAClearRefusal)
     }
 }
 
-// The program itself: help and version print and end; a refused command line says why and
-// ends with status 2 before any window or running app is involved.
+// The program itself: help and version print on stdout and end with status 0; a refused command
+// line says why on stderr and ends with status 2 before any window or running app is involved.
+// The help says what each quick action does: the fourth only opens the time picker.
 TEST(CommandLine, TheProgramPrintsHelpAndVersionAndRefusesWhatItDoesNotKnow)
 {
     struct Case {
         QStringList arguments;
         int status;
-        const char *output; // expected on stdout (0) or stderr (2)
+        std::vector<const char *> lines; // expected on stdout (0) or stderr (2), nothing on the other
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: voicerec"},
-        {{"--version"}, 0, "voicerec 1.0"},
-        {{"--quick-action", "five"}, 2, "unknown quick action \"five\""},
-        {{"--frobnicate"}, 2, "unknown option \"--frobnicate\""},
+        {{"--help"},
+         0,
+         {"Usage: voicerec", "one    records at once, other apps' sound playing on",
+          "two    records at once, only while someone speaks", "three  records at once with the input turned up",
+          "four   opens the start-time picker of a scheduled recording"}},
+        {{"--version"}, 0, {"voicerec 1.0"}},
+        {{"--quick-action", "five"}, 2, {"unknown quick action \"five\"", "Try \"voicerec --help\"."}},
+        {{"--frobnicate"}, 2, {"unknown option \"--frobnicate\""}},
     };
     test::TempDir home;
     for (const Case &c : cases) {
+        const std::string what = c.arguments.join(' ').toStdString();
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("VOICEREC_HOME", QString::fromStdString(home.path()));
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         app.setProcessEnvironment(environment);
         app.start(VOICEREC_APP, c.arguments);
-        ASSERT_TRUE(app.waitForFinished(30000)) << c.arguments.join(' ').toStdString();
-        const QByteArray output = c.status == 0 ? app.readAllStandardOutput() : app.readAllStandardError();
-        EXPECT_EQ(app.exitCode(), c.status) << c.arguments.join(' ').toStdString();
-        EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+        ASSERT_TRUE(app.waitForFinished(30000)) << what;
+        const QByteArray out = app.readAllStandardOutput();
+        const QByteArray err = app.readAllStandardError();
+        const QByteArray &said = c.status == 0 ? out : err;
+        const QByteArray &quiet = c.status == 0 ? err : out;
+        EXPECT_EQ(app.exitCode(), c.status) << what;
+        EXPECT_TRUE(quiet.isEmpty()) << what << ": " << quiet.toStdString();
+        for (const char *line : c.lines)
+            EXPECT_TRUE(said.contains(line)) << what << ": no \"" << line << "\" in " << said.toStdString();
     }
 }

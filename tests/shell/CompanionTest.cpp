@@ -13,6 +13,7 @@ namespace {
 
 struct Outcome {
     int status = -1;
+    std::string output;
     QJsonObject printed;
     std::string error;
 };
@@ -50,7 +51,9 @@ protected:
         EXPECT_TRUE(test::runLoopUntil([&] { return process.state() == QProcess::NotRunning; }));
         Outcome outcome;
         outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        outcome.printed = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        const QByteArray output = process.readAllStandardOutput();
+        outcome.output = output.toStdString();
+        outcome.printed = QJsonDocument::fromJson(output).object();
         outcome.error = process.readAllStandardError().toStdString();
         return outcome;
     }
@@ -82,7 +85,32 @@ TEST_F(CompanionTest, withoutTheAppItSaysSoAndFails)
     const Outcome outcome = companion({"info"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.error.find("the app is not running"), std::string::npos) << outcome.error;
-    EXPECT_EQ(companion({"adjust", "loud"}).status, 2);
+}
+
+// Asked for help, it prints it on stdout and succeeds; a wrong command line is refused on stderr
+// with status 2, before it looks for the app.
+TEST_F(CompanionTest, helpGoesToStdoutAndWrongUsageToStderr)
+{
+    struct Case {
+        QStringList arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0},       {{"-h"}, 0},         {{}, 2},           {{"--frobnicate"}, 2}, {{"--help", "info"}, 2},
+        {{"adjust", "loud"}, 2}, {{"info", "now"}, 2}, {{"send"}, 2},       {{"receive", "a", "b"}, 2},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.arguments.join(' ').toStdString();
+        const Outcome outcome = companion(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << what;
+        const std::string &said = c.status == 0 ? outcome.output : outcome.error;
+        const std::string &quiet = c.status == 0 ? outcome.error : outcome.output;
+        EXPECT_TRUE(said.starts_with("usage: voicerec-watch ACTION")) << what << ": " << said;
+        EXPECT_TRUE(quiet.empty()) << what << ": " << quiet;
+    }
+    const std::string help = companion({"--help"}).output;
+    for (const char *line : {"send FILE ", "receive [FOLDER] ", "Exit status: 0 done, 1 the app is not"})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
 }
 
 TEST_F(CompanionTest, recordsStopsAndPlaysFromTheTerminal)

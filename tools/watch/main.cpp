@@ -4,6 +4,7 @@
 //   voicerec-watch send FILE         sends a recording to the app
 //   voicerec-watch receive [FOLDER]  stays connected as the watch and stores every recording
 //                                    the app sends in FOLDER (default: the current directory)
+//   voicerec-watch --help            prints the help on stdout
 // Each result is printed as one JSON line. Exit status: 0 done, 1 the app is not running,
 // 2 wrong usage, 3 the app refused or failed.
 #include "platform/core/FileOps.h"
@@ -37,12 +38,34 @@ void fail(const QString &text)
     std::fprintf(stderr, "voicerec-watch: %s\n", text.toLocal8Bit().constData());
 }
 
-int printUsage()
+constexpr const char *synopsis = "usage: voicerec-watch ACTION [VOLUME] | send FILE | receive [FOLDER]\n";
+
+int printHelp()
 {
-    std::fputs("usage: voicerec-watch ACTION [VOLUME] | send FILE | receive [FOLDER]\n"
-               "  ACTION: start, info, record, pause, stop, play, next, previous, plus, minus,\n"
-               "          back, toplay, adjust VOLUME (0 to 1)\n",
-               stderr);
+    std::fputs(synopsis, stdout);
+    std::fputs("\n"
+               "Plays the watch's part against the voice recorder that runs for this app home\n"
+               "($VOICEREC_HOME, else $XDG_DATA_HOME/voicerec).\n"
+               "\n"
+               "  ACTION            sends a command and prints the app's reply: start, info,\n"
+               "                    record, pause, stop, play, next, previous, plus, minus,\n"
+               "                    back, toplay\n"
+               "  adjust VOLUME     sets the system volume, 0 to 1, while the list is in front\n"
+               "  send FILE         sends a recording; it arrives as a new unread recording\n"
+               "  receive [FOLDER]  stays connected as the watch and keeps every recording the\n"
+               "                    app sends in FOLDER (default: the current directory)\n"
+               "  --help            shows this help\n"
+               "\n"
+               "Each result is printed as one JSON line. Exit status: 0 done, 1 the app is not\n"
+               "running, 2 wrong usage, 3 the app refused or failed.\n",
+               stdout);
+    return done;
+}
+
+int refuseUsage()
+{
+    std::fputs(synopsis, stderr);
+    std::fputs("Try \"voicerec-watch --help\".\n", stderr);
     return usage;
 }
 
@@ -144,15 +167,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
+    if (arguments == QStringList{"--help"} || arguments == QStringList{"-h"})
+        return printHelp();
     if (arguments.isEmpty() || arguments.at(0).startsWith('-'))
-        return printUsage();
+        return refuseUsage();
     const QString command = arguments.at(0);
     const bool receiving = command == "receive";
     if ((command == "send" && arguments.size() != 2) || (receiving && arguments.size() > 2))
-        return printUsage();
+        return refuseUsage();
     std::optional<QJsonObject> message;
     if (command != "send" && !receiving && !(message = messageFromArguments(arguments)))
-        return printUsage();
+        return refuseUsage();
 
     if (command == "send" && !QFileInfo(arguments.at(1)).isFile()) {
         fail("no file " + arguments.at(1));
