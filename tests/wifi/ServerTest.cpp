@@ -326,6 +326,18 @@ TEST(HttpServer, AClientDrippingItsHeadIsDroppedWhenTheHeadTimeRunsOut)
     EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 408")) << answer.substr(0, 40);
 }
 
+TEST(HttpServer, ListensOnAnIPv6AddressToo)
+{
+    auto options = test::loopbackOptions();
+    options.address = "::1";
+    HttpServer server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    httplib::Client client("http://[::1]:" + std::to_string(server.port()));
+    const auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+}
+
 size_t threadCount()
 {
     size_t count = 0;
