@@ -38,6 +38,7 @@
 #include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <csignal>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -463,7 +464,12 @@ int main(int argc, char **argv)
     oursProcess->closeWriteChannel();
     oursProcess->waitForFinished(10000);
     nginxProcess->terminate();
-    nginxProcess->waitForFinished(5000);
+    // Under load nginx may take longer to go; its workers must not outlive the bench.
+    if (!nginxProcess->waitForFinished(30000)) {
+        for (pid_t pid : nginx.processes)
+            kill(pid, SIGKILL);
+        nginxProcess->waitForFinished(5000);
+    }
     delete oursProcess;
     delete nginxProcess;
     return 0;
