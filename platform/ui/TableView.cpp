@@ -2,6 +2,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 #include <QContextMenuEvent>
@@ -21,6 +22,9 @@ constexpr int textLeft = iconLeft + iconSize + 12;
 constexpr int editingIndent = 38;
 // A press that moves further than this is a scroll or a drag, not a tap or a long press.
 constexpr int tapSlop = 8;
+// A header title shrinks to fit its width, down to this share of its size (a small font
+// keeps a long path readable where a cut one loses its separators).
+constexpr double minimumTitleScale = 0.25;
 
 QColor selectionColor()
 {
@@ -303,10 +307,9 @@ void TableView::paintHeader(QPainter &painter, int section, QRect rect)
         painter.setOpacity(1);
     }
     painter.setPen(header.titleColor);
-    const QString title = QFontMetrics(header.titleFont).elidedText(header.title, Qt::ElideMiddle,
-                                                                    qRound(header.titleFrame.width()));
-    painter.setFont(header.titleFont);
-    painter.drawText(header.titleFrame, Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QFont font = Label::fitted(header.titleFont, header.title, header.titleFrame.width(), minimumTitleScale);
+    painter.setFont(font);
+    painter.drawText(header.titleFrame, Qt::AlignLeft | Qt::AlignVCenter, header.title);
     painter.fillRect(QRectF(0, rect.height() - 1, rect.width(), 1), header.separator);
     painter.restore();
 }

@@ -35,8 +35,9 @@ struct TableViewCell {
 };
 
 // A section header: a bar of its height with a background, an optional small image at
-// imageFrame drawn at imageAlpha, a title in titleFrame and a one-point separator line at its
-// bottom. Headers of height 0 are not drawn and cannot be tapped.
+// imageFrame drawn at imageAlpha, a title in titleFrame (its font shrinks until the whole title
+// fits the frame's width) and a one-point separator line at its bottom. Headers of height 0 are
+// not drawn and cannot be tapped.
 struct TableViewHeader {
     QString title;
     QFont titleFont;
