@@ -18,6 +18,12 @@ SearchBar::SearchBar(QWidget *parent) : QWidget(parent), field_(new QLineEdit(th
     cancel_->setTitle(ui::text("Cancel"));
     cancel_->setTitleColor(QColor(0, 122, 255));
     cancel_->hide();
+    // A click anywhere on the bar, Cancel included, keeps the keyboard in the field until Cancel
+    // takes it away: were the button (or the list around the bar) to take the focus on the press,
+    // editing would end and hide Cancel before the release.
+    cancel_->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(field_);
     cancel_->addTarget([this] {
         if (delegate_)
             delegate_->searchBarCancelButtonClicked();
