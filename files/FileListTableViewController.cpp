@@ -1057,14 +1057,6 @@ void FileListTableViewController::longPressBeganAtPoint(QPoint point)
         d->fileListTableViewControllerPopAction(this);
 }
 
-void FileListTableViewController::willBeginEditingRowAtIndexPath(IndexPath)
-{
-    stopPlay();
-    clearWorkingRows();
-    setControlViewEnabled(false);
-    cancelTrimming();
-}
-
 void FileListTableViewController::commitDeleteForRowAtIndexPath(IndexPath indexPath)
 {
     needDeleteIndexPath_ = indexPath;

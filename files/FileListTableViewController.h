@@ -177,7 +177,6 @@ public:
     void imageTappedAtIndexPath(IndexPath indexPath) override;
     void headerTappedInSection(int section) override;
     void longPressBeganAtPoint(QPoint point) override;
-    void willBeginEditingRowAtIndexPath(IndexPath indexPath) override;
     void commitDeleteForRowAtIndexPath(IndexPath indexPath) override;
     void previewRowAtIndexPath(IndexPath indexPath) override;
     void customTableViewCellImageTaped(const CustomTableViewCell &cell) override;

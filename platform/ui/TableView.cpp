@@ -435,12 +435,10 @@ void TableView::performContextEntry(const QString &entry, IndexPath indexPath)
 {
     if (!dataSource_ || rectForRowAtIndexPath(indexPath).isNull())
         return;
-    if (entry == "Delete") {
-        dataSource_->willBeginEditingRowAtIndexPath(indexPath);
+    if (entry == "Delete")
         dataSource_->commitDeleteForRowAtIndexPath(indexPath);
-    } else if (entry == "Preview") {
+    else if (entry == "Preview")
         dataSource_->previewRowAtIndexPath(indexPath);
-    }
 }
 
 void TableView::contextMenuEvent(QContextMenuEvent *event)

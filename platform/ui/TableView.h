@@ -72,9 +72,8 @@ public:
     virtual void headerTappedInSection(int) {}
     // A long press began at point (viewport coordinates): press-and-hold or a right click.
     virtual void longPressBeganAtPoint(QPoint) {}
-    // The desktop form of swipe-to-delete (the Delete key or the context entry "Delete"):
-    // willBeginEditing, then commitDelete.
-    virtual void willBeginEditingRowAtIndexPath(IndexPath) {}
+    // The desktop form of swipe-to-delete (the Delete key or the context entry "Delete"): the
+    // row's delete is committed at once. No swipe happened, so nothing began editing.
     virtual void commitDeleteForRowAtIndexPath(IndexPath) {}
     // The context entry "Preview" (the desktop form of a firm press).
     virtual void previewRowAtIndexPath(IndexPath) {}

@@ -183,11 +183,60 @@ TEST_F(FileListActionsTest, ADeleteConfirmedRemovesTheRecordingAndADeclinedOneCl
         choose(0, step.answer);
         waitForLevel();
         EXPECT_FALSE(files()->current()->needDeleteIndexPath().isValid());
+        if (step.answer == 1) {
+            // Nothing was swiped: the row and the bar stay as they were.
+            EXPECT_EQ(files()->tableView()->indexPathForSelectedRow(), rowNamed(step.row));
+            EXPECT_TRUE(files()->playButton()->isEnabled());
+            EXPECT_TRUE(files()->plusSecButton()->isEnabled());
+            EXPECT_TRUE(files()->exportButton()->isEnabled());
+        }
         for (const std::string name : {"a.wav", "b.wav", "c.wav"}) {
             EXPECT_EQ(FileOps::exists(documents(name)), step.kept.count(name) > 0) << name;
             EXPECT_EQ(rowNamed(name).isValid(), step.kept.count(name) > 0) << name;
         }
         EXPECT_EQ(unreadOnDisk(), step.marks);
+    }
+}
+
+// The list reloads while the delete of a row waits for its confirmation: the confirmed delete
+// takes the recording of that row wherever it now stands, and nothing when it has gone.
+TEST_F(FileListActionsTest, AConfirmedDeleteAfterAReloadTakesThatRecordingOrNothing)
+{
+    launchWith({"a.wav", "b.wav"});
+    struct Case {
+        const char *what;
+        bool goneMeanwhile;
+        std::set<std::string> kept;
+    };
+    for (const Case &c : {Case{"a new recording first", false, {"b.wav", "c.wav"}},
+                          Case{"the recording gone", true, {"b.wav", "c.wav"}}}) {
+        SCOPED_TRACE(c.what);
+        if (!rowNamed("a.wav").isValid()) {
+            ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"}, documents("a.wav")));
+            RecordManager::shared().addItemWithPath("a.wav");
+            files()->newReloadFiles();
+            waitForLevel();
+        }
+        select("a.wav");
+        const IndexPath swiped = rowNamed("a.wav");
+        QTest::keyClick(files()->tableView(), Qt::Key_Delete);
+        ASSERT_NE(actions().menus().sheet(), nullptr);
+        const RecordItem::Ptr item = files()->current()->itemWithIndexPath(swiped);
+        if (c.goneMeanwhile) {
+            ASSERT_TRUE(item->remove());
+        } else {
+            ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"}, documents("c.wav")));
+            RecordManager::shared().addItemWithPath("c.wav");
+        }
+        files()->newReloadFiles();
+        waitForLevel();
+        choose(0, 0);
+        waitForLevel();
+        std::set<std::string> kept;
+        for (const std::string name : {"a.wav", "b.wav", "c.wav"})
+            if (FileOps::exists(documents(name)) && rowNamed(name).isValid())
+                kept.insert(name);
+        EXPECT_EQ(kept, c.kept);
     }
 }
 
