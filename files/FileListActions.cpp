@@ -200,7 +200,7 @@ void FileListActions::didAddFolder()
         level->newSearch();
         return;
     }
-    level->reloadData();
+    level->reloadTable();
     for (const std::weak_ptr<RecordItem> &remembered : needReSelect_) {
         const RecordItem::Ptr node = remembered.lock();
         const IndexPath row = rowOf(*level, [&](const RecordItem &item) { return &item == node.get(); });

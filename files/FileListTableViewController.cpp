@@ -3,6 +3,7 @@
 #include "engine/AMRPlayer.h"
 #include "engine/ApplePlayer.h"
 #include "files/NowPlayingDisplay.h"
+#include "files/PeekSession.h"
 #include "files/StepSeconds.h"
 #include "files/TrimPanel.h"
 #include "platform/audio/AudioSession.h"
@@ -10,6 +11,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/WorkerThreads.h"
+#include "platform/services/WatchSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -427,6 +429,8 @@ float FileListTableViewController::speed()
 void FileListTableViewController::setSpeed(float speed)
 {
     sharedSpeed = speed;
+    if (soundPlay_)
+        soundPlay_->setRate(speed);
 }
 
 bool FileListTableViewController::isHeadphone()
@@ -437,7 +441,7 @@ bool FileListTableViewController::isHeadphone()
 void FileListTableViewController::setIsHeadphone(bool isHeadphone)
 {
     sharedIsHeadphone = isHeadphone;
-    // The route is applied when play starts (checkHeadphone).
+    checkHeadphone();
 }
 
 int FileListTableViewController::stepSeconds()
@@ -447,12 +451,12 @@ int FileListTableViewController::stepSeconds()
 
 bool FileListTableViewController::isPlaying() const
 {
-    return soundPlay_ != nullptr;
+    return soundPlay_ || currentPlayViewController_;
 }
 
 bool FileListTableViewController::paused() const
 {
-    return !soundPlay_ || !soundPlay_->playing();
+    return (!soundPlay_ || !soundPlay_->playing()) && !currentPlayViewController_;
 }
 
 double FileListTableViewController::trimStart() const
@@ -681,29 +685,26 @@ void FileListTableViewController::stopPlay(IndexPath indexPath)
     playStatusDidChange();
 }
 
-void FileListTableViewController::skipTo(double seconds)
+void FileListTableViewController::skip(const std::function<double(double current, double duration)> &position)
 {
     pausePlay();
-    if (!soundPlay_)
-        return;
-    soundPlay_->setCurrentTime(seconds);
-    setSliderValue(soundPlay_->currentTime());
-    reportSeek();
+    if (soundPlay_) {
+        soundPlay_->setCurrentTime(position(soundPlay_->currentTime(), soundPlay_->duration()));
+        setSliderValue(soundPlay_->currentTime());
+        reportSeek();
+    }
     startPlay();
 }
 
 void FileListTableViewController::minusSec(double seconds)
 {
-    if (soundPlay_)
-        skipTo(std::max(0.0, soundPlay_->currentTime() - seconds));
+    skip([seconds](double current, double) { return std::max(0.0, current - seconds); });
 }
 
 void FileListTableViewController::plusSec(double seconds)
 {
-    if (!soundPlay_)
-        return;
-    const double target = soundPlay_->currentTime() + seconds;
-    skipTo(target >= soundPlay_->duration() ? 0 : target);
+    // Past the end is the start of the file.
+    skip([seconds](double current, double duration) { return current + seconds >= duration ? 0 : current + seconds; });
 }
 
 void FileListTableViewController::playOrPasue(bool keepPlaying)
@@ -1077,9 +1078,9 @@ void FileListTableViewController::previewRowAtIndexPath(IndexPath indexPath)
     if (!item || item->isFolder() || item->size() == 0 || !soundPlay_ || soundPlay_->duration() <= 0 ||
         item->format() == "amr" || !previewHook_)
         return;
-    // The preview's tag: 2 for a recording under 15 MB, 7 for a larger one (20 and 70 while a
-    // paired watch is reachable; a desktop has none).
-    previewHook_(item, item->size() < 15000000 ? 2 : 7);
+    // The preview offers the share actions of the file menu for the same recording.
+    const WatchSession &watch = WatchSession::shared();
+    currentPlayViewController_ = previewHook_(item, PeekSession::tagFor(item->size(), watch.isSupported() && watch.isReachable()));
 }
 
 void FileListTableViewController::viewWillAppear()

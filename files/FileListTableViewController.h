@@ -74,14 +74,18 @@ public:
     void removeSliderEvent();
     // The Wi-Fi button's action (the Wi-Fi transfer screen lives elsewhere).
     void setWifiShareHook(std::function<void()> hook) { wifiShareHook_ = std::move(hook); }
-    // The "Preview" entry's preview player for a playable recording: (item, preview tag).
-    void setPreviewHook(std::function<void(const RecordItem::Ptr &, int)> hook) { previewHook_ = std::move(hook); }
+    // The "Preview" entry's preview player for a playable recording: (item, preview tag); it
+    // answers the preview's controller, which lives while the preview is open.
+    void setPreviewHook(std::function<QObject *(const RecordItem::Ptr &, int)> hook) { previewHook_ = std::move(hook); }
 
     // Loading.
     void reloadFiles();
     void newReloadFiles();
     // loaded runs once the rows are listed again: at once, or when a rerun search has ended.
     void reloadData(const std::function<void()> &loaded = {});
+    // Redraws every row and header from the tree as it is now: the selection goes, playback and
+    // the owner's controls stay as they are.
+    void reloadTable();
     void newSearch(const std::function<void()> &loaded = {});
     bool isLoading() const { return isLoading_; }
     bool needSelectFirst() const { return needSelectFirst_; }
@@ -128,17 +132,22 @@ public:
     bool previous();
     bool next();
     Player *currentPlayer() const { return soundPlay_.get(); }
+    // A player exists, or the preview player is open.
     bool isPlaying() const;
+    // The player does not play and no preview player is open.
     bool paused() const;
+    // The preview player opened over the list, while it is open.
+    QObject *currentPlayViewController() const { return currentPlayViewController_; }
     bool loop() const { return loop_; }
     void setLoop(bool loop) { loop_ = loop; }
     bool isPlayTimerRunning() const { return playTimer_.isValid(); }
 
-    // Shared by every level.
+    // Shared by every level: the speed (the setter also sets this level's player's rate) and
+    // the earpiece route (the setter also applies it to the audio session at once).
     static float speed();
-    static void setSpeed(float speed);
+    void setSpeed(float speed);
     static bool isHeadphone();
-    static void setIsHeadphone(bool isHeadphone);
+    void setIsHeadphone(bool isHeadphone);
     // The skip step: "StepSeconds" with 0 or less read as 5 and above 20 as 20.
     static int stepSeconds();
 
@@ -208,11 +217,12 @@ private:
     void enalbedUI();
     void installHeaderView();
     QString headerTitle(int section);
-    void reloadTable();
     void wifiShare();
     void putBackIcon(IndexPath indexPath);
     void selectWalked(IndexPath indexPath);
-    void skipTo(double seconds);
+    // Pauses, moves the player (when there is one) to where position() puts it, and plays;
+    // without a player the selected recording plays from its start.
+    void skip(const std::function<double(double current, double duration)> &position);
     double trimStart() const;
     double trimEnd() const;
     void setSliderValue(double seconds);
@@ -272,5 +282,6 @@ private:
     QPointer<Label> timeRightLabel_;
     std::vector<QMetaObject::Connection> sliderConnections_;
     std::function<void()> wifiShareHook_;
-    std::function<void(const RecordItem::Ptr &, int)> previewHook_;
+    std::function<QObject *(const RecordItem::Ptr &, int)> previewHook_;
+    QPointer<QObject> currentPlayViewController_;
 };

@@ -229,7 +229,10 @@ FileListTableViewController *FileListViewController::newFileListTableViewControl
         if (hooks_.wifiShare)
             hooks_.wifiShare(*this);
     });
-    list->setPreviewHook([this](const RecordItem::Ptr &item, int tag) { previewPresenter_->showPreview(item, tag); });
+    list->setPreviewHook([this](const RecordItem::Ptr &item, int tag) -> QObject * {
+        previewPresenter_->showPreview(item, tag);
+        return previewPresenter_->playViewController();
+    });
     TableView *table = list->tableView();
     table->setAllowsSelection(true);
     table->setAllowsSelectionDuringEditing(false);
@@ -643,9 +646,7 @@ void FileListViewController::speedAction()
             colour = Qt::cyan;
         }
     }
-    FileListTableViewController::setSpeed(speed);
-    if (Player *player = currentPlayer())
-        player->setRate(speed);
+    fileListTableViewController_->setSpeed(speed);
     speedButton_->setTitle(title);
     speedButton_->setTitleColor(colour);
     speedButton_->setTitleColor(colour, Button::State::Highlighted);
@@ -661,7 +662,7 @@ void FileListViewController::loopAction()
 void FileListViewController::speakerAction()
 {
     const bool on = !FileListTableViewController::isHeadphone();
-    FileListTableViewController::setIsHeadphone(on);
+    fileListTableViewController_->setIsHeadphone(on);
     const QColor colour = on ? Qt::cyan : Qt::white;
     speakerButton_->setTitleColor(colour);
     speakerButton_->setTitleColor(colour, Button::State::Highlighted);

@@ -73,6 +73,8 @@ public:
     Label *timeLeftLabel() const { return timeLeftLabel_; }
     Label *timeRightLabel() const { return timeRightLabel_; }
     Button *doneButton() const { return doneButton_; }
+    // The step's bubble while a skip button is held.
+    ValueBubble *stepPopover() const { return stepPopover_; }
 
 signals:
     void popRequested();

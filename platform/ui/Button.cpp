@@ -83,6 +83,12 @@ void Button::setTitleColor(const QColor &color, State state)
     update();
 }
 
+QColor Button::titleColor(State state) const
+{
+    const auto found = titleColors_.find(state);
+    return found != titleColors_.end() ? found->second : titleColors_.at(State::Normal);
+}
+
 void Button::setTitleFont(const QFont &font)
 {
     titleFont_ = font;
@@ -152,7 +158,7 @@ void Button::paintEvent(QPaintEvent *)
 
     if (!text().isEmpty()) {
         const QRectF area = QRectF(rect()).adjusted(insetLeft_, 0, -insetRight_, 0);
-        const auto color = titleColors_.count(current) ? titleColors_.at(current) : titleColors_.at(State::Normal);
+        const QColor color = titleColor(current);
         painter.setPen(current == State::Highlighted && !titleColors_.count(current) ? color.darker(150) : color);
         painter.setFont(titleShrinks_ ? Label::fitted(titleFont_, text(), area.width(), 0.25) : titleFont_);
         painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text());

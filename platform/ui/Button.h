@@ -41,6 +41,8 @@ public:
     void setTitle(const QString &title);
     QString title() const { return text(); }
     void setTitleColor(const QColor &color, State state = State::Normal);
+    // The title colour set for the state, else the normal one.
+    QColor titleColor(State state = State::Normal) const;
     void setTitleFont(const QFont &font);
     void setTitleInsets(double left, double right);
     void setAdjustsTitleToFitWidth(bool adjusts);

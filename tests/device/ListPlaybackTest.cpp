@@ -140,7 +140,7 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
     launchWith({"Tone.wav", "Tone.mp3", "Tone.amr"});
     for (const std::string name : {"Tone.wav", "Tone.mp3", "Tone.amr"}) {
         SCOPED_TRACE(name);
-        FileListTableViewController::setSpeed(1);
+        list()->setSpeed(1);
         select(name);
         // (An AMR player's length is its whole seconds and 0.6.)
         ASSERT_NEAR(player()->duration(), Paths::extension(name) == "amr" ? kLength + 0.6 : kLength, 0.03);
@@ -173,7 +173,7 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
         // At twice the speed the sink plays the tone in half its length, at its own pitch; at the
         // end the list rewinds to the start and shows the play icon.
         list()->pausePlay();
-        FileListTableViewController::setSpeed(2);
+        list()->setSpeed(2);
         test::MonitorCapture monitor(kMonitorRate);
         ASSERT_TRUE(monitor.waitForSamples(1));
         list()->minusSec(10);
@@ -262,10 +262,11 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     list()->previewRowAtIndexPath(list()->tableView()->indexPathForSelectedRow());
     PeekSession *peek = files()->previewPresenter().playViewController()->session();
     ASSERT_TRUE(test::runLoopUntil([&] { return peek->isPlaying(); }));
-    EXPECT_TRUE(list()->paused());
+    EXPECT_FALSE(player()->playing());
+    EXPECT_FALSE(list()->paused()) << "the preview plays";
     test::playerctl({"pause"});
     EXPECT_FALSE(peek->isPlaying());
-    EXPECT_TRUE(list()->paused());
+    EXPECT_FALSE(player()->playing());
 
     // The preview goes: the list receives again and shows its recording, paused.
     files()->previewPresenter().releasePreview();

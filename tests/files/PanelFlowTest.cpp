@@ -104,6 +104,18 @@ protected:
         ASSERT_EQ(level->tableView()->indexPathsForSelectedRows().size(), names.size());
     }
 
+    // Adds a folder of that name to the Documents side of the open folder picker.
+    void addFolder(const QString &name)
+    {
+        FolderViewController *picker = panels().folderViewController();
+        test::tapCenter(picker->tableView()->sections()[0].header);
+        ASSERT_NE(picker->inputAlert(), nullptr);
+        picker->inputAlert()->textField()->setText(name);
+        QPointer<AlertView> alert = picker->inputAlert();
+        alert->dismissWithClickedButtonIndex(1);
+        ASSERT_TRUE(test::runLoopUntil([&] { return alert.isNull(); }));
+    }
+
     std::vector<std::string> selectedNames() const
     {
         std::vector<std::string> names;
@@ -252,27 +264,18 @@ TEST_F(PanelFlowTest, NewFolderKeepsTheSelectionARefusedOneKeepsEverything)
     panels().moveTo();
     FolderViewController *picker = panels().folderViewController();
     ASSERT_NE(picker, nullptr);
-    const auto type = [&](const QString &name) {
-        FolderViewController *picker = panels().folderViewController();
-        test::tapCenter(picker->tableView()->sections()[0].header);
-        ASSERT_NE(picker->inputAlert(), nullptr);
-        picker->inputAlert()->textField()->setText(name);
-        QPointer<AlertView> alert = picker->inputAlert();
-        alert->dismissWithClickedButtonIndex(1);
-        ASSERT_TRUE(test::runLoopUntil([&] { return alert.isNull(); }));
-    };
 
     // "Inbox" is refused: nothing on disk, the picker, the popover and the selection unchanged.
     const auto before = documentsListing();
     test::runLoopFor(std::chrono::milliseconds(10));
-    type("Inbox");
+    addFolder("Inbox");
     EXPECT_EQ(documentsListing(), before);
     EXPECT_EQ(picker->tableView()->sections()[0].rows.size(), 0u) << "neither \"/\" nor Old";
     EXPECT_NE(panels().popover(), nullptr);
     EXPECT_EQ(selectedNames(), (std::vector<std::string>{"600.wav", "Old"}));
 
     // A new folder comes first among the root's folders; the same records stay selected.
-    type("New");
+    addFolder("New");
     EXPECT_TRUE(FileOps::isDirectory(test::documents("New")));
     ASSERT_EQ(displayNames(picker->picker().groupList()[0]), (std::vector<std::string>{"New"}));
     EXPECT_NE(panels().popover(), nullptr) << "open for the new folder to be chosen";
@@ -293,11 +296,27 @@ TEST_F(PanelFlowTest, NewFolderKeepsTheSelectionARefusedOneKeepsEverything)
     panels().moveTo();
     popover = panels().popover();
     test::runLoopFor(std::chrono::milliseconds(10));
-    type("Later");
+    addFolder("Later");
     EXPECT_TRUE(FileOps::isDirectory(test::documents("Later")));
     ASSERT_TRUE(test::runLoopUntil([&] { return popover.isNull() && searchShown(); }));
     ASSERT_EQ(files()->current()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(files()->current()->itemWithIndexPath({0, 0})->filename(), "300.wav");
+}
+
+// A folder added in the picker leaves the row selected and the bar usable for it.
+TEST_F(PanelFlowTest, ANewFolderKeepsTheBarUsable)
+{
+    launchWithTones({{300, 0.5}});
+    files()->current()->tableView()->selectRow({0, 0});
+    files()->current()->didSelectRowAtIndexPath({0, 0});
+    ASSERT_TRUE(files()->exportButton()->isEnabled());
+    panels().moveTo();
+    test::runLoopFor(std::chrono::milliseconds(10));
+    addFolder("New");
+    EXPECT_TRUE(FileOps::isDirectory(test::documents("New")));
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"300.wav"});
+    for (Button *control : {files()->exportButton(), files()->playButton(), files()->plusSecButton()})
+        EXPECT_TRUE(control->isEnabled());
 }
 
 TEST_F(PanelFlowTest, ClosingThePopoverWithoutAChoiceLeavesEverything)

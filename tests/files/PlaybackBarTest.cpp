@@ -1,6 +1,9 @@
 // The playback bar of the list screen in the launched app: which controls are usable for each
 // kind of selection, the skip step's titles, and skipping by the step with the real buttons.
+#include "common/Helper.h"
 #include "files/FileListActions.h"
+#include "platform/core/AppInfo.h"
+#include "tests/fakes/AudioSessionCalls.h"
 #include "tests/fakes/FakeNowPlaying.h"
 #include "tests/files/ListScreenFixture.h"
 
@@ -210,6 +213,157 @@ TEST_F(PlaybackBarTest, SkipButtonsMoveByTheStepBackToZeroAndForwardPastTheEndTo
         EXPECT_NEAR(files()->playSlider()->value(), c.to, 0.05);
         files()->pauseAction();
     }
+}
+
+// The speed button cycles through the speeds and the playing recording follows at once; the
+// loop button shows its state; the earpiece button shows its state and routes the sound at once.
+TEST_F(PlaybackBarTest, SpeedLoopAndEarpieceButtonsShowTheirStateAndApplyAtOnce)
+{
+    launchWith({"a.wav"}, {}, "phone667", 10);
+    touchRow("a.wav", true);
+    ASSERT_FALSE(files()->paused());
+    struct Speed {
+        const char *title;
+        QColor colour;
+        float rate;
+    };
+    for (const Speed &speed : {Speed{"1.5x", Qt::cyan, 1.5f}, Speed{"2x", Qt::cyan, 2}, Speed{"0.5x", Qt::cyan, 0.5f},
+                               Speed{"0.75x", Qt::cyan, 0.75f}, Speed{"1x", Qt::white, 1}}) {
+        SCOPED_TRACE(speed.title);
+        test::tapCenter(files()->speedButton());
+        EXPECT_EQ(files()->speedButton()->title(), speed.title);
+        EXPECT_EQ(files()->speedButton()->titleColor(), speed.colour);
+        EXPECT_EQ(files()->speedButton()->titleColor(Button::State::Highlighted), speed.colour);
+        EXPECT_FLOAT_EQ(files()->currentPlayer()->rate(), speed.rate);
+    }
+    for (const bool loop : {true, false}) {
+        test::tapCenter(files()->loopButton());
+        EXPECT_EQ(files()->current()->loop(), loop);
+        EXPECT_EQ(files()->loopButton()->imageName(), loop ? "LoopOn.png" : "LoopOff.png");
+    }
+    for (const bool earpiece : {true, false}) {
+        SCOPED_TRACE(earpiece);
+        const AudioSessionCalls calls;
+        test::tapCenter(files()->speakerButton());
+        EXPECT_EQ(FileListTableViewController::isHeadphone(), earpiece);
+        EXPECT_EQ(files()->speakerButton()->titleColor(), earpiece ? QColor(Qt::cyan) : QColor(Qt::white));
+        EXPECT_EQ(calls.calls(),
+                  (std::vector<std::string>{earpiece ? "category PlayAndRecord" : "category Playback", "active 1"}));
+    }
+    EXPECT_FALSE(files()->paused()) << "played on throughout";
+}
+
+// Skipping with a recording selected and no player makes the player and plays.
+TEST_F(PlaybackBarTest, SkippingWithoutAPlayerPlaysTheSelectedRecording)
+{
+    launchWith({"a.wav"}, {}, "phone667", 10);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward);
+        touchRow("a.wav");
+        files()->stopPlay();
+        ASSERT_EQ(files()->currentPlayer(), nullptr);
+        test::tapCenter(forward ? files()->plusSecButton() : files()->minusSecButton());
+        ASSERT_NE(files()->currentPlayer(), nullptr);
+        EXPECT_FALSE(files()->paused());
+        EXPECT_TRUE(files()->playButton()->isHidden());
+        files()->pauseAction();
+    }
+}
+
+// An interruption pauses; its end resumes from where it paused when the system allows, and drops
+// the player otherwise.
+TEST_F(PlaybackBarTest, AnInterruptionPausesAndItsEndResumesOrDropsThePlayer)
+{
+    launchWith({"a.wav"}, {}, "phone667", 10);
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume);
+        touchRow("a.wav", true);
+        files()->currentPlayer()->setCurrentTime(3);
+        ASSERT_FALSE(files()->paused());
+        AudioSession::shared().interrupt(AudioSession::Interruption::Began);
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->paused(); }));
+        EXPECT_FALSE(files()->playButton()->isHidden());
+        AudioSession::shared().interrupt(AudioSession::Interruption::Ended, resume);
+        if (resume) {
+            ASSERT_TRUE(test::runLoopUntil([&] { return !files()->paused(); }));
+            EXPECT_NEAR(files()->currentPlayer()->currentTime(), 3, 0.05);
+            EXPECT_TRUE(files()->playButton()->isHidden());
+            files()->pauseAction();
+        } else {
+            ASSERT_TRUE(test::runLoopUntil([&] { return files()->currentPlayer() == nullptr; }));
+            EXPECT_EQ(files()->timeLabel()->text().toStdString(), Helper::shared().displayTime(0));
+        }
+    }
+}
+
+// Holding the position slider pauses and shows the time in its bubble; letting it go plays from
+// where it stands, or from the start at its end.
+TEST_F(PlaybackBarTest, TheSliderPausesWhileHeldAndPlaysFromWhereItIsLetGo)
+{
+    launchWith({"a.wav"}, {}, "phone667", 10);
+    touchRow("a.wav", true);
+    Slider *slider = files()->playSlider();
+    struct Case {
+        double fraction; // of the slider's width, where it is let go
+        double from;     // where play goes on
+    };
+    for (const Case &c : {Case{0.5, 5}, Case{1.0, 0}}) {
+        SCOPED_TRACE(c.fraction);
+        ASSERT_FALSE(files()->paused());
+        const QPoint thumb = slider->thumbCenter().toPoint();
+        QTest::mousePress(slider, Qt::LeftButton, {}, thumb);
+        EXPECT_TRUE(files()->paused());
+        EXPECT_TRUE(files()->playButton()->isHidden()) << "the row keeps its pause icon while held";
+        EXPECT_TRUE(slider->isPopUpShown());
+        const QPoint to(qRound(c.fraction * slider->width()), thumb.y());
+        QTest::mouseMove(slider, to);
+        EXPECT_EQ(slider->popUpText().toStdString(), Helper::shared().displayTime(slider->value()));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+        EXPECT_FALSE(files()->paused());
+        EXPECT_NEAR(files()->currentPlayer()->currentTime(), c.from, 0.6);
+        EXPECT_NEAR(slider->value(), files()->currentPlayer()->currentTime(), 0.01);
+    }
+}
+
+// On the pad, narrow windows hide speed and loop (438 points or less) and the skips (320 or less).
+TEST_F(PlaybackBarTest, OnThePadNarrowWindowsHideSpeedLoopAndTheSkips)
+{
+    setDefault("SupportOrientation", "Landscape");
+    launchWith({"a.wav"}, {}, "pad");
+    struct Case {
+        int width;
+        bool speedAndLoop;
+        bool skips;
+    };
+    for (const Case &c : {Case{1024, true, true}, Case{439, true, true}, Case{438, false, true}, Case{321, false, true},
+                          Case{320, false, false}, Case{700, true, true}}) {
+        SCOPED_TRACE(c.width);
+        window()->resize(c.width, 768);
+        test::runLoopFor(std::chrono::milliseconds(20));
+        ASSERT_EQ(root()->view()->width(), c.width);
+        EXPECT_EQ(files()->speedButton()->isVisibleTo(window()), c.speedAndLoop);
+        EXPECT_EQ(files()->loopButton()->isVisibleTo(window()), c.speedAndLoop);
+        EXPECT_EQ(files()->minusSecButton()->isVisibleTo(window()), c.skips);
+        EXPECT_EQ(files()->plusSecButton()->isVisibleTo(window()), c.skips);
+    }
+}
+
+// A recording of a folder played to its end: the first click on Back goes back.
+TEST_F(PlaybackBarTest, BackGoesBackAtTheFirstClickAfterARecordingPlayedToItsEnd)
+{
+    UserDefaults::shared().setString("IsReviewed", AppInfo::version());
+    launchWith({"Folder/", "Folder/f.wav"});
+    touchRow("Folder");
+    waitForLevel(2);
+    touchRow("f.wav", true);
+    ASSERT_FALSE(files()->paused());
+    ASSERT_TRUE(test::runLoopUntil([&] {
+        listSink_->advance(0.1);
+        return files()->paused();
+    }));
+    EXPECT_NEAR(files()->currentPlayer()->currentTime(), 0, 0.01) << "rewound at the end";
+    test::tapCenter(files()->backButton());
+    waitForLevel(1);
 }
 
 } // namespace
