@@ -7,7 +7,7 @@
 
 #include "engine/Player.h"
 #include "files/FileListTableViewController.h"
-#include "files/TrimPanel.h"
+#include "files/TrimViewController.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Animation.h"
@@ -73,7 +73,7 @@ FileListViewController::~FileListViewController()
         delete handView_;
 }
 
-void FileListViewController::setTrimPanel(TrimPanel *trim)
+void FileListViewController::setTrimPanel(TrimViewController *trim)
 {
     trimPanel_ = trim;
     for (const auto &level : viewControllers_)
@@ -342,10 +342,8 @@ void FileListViewController::fileListTableViewControllerNeedBack(FileListTableVi
     popLevel();
 }
 
-void FileListViewController::back()
+void FileListViewController::prepareReturnToTop()
 {
-    if (viewControllers_.size() < 2)
-        return;
     if (isPortrait())
         showSmallExport();
     else
@@ -353,7 +351,15 @@ void FileListViewController::back()
     FileListTableViewController *top = viewControllers_.front().get();
     top->setIsWatch(fileListTableViewController_->isWatch());
     top->setNeedSelectFirst(fileListTableViewController_->needSelectFirst());
-    top->view()->move(0, top->view()->y());
+}
+
+void FileListViewController::back()
+{
+    if (viewControllers_.size() < 2)
+        return;
+    prepareReturnToTop();
+    QWidget *top = viewControllers_.front()->view();
+    top->move(0, top->y());
     dropLevelsAbove(1);
     stopPlay();
 }
@@ -367,8 +373,30 @@ void FileListViewController::newReloadFiles()
         top->newReloadFiles();
         return;
     }
-    back();
-    top->newReloadFiles();
+    prepareReturnToTop();
+    const auto reloadTop = [this] {
+        dropLevelsAbove(1);
+        setRootTouches(true);
+        viewControllers_.front()->newReloadFiles();
+    };
+    QPointer<QWidget> topView(top->view());
+    QPointer<QWidget> currentView(fileListTableViewController_->view());
+    const int topX = topView->x();
+    const int w = currentView->width();
+    const auto slide = [topView, currentView, topX, w](double t) {
+        if (topView)
+            topView->move(qRound(topX * (1 - t)), topView->y());
+        if (currentView)
+            currentView->move(qRound(w * t), currentView->y());
+    };
+    // The watch waits for its answer: the top level returns at once for it.
+    if (fileListTableViewController_->isWatch()) {
+        slide(1);
+        reloadTop();
+        return;
+    }
+    setRootTouches(false);
+    Animation::run(view(), slideSeconds, slide, reloadTop);
 }
 
 void FileListViewController::reloadFiles()
@@ -797,11 +825,11 @@ void FileListViewController::layoutToOrientation(int orientation, bool isOrienta
     ui::setFrame(smallExportImageView_, QRectF(smallExportButton_->rect()).adjusted(14, 14, -14, -14));
     ui::setFrame(editButton_, w - 142, 43.5, 132, 52);
     ui::setFrame(editLabel_, QRectF(editButton_->rect()).adjusted(10, 0, -10, 0));
-    ui::setFrame(playButton_, w / 2 - 22, 47.5, 44, 44);
-    ui::setFrame(pauseButton_, w / 2 - 22, 47.5, 44, 44);
     layoutCurrentLevel();
     for (const auto &level : viewControllers_)
         level->layoutToOrientation(orientation, isOrientation);
+    if (trimPanel_)
+        trimPanel_->layoutToOrientation(orientation, isOrientation);
     if (handView_ && handView_->parentWidget()) {
         const double x = portrait ? w / 2 - 1 : 1.5 * w - 1;
         const QPoint barTop = bottomView_->mapTo(handView_->parentWidget(), QPoint(0, 0));
@@ -814,10 +842,11 @@ void FileListViewController::layoutToOrientation(int orientation, bool isOrienta
 void FileListViewController::placeControl(Button *button, QWidget *parent, const QRectF &frame, bool visible)
 {
     button->setParent(parent);
-    if (parent == bottomView_)
-        setPlainLook(button);
-    else
+    // A control placed over the list instead of in the bar floats in a frame of its own.
+    if (parent == view())
         setFloatingLook(button);
+    else
+        setPlainLook(button);
     ui::setFrame(button, frame);
     button->setVisible(visible);
 }
@@ -826,14 +855,16 @@ void FileListViewController::layoutControls(double w)
 {
     const double s = screenWidth();
     const bool playing = !pauseButton_->isHidden();
-    const QRectF play = playButton_->geometry();
+    // In trim mode the panel stands in the bar's place with the bar's frame.
+    QWidget *bar = trimPanel_ && trimPanel_->isShown() ? trimPanel_->view() : bottomView_;
+    const QRectF play(w / 2 - 22, 47.5, 44, 44);
     if (s > 414) {
         const std::pair<Button *, double> places[] = {{speedButton_, -88}, {minusSecButton_, -44},
                                                       {plusSecButton_, 44},  {loopButton_, 88},
                                                       {speakerButton_, 132}};
         for (const auto &[button, dx] : places)
             if (button)
-                placeControl(button, bottomView_, QRectF(play.x() + dx, play.y(), 44, 44), true);
+                placeControl(button, bar, QRectF(play.x() + dx, play.y(), 44, 44), true);
     } else {
         // A row of cells just above the bar; below 375 points play and pause share cell 0.
         std::vector<Button *> row;
@@ -855,8 +886,8 @@ void FileListViewController::layoutControls(double w)
         }
     }
     if (s >= 375) {
-        placeControl(playButton_, bottomView_, play, !playing);
-        placeControl(pauseButton_, bottomView_, play, playing);
+        placeControl(playButton_, bar, play, !playing);
+        placeControl(pauseButton_, bar, play, playing);
     }
     applyPadHideRules();
 }

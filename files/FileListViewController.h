@@ -21,7 +21,7 @@ class ImageView;
 class Label;
 class Slider;
 class TableView;
-class TrimPanel;
+class TrimViewController;
 
 // The second page of the root controller: the recordings. It owns a stack of list levels
 // (FileListTableViewController: the top level, then folders and search results pushed above
@@ -74,7 +74,7 @@ public:
     // The preview player and the review question.
     PreviewPresenter &previewPresenter() { return *previewPresenter_; }
     Navigator &navigator() const { return navigator_; }
-    void setTrimPanel(TrimPanel *trim);
+    void setTrimPanel(TrimViewController *trim);
 
     // The stack; entry 0 is the top level, the last is current.
     FileListTableViewController *current() const { return fileListTableViewController_; }
@@ -178,10 +178,14 @@ private:
     void push(const std::function<void(FileListTableViewController &)> &mode);
     void popLevel();
     void dropLevelsAbove(size_t count);
+    // The export buttons of the top level, and the top level takes the current one's requests
+    // for its next load (isWatch, needSelectFirst).
+    void prepareReturnToTop();
     void makeBar();
     Button *makeSkipButton(const QString &sign);
     Button *makeFloatingButton(int tag);
     void layoutCurrentLevel();
+    // Places the controls by the screen's width in the bar (or the trim panel in its place).
     void layoutControls(double width);
     void placeControl(Button *button, QWidget *parent, const QRectF &frame, bool visible);
     void setSkipTitles();
@@ -195,7 +199,7 @@ private:
     Navigator &navigator_;
     Hooks hooks_;
     std::unique_ptr<PreviewPresenter> previewPresenter_;
-    TrimPanel *trimPanel_ = nullptr;
+    TrimViewController *trimPanel_ = nullptr;
     std::vector<std::unique_ptr<FileListTableViewController>> viewControllers_;
     FileListTableViewController *fileListTableViewController_ = nullptr;
 

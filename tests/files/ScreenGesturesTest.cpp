@@ -3,26 +3,14 @@
 // skip step.
 #include "platform/ui/ButtonGestures.h"
 #include "platform/ui/ValueBubble.h"
+#include "tests/support/EventLog.h"
 #include "tests/files/ListScreenFixture.h"
 
 namespace {
 
 class ScreenGesturesTest : public ListScreenTest {
 protected:
-    // A press at from, a move half way, a release at to, all on the view under from (window
-    // coordinates), as the mouse makes them.
-    void drag(QPoint from, QPoint to, bool hold = false)
-    {
-        QWidget *target = window()->childAt(from);
-        ASSERT_TRUE(target);
-        const auto local = [&](QPoint point) { return target->mapFrom(window(), point); };
-        QTest::mousePress(target, Qt::LeftButton, {}, local(from));
-        if (hold)
-            test::runLoopFor(std::chrono::milliseconds(20)); // a press timer of 0 s fires
-        QTest::mouseMove(target, local((from + to) / 2));
-        QTest::mouseRelease(target, Qt::LeftButton, {}, local(to));
-        test::runLoopFor(std::chrono::milliseconds(20));
-    }
+    void drag(QPoint from, QPoint to, bool hold = false) { test::drag(window(), from, to, hold); }
 
     // A point on the current list, in window coordinates: y from its top.
     QPoint onList(int y) const
@@ -133,9 +121,32 @@ TEST_F(ScreenGesturesTest, AtTheTopLevelInLandscapeTheSwipeDoesNothing)
     drag(onList(150), onList(150) + QPoint(120, 0));
     ASSERT_TRUE(test::runLoopUntil([&] { return files()->viewControllers().size() == 1; }));
     EXPECT_TRUE(files()->backButton()->isHidden()) << "the full export button shows at the top in landscape";
+    touchRow("a.wav", true);
+    ASSERT_FALSE(files()->paused());
     drag(onList(150), onList(150) + QPoint(120, 0));
     EXPECT_EQ(files()->viewControllers().size(), 1u);
-    EXPECT_TRUE(files()->view()->isVisible());
+    EXPECT_FALSE(files()->paused()) << "nothing stopped";
+    EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(0, 0)) << "no page moved";
+}
+
+// The top level's view positions while returning to it from a folder for a reload.
+TEST_F(ScreenGesturesTest, ReturningToTheTopForAReloadSlidesAndForTheWatchJumps)
+{
+    launchWith({"Outer/", "Outer/o.wav", "a.wav"});
+    for (const bool watch : {false, true}) {
+        SCOPED_TRACE(watch ? "watch" : "recording");
+        openFolder("Outer");
+        QWidget *top = files()->viewControllers().front()->view();
+        std::vector<int> positions;
+        test::EventLog moves(top, QEvent::Move, [&] { positions.push_back(top->x()); });
+        files()->setIsWatch(watch);
+        files()->newReloadFiles();
+        waitForLevel(1);
+        EXPECT_EQ(top->x(), 0);
+        ASSERT_FALSE(positions.empty());
+        const bool slid = std::any_of(positions.begin(), positions.end(), [&](int x) { return x < 0 && x > -top->width(); });
+        EXPECT_EQ(slid, !watch);
+    }
 }
 
 TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)

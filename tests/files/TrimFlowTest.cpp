@@ -17,7 +17,8 @@ protected:
     std::shared_ptr<NullSink> sink_ = NullSink::install();
 
     // Launches with the recordings in Documents and selects the first one, its player loaded.
-    void launchWith(const std::vector<std::pair<std::string, std::string>> &recordings)
+    void launchWith(const std::vector<std::pair<std::string, std::string>> &recordings,
+                    const std::string &device = "phone667")
     {
         for (const auto &[name, source] : recordings) {
             const std::string path = Paths::join(RecordManager::documentRoot(), name);
@@ -26,7 +27,7 @@ protected:
             else
                 ASSERT_TRUE(test::makeMedia(source, {"-ar", "44100", "-ac", "1", "-c:a", "pcm_s16le"}, path));
         }
-        launch("phone667");
+        launch(device);
         root()->navViewWithIndex(1);
         ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
         ASSERT_TRUE(files()->selectFirst());
@@ -99,6 +100,69 @@ TEST_F(TrimFlowTest, SkipButtonsMoveTheHandlesInTrimModeAndCancelRestoresTheBar)
     EXPECT_EQ(files()->minusSecButton()->geometry(), skipFrame);
     EXPECT_EQ(trim().panel().startTime(), 0);
     EXPECT_NEAR(trim().panel().endTime(), 10, 0.001);
+}
+
+// In trim mode play ends at the end handle and goes back to the start handle; with loop on it
+// plays again from there.
+TEST_F(TrimFlowTest, PlayStopsAtTheEndHandleAndLoopsFromTheStartHandle)
+{
+    launchWith({{"Tone.wav", "sine=frequency=300:duration=10"}});
+    trim().trim();
+    ZelTrimControl *control = trim().panel().trimControl();
+    control->setRightValue(4);
+    control->setLeftValue(2);
+    FileListTableViewController *list = files()->current();
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop);
+        list->setLoop(loop);
+        list->resetPlaying();
+        ASSERT_NEAR(files()->currentPlayer()->currentTime(), 2, 0.01);
+        list->startPlay();
+        // The sink plays on; the list's tick sees the end.
+        double last = files()->currentPlayer()->currentTime();
+        bool wrapped = false;
+        ASSERT_TRUE(test::runLoopUntil([&] {
+            sink_->advance(0.05);
+            const double now = files()->currentPlayer()->currentTime();
+            wrapped = wrapped || now < last - 0.5;
+            last = now;
+            return loop ? wrapped : list->paused();
+        }));
+        EXPECT_NEAR(files()->currentPlayer()->currentTime(), 2, 0.2);
+        EXPECT_NEAR(trim().panel().currentTime(), 2, 0.2);
+        EXPECT_EQ(list->paused(), !loop);
+        list->pausePlay();
+    }
+}
+
+// The pad's window, pages side by side, made wider and narrower again while trimming: the panel
+// takes the list page's width each time, with the bar's controls in it where the bar has them.
+TEST_F(TrimFlowTest, TrimModeIsLaidOutAgainForTheScreensWidth)
+{
+    launchWith({{"Tone.wav", "sine=frequency=300:duration=10"}}, "pad");
+    trim().trim();
+    ASSERT_TRUE(trim().isTrimming());
+    for (const QSize size : {QSize(1024, 768), QSize(1200, 768), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        window()->resize(size);
+        test::runLoopFor(std::chrono::milliseconds(20));
+        const int w = files()->view()->width();
+        ASSERT_EQ(w, size.width() / 2);
+        TrimViewController &panel = trim().panel();
+        EXPECT_EQ(panel.view()->geometry(), QRect(0, 0, w, 109));
+        EXPECT_EQ(panel.trimControl()->geometry(), QRect(13, 6, w - 26, 28));
+        EXPECT_EQ(panel.cancelButton()->geometry().topLeft(), QPoint(10, 44));
+        EXPECT_EQ(panel.doneButton()->geometry().x(), w - 142);
+        for (Button *control : {files()->playButton(), files()->minusSecButton(), files()->loopButton()}) {
+            EXPECT_EQ(control->parentWidget(), panel.view());
+            EXPECT_TRUE(control->isVisibleTo(panel.view()));
+        }
+        EXPECT_EQ(files()->playButton()->geometry(), QRect(w / 2 - 22, 48, 44, 44));
+    }
+    QDir().mkpath("screenshots");
+    window()->grab().save("screenshots/trim-mode-pad.png");
+    trim().cancelTrim();
+    EXPECT_EQ(files()->playButton()->parentWidget(), files()->bottomView());
 }
 
 TEST_F(TrimFlowTest, AnEmptyRecordingNeverEntersTrimMode)

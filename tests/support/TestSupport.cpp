@@ -151,4 +151,18 @@ QWidget *tapCenter(QWidget *view)
     return tap(window, view->mapTo(window, view->rect().center()));
 }
 
+void drag(QWidget *window, QPoint from, QPoint to, bool hold)
+{
+    QWidget *target = window->childAt(from);
+    if (!target)
+        target = window;
+    const auto local = [&](QPoint point) { return target->mapFrom(window, point); };
+    QTest::mousePress(target, Qt::LeftButton, {}, local(from));
+    if (hold)
+        runLoopFor(std::chrono::milliseconds(20)); // a press timer of 0 s fires
+    QTest::mouseMove(target, local((from + to) / 2));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, local(to));
+    runLoopFor(std::chrono::milliseconds(20));
+}
+
 } // namespace test

@@ -55,5 +55,8 @@ double measuredFrequency(const std::vector<int16_t> &samples, int sampleRate, in
 QWidget *tap(QWidget *window, QPoint point);
 // A tap at the centre of a view, hit-tested from its window like any other.
 QWidget *tapCenter(QWidget *view);
+// A drag as the mouse makes it, on the view under from (window coordinates): a press at from,
+// held a moment when hold is set, a move half way, a release at to.
+void drag(QWidget *window, QPoint from, QPoint to, bool hold = false);
 
 } // namespace test
