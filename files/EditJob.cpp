@@ -187,7 +187,8 @@ std::optional<EditJob> join(const RecordItem::Ptr &current, const RecordItem::Li
 
 } // namespace editjobs
 
-EditJobTask::Result EditJobTask::run(const EditJob &job, bool replace, ProgressDisplay &display)
+EditJobTask::Result EditJobTask::run(const EditJob &job, bool replace, ProgressDisplay &display,
+                                     const std::function<void(const std::string &storedPath)> &saved)
 {
     display.setLabelText(QString::fromStdString(localized("Loading")));
     job.editor->convertWithUrl(job.sourcePath);
@@ -197,6 +198,8 @@ EditJobTask::Result EditJobTask::run(const EditJob &job, bool replace, ProgressD
         result.storedPath = saveEditor(job, replace);
         if (result.storedPath.empty())
             result.outcome = jobprogress::Outcome::Failed;
+        else if (saved)
+            saved(result.storedPath);
     }
     jobprogress::showEnd(display, result.outcome);
     Editor::clearFiles();

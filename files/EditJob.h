@@ -3,6 +3,7 @@
 #include "platform/ui/JobProgress.h"
 #include "store/RecordItem.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,13 +63,16 @@ std::optional<EditJob> join(const RecordItem::Ptr &current, const RecordItem::Li
 // and the outcome. With replace, a file already at the target is replaced in one step (the old
 // one stays until then) and its row marked unread; otherwise the result never replaces
 // anything. A missing result or a failed move fails. The temporary files are cleared at the end.
+// saved, when given, runs on this thread with the result's path once it is stored and before
+// the end shows: the screen puts the result in its list there.
 class EditJobTask {
 public:
     struct Result {
         jobprogress::Outcome outcome = jobprogress::Outcome::Failed;
         std::string storedPath;
     };
-    static Result run(const EditJob &job, bool replace, ProgressDisplay &display);
+    static Result run(const EditJob &job, bool replace, ProgressDisplay &display,
+                      const std::function<void(const std::string &storedPath)> &saved = {});
     // Moves the finished result into place and registers it; "" when that failed.
     static std::string saveEditor(const EditJob &job, bool replace);
 };

@@ -3,7 +3,6 @@
 #include "engine/Editor.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
-#include "platform/core/MainThread.h"
 #include "platform/services/IdleInhibitor.h"
 #include "platform/ui/View.h"
 
@@ -19,7 +18,9 @@ EditJobRunner::EditJobRunner(EditJobHost &host) : host_(host) {}
 
 EditJobRunner::~EditJobRunner()
 {
-    // The overlay waits for its task when it goes: a running job is stopped first.
+    // The overlay waits for its task when it goes: a running job is stopped first, and a
+    // worker waiting for the list is let go.
+    handover_->close();
     if (running_) {
         running_->cancel();
         IdleInhibitor::shared().setInhibited(false);
@@ -78,16 +79,13 @@ void EditJobRunner::editorStart(const EditJob &job, bool replace)
     auto outcome = std::make_shared<std::atomic<jobprogress::Outcome>>(jobprogress::Outcome::Failed);
     task_ = OverlayTask::start(
         host_.rootView(), {confirmCancelTag, [editor] { return !editor->finished(); }, [editor] { editor->cancel(); }},
-        [self = QPointer(this), job, replace, outcome](ProgressOverlay &overlay) {
-            const EditJobTask::Result result = EditJobTask::run(job, replace, overlay);
-            *outcome = result.outcome;
-            // Bound to the overlay, which lives until this task has returned; self is read
-            // on the main thread only.
-            if (result.outcome == jobprogress::Outcome::Completed)
-                MainThread::post(&overlay, [self, folder = job.folder, path = result.storedPath] {
-                    if (self)
-                        self->host_.editResultSaved(folder, path);
-                });
+        [this, handover = handover_, job, replace, outcome](ProgressOverlay &overlay) {
+            // The list shows the result before the overlay says "Completed". The runner is
+            // used on the main thread only, while the handover is open: it lives then.
+            const auto saved = [this, &handover, &job](const std::string &path) {
+                handover->run([this, &job, &path] { host_.editResultSaved(job.folder, path); });
+            };
+            *outcome = EditJobTask::run(job, replace, overlay, saved).outcome;
         });
     connect(task_, &OverlayTask::finished, this, [this, outcome] {
         task_.clear();

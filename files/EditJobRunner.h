@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/EditJob.h"
+#include "platform/core/MainThreadHandover.h"
 #include "platform/ui/OverlayTask.h"
 
 #include <QObject>
@@ -49,6 +50,8 @@ private:
     void editorStart(const EditJob &job, bool replace);
 
     EditJobHost &host_;
+    // The job's worker waits here while the list takes its result; closed when the runner goes.
+    std::shared_ptr<MainThreadHandover> handover_ = std::make_shared<MainThreadHandover>();
     QPointer<ActionSheet> question_;
     QPointer<OverlayTask> task_;
     std::shared_ptr<Editor> running_;

@@ -289,8 +289,11 @@ void RecordManager::markOrInsert(const std::string &name, const RecordItem::Ptr 
                                  [&name](const RecordItem::Ptr &child) { return child->innerName_ == name; });
     RecordItem::Ptr node;
     if (it != children.end()) {
-        // Already listed (the folder was read from disk after the file arrived): mark it only.
+        // Already listed: the folder was read from disk after the file arrived, or the file
+        // was replaced. It is marked, and its size and length are read anew.
         node = *it;
+        node->size_ = -1;
+        node->duration_ = -1;
     } else {
         if (!insertIfMissing)
             return;

@@ -258,11 +258,7 @@ void SocketWatchSession::stop()
 {
     if (!thread_)
         return;
-    {
-        std::lock_guard lock(handover_->mutex);
-        handover_->stopping = true;
-    }
-    handover_->changed.notify_all();
+    handover_->close();
     thread_->quit();
     thread_->wait();
     thread_.reset();
@@ -283,41 +279,5 @@ void SocketWatchSession::transferFile(const std::string &path)
 
 bool SocketWatchSession::runOnMainThread(const std::function<void()> &fn)
 {
-    if (MainThread::isCurrent()) {
-        fn();
-        return true;
-    }
-    struct Call {
-        bool started = false;
-        bool done = false;
-        bool succeeded = false;
-    };
-    auto call = std::make_shared<Call>();
-    auto handover = handover_;
-    MainThread::post([call, handover, &fn] {
-        {
-            std::lock_guard lock(handover->mutex);
-            // The waiter gave up (the session is stopping): fn is gone with it.
-            if (handover->stopping)
-                return;
-            call->started = true;
-        }
-        bool succeeded = true;
-        try {
-            fn();
-        } catch (const std::exception &error) {
-            Log::write("Watch work on the main thread failed: %@", {error.what()});
-            succeeded = false;
-        }
-        {
-            std::lock_guard lock(handover->mutex);
-            call->done = true;
-            call->succeeded = succeeded;
-        }
-        handover->changed.notify_all();
-    });
-    std::unique_lock lock(handover->mutex);
-    // Once fn has started it is waited for: the main thread is running it, not waiting here.
-    handover->changed.wait(lock, [&] { return call->done || (handover->stopping && !call->started); });
-    return call->succeeded;
+    return handover_->run(fn);
 }

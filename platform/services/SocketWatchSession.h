@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/core/MainThreadHandover.h"
 #include "platform/services/WatchSession.h"
 
 #include <QThread>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -60,13 +60,8 @@ private:
     std::unique_ptr<QThread> thread_;
     std::atomic<int> receivers_{0};
 
-    // Shared with the calls posted to the main thread, which may run after the session went.
-    struct Handover {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool stopping = false;
-    };
-    std::shared_ptr<Handover> handover_ = std::make_shared<Handover>();
+    // Commands wait for the main thread here; closed when the session stops.
+    std::shared_ptr<MainThreadHandover> handover_ = std::make_shared<MainThreadHandover>();
 
     std::mutex serverMutex_;
     Server *server_ = nullptr; // lives on the session thread while its loop runs

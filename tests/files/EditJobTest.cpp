@@ -83,6 +83,27 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
     }
 }
 
+// The screen puts the stored result in its list before the end shows.
+TEST(EditJob, TheResultIsStoredAndRegisteredBeforeTheEndShows)
+{
+    const RecordItem::Ptr record = test::recording("memo.wav");
+    auto trim = editjobs::trim(record, 0, 1);
+    test::RecordingDisplay display;
+    std::string labelWhenSaved, savedPath;
+    bool listedWhenSaved = false;
+    const auto result = EditJobTask::run(*trim, false, display, [&](const std::string &path) {
+        labelWhenSaved = display.label();
+        savedPath = path;
+        listedWhenSaved = test::child(RecordManager::shared().localRoot(), Paths::lastComponent(path)) != nullptr;
+    });
+    EXPECT_EQ(result.outcome, jobprogress::Outcome::Completed);
+    EXPECT_EQ(savedPath, result.storedPath);
+    EXPECT_TRUE(FileOps::exists(savedPath));
+    EXPECT_TRUE(listedWhenSaved);
+    EXPECT_EQ(labelWhenSaved, localized("Saving"));
+    EXPECT_EQ(display.label(), localized("Completed"));
+}
+
 TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
 {
     // Long enough that the job is still running when the test cancels it.
@@ -111,7 +132,10 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
     const std::string target = Paths::join(RecordManager::documentRoot(), "memo~" + localized("Trim") + ".wav");
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=5", {"-ar", "44100", "-ac", "1"}, target));
     RecordManager::shared().addItemWithPath(Paths::lastComponent(target));
-    test::child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->setIsRead(true);
+    const RecordItem::Ptr old = test::child(RecordManager::shared().localRoot(), Paths::lastComponent(target));
+    old->setIsRead(true);
+    old->setDuration(5); // as the list measured it
+    const uint64_t oldSize = old->size();
     const size_t rows = RecordManager::shared().localRoot()->children().size();
 
     auto trim = editjobs::trim(record, 0, 1);
@@ -120,7 +144,12 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
     EXPECT_EQ(EditJobTask::run(*trim, true, display).outcome, jobprogress::Outcome::Completed);
     EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(target), 1.0, 0.05);
     EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), rows) << "the replaced row stays, no second one";
-    EXPECT_FALSE(test::child(RecordManager::shared().localRoot(), Paths::lastComponent(target))->isRead());
+    EXPECT_EQ(test::child(RecordManager::shared().localRoot(), Paths::lastComponent(target)), old);
+    EXPECT_FALSE(old->isRead());
+    // The row shows the new file: its size, and no length until a player has measured it.
+    EXPECT_EQ(old->size(), FileOps::fileSize(target).value_or(0));
+    EXPECT_LT(old->size(), oldSize);
+    EXPECT_FALSE(old->hasDuration());
 
     // Something the result cannot replace (a folder) stands at the target: nothing changes.
     const std::string volumeTarget = editjobs::volume(record, 2.0f)->plannedTarget();
