@@ -35,11 +35,11 @@ QSizeF Screen::applicationFrameSize()
 QSizeF Screen::pageSize(int orientation)
 {
     const QSizeF frame = applicationFrameSize();
-    const double shorter = std::min(frame.width(), frame.height());
-    const double longer = std::max(frame.width(), frame.height());
+    // One page fills the frame, whatever its shape: a window narrower than the screen but wider
+    // than high (a pad's window made smaller) shows the pages one at a time too.
     if (orientation == 1 || orientation == 2)
-        return {shorter, longer};
-    return {longer / 2, shorter};
+        return frame;
+    return {std::max(frame.width(), frame.height()) / 2, std::min(frame.width(), frame.height())};
 }
 
 double Screen::refreshInterval()

@@ -12,9 +12,9 @@ public:
     static double shorterSide();
     static QSizeF bounds();
     static QSizeF applicationFrameSize();
-    // The size of one page of the root controller for an interface orientation: portrait (1, 2)
-    // the application frame's shorter side wide and its longer side high; landscape (3, 4) half
-    // the longer side wide (the pages side by side) and the shorter side high.
+    // The size of one page of the root controller for an interface orientation: portrait (1, 2,
+    // the pages one at a time) the application frame; landscape (3, 4) half the longer side wide
+    // (the pages side by side) and the shorter side high.
     static QSizeF pageSize(int orientation);
     // Seconds between two refreshes of the display the app shows on (of the key window's
     // screen, else the primary one); 1/60 when the display does not tell.

@@ -34,6 +34,8 @@ TEST_F(ShellTest, LayoutFollowsTheDeviceTheOrientationSettingAndTheWindowWidth)
          {512, 20, 512, 748}, true},
         {"pad, narrow window", "pad", "Landscape", {600, 768}, {600, 768}, true, 1200, {0, 20, 600, 748},
          {600, 20, 600, 748}, true},
+        {"pad, small wide window", "pad", "Landscape", {700, 568}, {700, 568}, true, 1400, {0, 20, 700, 548},
+         {700, 20, 700, 548}, true},
     };
     for (const auto &c : cases) {
         if (*c.orientation)
