@@ -208,16 +208,16 @@ void RootViewController::scrollViewDidScroll(QPoint offset)
         reportScreenView("Files Screen");
         Timer::after(0.1, this, [this] { loadData(); });
         isStoped_ = false;
+    } else if (movingToRecordPage_) {
+        // On the way to the record page the list stops once. (Coming back to the record page
+        // keeps its time pickers, or a scheduled start asked for from the list, quick action
+        // "four", loses its picker.)
+        if (!std::exchange(isStoped_, true) && !layingOut_)
+            stopPlay();
     } else {
-        // Leaving the record page closes its time pickers; coming back to it must not, or a
-        // scheduled start asked for from the list (quick action "four") loses its picker.
-        if (!movingToRecordPage_)
-            recordViewController_->hiddenTimingPiker();
-        if (!isStoped_) {
-            isStoped_ = true;
-            if (!layingOut_)
-                stopPlay();
-        }
+        // On the way to the list the record page's time pickers close; the list keeps playing
+        // what it has just selected (a new recording, the watch's choice).
+        recordViewController_->hiddenTimingPiker();
     }
 }
 

@@ -1,6 +1,7 @@
 // The root controller: layouts, paging, the lock cover, the facade and rotation.
 #include "ShellFixture.h"
 
+#include "common/Helper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/ui/Button.h"
@@ -226,10 +227,23 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
     UserDefaults::shared().setInteger(SettingsKeys::StepSeconds, 45);
     EXPECT_EQ(root()->step(), 20);
 
+    // A recording stopped by the watch: the list selects the new recording at once and the page
+    // moves to it; the recording stays prepared with its length while the page moves, so the
+    // bar and the watch's next "info" show it.
+    root()->navViewWithIndex(0);
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
+    Animation::setDurationScale(1); // the page moves while the list selects
     root()->setIsWatch(true);
     root()->setNeedSelectFirst(true);
-    EXPECT_TRUE(root()->isWatch());
-    EXPECT_TRUE(root()->needSelectFirst());
+    root()->reloadData();
+    root()->navViewWithIndex(1);
+    ASSERT_TRUE(test::runLoopUntil([&] {
+        return root()->scrollView()->contentOffset().x() == root()->scrollView()->width() && !files()->current()->hud();
+    }));
+    Animation::setDurationScale(0);
+    EXPECT_EQ(listState(), "levels 1 row 0 paused");
+    EXPECT_NEAR(root()->duration(), 1.0, 0.05);
+    EXPECT_EQ(files()->timeRightLabel()->text().toStdString(), Helper::shared().displayTime(root()->duration()));
 
     root()->setVolume(0.25f);
     EXPECT_FLOAT_EQ(root()->volume(), 0.25f);
