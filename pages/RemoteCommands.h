@@ -10,6 +10,9 @@ class RemoteCommands {
 public:
     virtual ~RemoteCommands() = default;
 
+    // Whether the lock screen is up.
+    virtual bool isLocked() const = 0;
+
     // Paging.
     virtual bool isPortrait() = 0;
     // The page in front: 0 record, 1 files.

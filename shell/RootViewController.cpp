@@ -385,7 +385,7 @@ int RootViewController::step() const
 
 std::string RootViewController::recordName() const
 {
-    return isLocked() ? std::string() : fileListViewController_->currentItemName();
+    return fileListViewController_->currentItemName();
 }
 
 float RootViewController::volume() const
@@ -400,29 +400,29 @@ void RootViewController::setVolume(float volume)
 
 bool RootViewController::previous()
 {
-    return currentIndex_ == 1 && !isLocked() && fileListViewController_->previous();
+    return currentIndex_ == 1 && fileListViewController_->previous();
 }
 
 bool RootViewController::next()
 {
-    return currentIndex_ == 1 && !isLocked() && fileListViewController_->next();
+    return currentIndex_ == 1 && fileListViewController_->next();
 }
 
 void RootViewController::plus()
 {
-    if (currentIndex_ == 1 && !isLocked())
+    if (currentIndex_ == 1)
         fileListViewController_->plus();
 }
 
 void RootViewController::minus()
 {
-    if (currentIndex_ == 1 && !isLocked())
+    if (currentIndex_ == 1)
         fileListViewController_->minus();
 }
 
 void RootViewController::play()
 {
-    if (currentIndex_ == 1 && !isLocked())
+    if (currentIndex_ == 1)
         fileListViewController_->play();
 }
 
@@ -456,8 +456,6 @@ void RootViewController::back()
 
 bool RootViewController::toplay()
 {
-    if (isLocked())
-        return false;
     if (currentIndex_ != 1)
         navViewWithIndex(1);
     if (RecordManager::shared().recordList().empty())

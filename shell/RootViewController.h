@@ -63,10 +63,7 @@ public:
     void showCoveringOverlay(QWidget *overlay) override;
     void setRootInteractionEnabled(bool enabled) override;
     void setListInteractionEnabled(bool enabled) override;
-    // Whether the lock screen is up. While it is, the facade tells no recording's name and
-    // neither selects nor plays one (the watch); recording may still be started (the quick
-    // actions, the watch), since that shows nothing of what is stored.
-    bool isLocked() const;
+    bool isLocked() const override;
     // The record screen's lock button: the passcode editor over both pages.
     void showPasswordEditor();
     PasswordViewController *passwordViewController() const { return passwordViewController_.get(); }

@@ -7,6 +7,7 @@
 #include "platform/core/Paths.h"
 #include "store/RecordManager.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -53,7 +54,14 @@ void addState(const RemoteCommands &commands, Page page, QJsonObject &reply)
         return;
     reply.insert("volume", double(commands.volume()));
     reply.insert("step", commands.step());
-    reply.insert("name", QString::fromStdString(commands.recordName()));
+    reply.insert("name", commands.isLocked() ? QString() : QString::fromStdString(commands.recordName()));
+}
+
+// What the lock screen keeps from the watch: the commands that show or play a recording.
+bool refusedWhileLocked(const QString &action)
+{
+    static const QStringList refused{"previous", "next", "plus", "minus", "play", "back", "toplay"};
+    return refused.contains(action);
 }
 
 // "adjust": a finite number is clamped to 0...1; anything else changes nothing.
@@ -119,7 +127,8 @@ QJsonObject WatchLink::perform(RemoteCommands *commands, const QJsonObject &mess
         reply.insert("success", false);
         return reply;
     }
-    const bool success = carryOut(*commands, page, action, message, reply);
+    const bool success =
+        !(commands->isLocked() && refusedWhileLocked(action)) && carryOut(*commands, page, action, message, reply);
     reply.insert("success", success);
     return reply;
 }

@@ -12,6 +12,12 @@ class RemoteCommands;
 // commands on the main thread and answered with the state the watch shows; recordings from the
 // watch are stored in the Documents root as new unread recordings (a name taken there gets
 // "~N"); the end of a transfer to the watch ends the list's sending state.
+//
+// While the lock screen is up the watch may do what shows nothing of what is stored: record,
+// pause and stop a recording, load the list, set the volume and read the state, which then
+// names no recording. Whatever would show or play a recording (the list's play, its skips and
+// walks, and the page changes "back" and "toplay") is refused: nothing happens and the reply
+// says "success" NO.
 class WatchLink : public WatchSessionDelegate {
 public:
     // The remote commands of the moment (the window's root controller), or none. Main thread.

@@ -1,5 +1,6 @@
 // The watch link in the launched app, with the watch played by the fake session: the commands
 // on both pages with their replies, and recordings arriving from the watch.
+#include "lock/Passcode.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsKeys.h"
@@ -74,7 +75,9 @@ TEST_F(WatchLinkTest, commandsAreCarriedOutOnThePageInFrontAndAnswered)
     SystemVolume::shared().setVolume(0.5f);
     for (const Case &c : cases) {
         EXPECT_EQ(text(send(c.message)), text(c.reply)) << c.what;
-        test::runLoopFor(std::chrono::milliseconds(20)); // the page change of "toplay"
+        if (std::string(c.what) == "toplay") {
+            ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << "the page change";
+        }
         if (std::string(c.what) == "start loads the list") {
             EXPECT_TRUE(files()->isLocading());
         }
@@ -89,12 +92,54 @@ TEST_F(WatchLinkTest, adjustClampsTheVolume)
     launch();
     send({{"action", "start"}});
     send({{"action", "toplay"}});
-    test::runLoopFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
     for (const auto &[volume, expected] : std::vector<std::pair<double, float>>{{7, 1.0f}, {-3, 0.0f}, {0.4, 0.4f}}) {
         // Only the list page adjusts: the reply names the page that was in front.
         EXPECT_EQ(send({{"action", "adjust"}, {"volume", volume}}).value("current").toString(), "play") << volume;
         EXPECT_FLOAT_EQ(SystemVolume::shared().volume().value(), expected) << volume;
     }
+}
+
+// While the lock screen is up the watch may not show or play a recording: those commands
+// answer failure and change nothing, and the state names no recording.
+TEST_F(WatchLinkTest, whileLockedTheListsCommandsAreRefusedAndNoNameIsTold)
+{
+    addRecordings();
+    ASSERT_TRUE(Passcode::store("1234"));
+    launch();
+    ASSERT_TRUE(root()->isLocked());
+    EXPECT_EQ(send({{"action", "toplay"}}).value("success"), false) << "before the first load";
+    ASSERT_EQ(send({{"action", "start"}}).value("success"), true);
+    test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); });
+    EXPECT_EQ(text(send({{"action", "toplay"}})), text({{"current", "record"}, {"success", false}}));
+    test::runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(root()->currentIndex(), 0) << "no page change";
+
+    // The list behind the lock, with a recording selected.
+    root()->navViewWithIndex(1);
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1 && !files()->current()->hud(); }));
+    ASSERT_TRUE(files()->selectFirst());
+    const std::string before = listState();
+    struct Case {
+        const char *action;
+        bool success;
+    };
+    for (const Case &c : std::vector<Case>{{"play", false}, {"plus", false}, {"minus", false}, {"previous", false},
+                                           {"next", false}, {"back", false}, {"toplay", false}, {"pause", true},
+                                           {"adjust", true}}) {
+        EXPECT_EQ(text(send({{"action", c.action}, {"volume", 0.5}})),
+                  text({{"current", "play"}, {"success", c.success}}))
+            << c.action;
+        test::runLoopFor(std::chrono::milliseconds(20));
+        EXPECT_EQ(root()->currentIndex(), 1) << c.action;
+        EXPECT_EQ(listState(), before) << c.action;
+    }
+    const QJsonObject info = send({{"action", "info"}});
+    EXPECT_EQ(info.value("name").toString(), "");
+    EXPECT_EQ(info.value("success"), true);
+
+    root()->login();
+    EXPECT_NE(send({{"action", "info"}}).value("name").toString(), "") << "unlocked, the name is told";
 }
 
 TEST_F(WatchLinkTest, theLandscapeLayoutAnswersEveryMessageWithFailure)
