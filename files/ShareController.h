@@ -60,8 +60,9 @@ public:
 
     // The "Sending" overlay while a transfer to the watch runs.
     ProgressOverlay *sendingOverlay() const { return sending_; }
-    // The running export, with its overlay and cancel question.
+    // The running export, with its overlay and cancel question, and its movie converter.
     OverlayTask *exportTask() const { return export_; }
+    ToMp4 *video() const { return video_.get(); }
     AlertView *alert() const { return alert_; }
 
 signals:

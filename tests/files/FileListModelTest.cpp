@@ -121,6 +121,19 @@ TEST_F(FileListModelTest, HeadersArrowsAndCollapseFollowTheModeAndTheNonEmptySec
     }
 }
 
+TEST_F(FileListModelTest, AnEmptyTopLevelSectionHasNoHeaderAndNoArrows)
+{
+    test::TempDir container;
+    test::makeTree(container.path(), {{"Documents/", 0}});
+    CloudProvider::setShared(std::make_shared<FakeCloudProvider>(container.path()));
+    const FileListModel model = loaded(FileListModel());
+    ASSERT_EQ(model.numberOfSections(), 2);
+    EXPECT_EQ(model.heightForHeaderInSection(0), 30);
+    EXPECT_EQ(model.heightForHeaderInSection(1), 0) << "the empty iCloud section";
+    EXPECT_FALSE(model.showsArrowInSection(0)) << "only one section has rows";
+    EXPECT_FALSE(model.showsArrowInSection(1));
+}
+
 TEST_F(FileListModelTest, WalksSkipFoldersAndCollapsedSectionsAndNeverWrap)
 {
     FileListModel model;

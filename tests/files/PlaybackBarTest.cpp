@@ -351,8 +351,8 @@ TEST_F(PlaybackBarTest, OnThePadNarrowWindowsHideSpeedLoopAndTheSkips)
 // A recording of a folder played to its end: the first click on Back goes back.
 TEST_F(PlaybackBarTest, BackGoesBackAtTheFirstClickAfterARecordingPlayedToItsEnd)
 {
-    UserDefaults::shared().setString("IsReviewed", AppInfo::version());
-    launchWith({"Folder/", "Folder/f.wav"});
+    UserDefaults::shared().setString("IsReviewed", AppInfo::version()); // no review question
+    launchWith({"Folder/", "Folder/f.wav", "a.wav"});
     touchRow("Folder");
     waitForLevel(2);
     touchRow("f.wav", true);

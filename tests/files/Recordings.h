@@ -44,16 +44,22 @@ inline std::pair<std::string, std::string> probe(const std::string &path)
     return names;
 }
 
+// An AMR file of a 300 Hz tone of the given seconds.
+inline void makeAmr(const std::string &path, double seconds)
+{
+    std::vector<int16_t> samples(size_t(seconds * 8000));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
+    AmrWriter writer;
+    EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
+}
+
 // A recording of the Documents root: a 2 s tone in the given format.
 inline RecordItem::Ptr recording(const std::string &name)
 {
     const std::string path = Paths::join(RecordManager::documentRoot(), name);
     if (Paths::extension(name) == "amr") {
-        std::vector<int16_t> samples(16000);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
-        AmrWriter writer;
-        EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
+        makeAmr(path, 2);
     } else {
         EXPECT_TRUE(test::makeMedia("sine=frequency=440:duration=2", {"-ar", "44100", "-ac", "1"}, path));
     }

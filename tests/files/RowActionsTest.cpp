@@ -1,6 +1,8 @@
 // Rename, delete and move on the file list screen of the launched app, with real recordings:
 // each checked in the list, on disk and in the marks file.
+#include "files/PreviewPresenter.h"
 #include "tests/files/ListScreenFixture.h"
+#include "tests/files/Recordings.h"
 
 #include <set>
 
@@ -200,3 +202,29 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesWritesUnreadMarksAndLeavesFoldersInPlac
 }
 
 } // namespace
+
+// The "Preview" entry opens the preview only for a recording that has sound and is not AMR; on a
+// folder it opens the folder.
+TEST_F(RowActionsTest, ThePreviewIsRefusedForEmptyAmrAndFolderRows)
+{
+    launchWith({"Folder/", "Empty.wav", "memo.amr", "a.wav"});
+    test::makeAmr(test::documents("memo.amr"), 2);
+    struct Case {
+        const char *row;
+        bool preview;
+        size_t levels;
+    };
+    for (const Case &c : {Case{"a.wav", true, 1}, Case{"Empty.wav", false, 1}, Case{"memo.amr", false, 1},
+                          Case{"Folder", false, 2}}) {
+        SCOPED_TRACE(c.row);
+        files()->current()->tableView()->performContextEntry("Preview", rowNamed(c.row));
+        PreviewPresenter &presenter = files()->previewPresenter();
+        EXPECT_EQ(presenter.playViewController() != nullptr, c.preview);
+        if (std::string(c.row) == "memo.amr") {
+            EXPECT_GT(files()->currentPlayer()->duration(), 1.5) << "refused for its format alone";
+        }
+        presenter.releasePreview();
+        waitForLevel(c.levels);
+        files()->back();
+    }
+}

@@ -1,6 +1,8 @@
 // Sharing a recording in its five ways, with the desktop's services played by fakes, and the
 // photo-album export with the real movie converters into a private videos folder.
+#include "engine/AmrToMp4.h"
 #include "files/ShareController.h"
+#include "tests/files/Recordings.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Paths.h"
@@ -158,6 +160,20 @@ TEST_F(AlbumExportTest, theMovieIsAStillPictureWithTheRecordingsSound)
     EXPECT_EQ(codecs, (QStringList{"aac", "h264"}));
     EXPECT_NEAR(std::stod(probe(movie, {"format=duration"})), 3.0, 0.1);
     EXPECT_TRUE(temporaryHasNoMovie());
+}
+
+// An AMR recording (its extension in any case) is made into a movie by the AMR converter.
+TEST_F(AlbumExportTest, anAmrRecordingGoesThroughTheAmrConverter)
+{
+    const std::string path = recordings.file("memo.AMR");
+    test::makeAmr(path, 2);
+    EXPECT_TRUE(share.perform(menus::Action::SaveToAlbum, path));
+    EXPECT_NE(dynamic_cast<AmrToMp4 *>(share.video()), nullptr);
+    ASSERT_TRUE(exportEnds());
+    EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed});
+    const std::vector<std::string> saved = FileOps::listDirectory(videos.path());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NEAR(std::stod(probe(videos.file(saved[0]), {"format=duration"})), 2.0, 0.2);
 }
 
 // A folder that cannot be written (its parent is a file: no permission bits stop root).

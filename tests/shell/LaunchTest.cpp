@@ -146,3 +146,26 @@ TEST_F(ShellTest, LaunchStartsTheCloudSweep)
     launch();
     EXPECT_TRUE(test::runLoopUntil([&] { return cloud->startedDownloads() == std::vector<std::string>{away}; }));
 }
+
+TEST_F(ShellTest, EveryReturnToTheForegroundStartsTheCloudSweepAgain)
+{
+    test::TempDir container;
+    auto cloud = std::make_shared<FakeCloudProvider>(container.path());
+    CloudProvider::setShared(cloud);
+    FileOps::createDirectories(Paths::join(container.path(), "Documents"));
+    launch();
+    const auto askedFor = [&](const std::string &path) {
+        const std::vector<std::string> started = cloud->startedDownloads();
+        return std::find(started.begin(), started.end(), path) != started.end();
+    };
+    for (const std::string name : {"first.m4a", "second.m4a"}) {
+        const std::string away = Paths::join(container.path(), "Documents/" + name);
+        test::writeFile(away, "");
+        cloud->setStatus(away, CloudProvider::DownloadStatus::NotDownloaded);
+        window()->showMinimized();
+        test::runLoopFor(std::chrono::milliseconds(20));
+        EXPECT_FALSE(askedFor(away)) << name << ": not in the background";
+        window()->showNormal();
+        EXPECT_TRUE(test::runLoopUntil([&] { return askedFor(away); })) << name;
+    }
+}
