@@ -307,7 +307,8 @@ TEST_F(ListOnDeviceTest, ThePlayKeyTogglesAndStopPausesTheListAndThePreview)
     EXPECT_GT(player()->currentTime(), 0);
     EXPECT_GT(std::stod(test::playerctl({"position"})), 0);
 
-    // The preview player takes the keys while it is open; the list stays paused under it.
+    // The preview player takes the keys while it is open; the list's own player stays paused
+    // under it.
     list()->previewRowAtIndexPath(list()->tableView()->indexPathForSelectedRow());
     PeekSession *peek = files()->previewPresenter().playViewController()->session();
     ASSERT_TRUE(test::runLoopUntil([&] { return peek->isPlaying(); }));
@@ -316,7 +317,7 @@ TEST_F(ListOnDeviceTest, ThePlayKeyTogglesAndStopPausesTheListAndThePreview)
         test::playerctl({command});
         EXPECT_EQ(peek->isPlaying(), playing) << command.toStdString();
         EXPECT_EQ(test::playerctl({"status"}), playing ? "Playing" : "Paused") << command.toStdString();
-        EXPECT_TRUE(list()->paused());
+        EXPECT_FALSE(player()->playing());
     }
 
     // The preview goes: the key plays the list again.
