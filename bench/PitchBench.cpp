@@ -6,10 +6,11 @@
 //     the shift, the WAV file) against `sox … pitch CENTS` (the target's reference) and against
 //     sox doing all of the job's work (`tempo`, `vol 0.4`, `pitch`).
 // Each figure is a median of interleaved pairs with the start-up (the same work on one second)
-// subtracted on both sides. The shifter shares each block's frames among `threads` threads (0:
-// its default, up to four; 1: the calling thread alone).
+// subtracted on both sides. The shifter alone shares each block's frames among `threads` threads
+// (0: as many as the machine's load leaves idle processors for, up to four; 1: the calling
+// thread alone); the job's shifter always chooses by the load.
 //
-//   build/bench/pitch_bench [minutes=10] [pairs=5] [threads=0]
+//   build/bench/pitch_bench [minutes=10] [pairs=7] [threads=0]
 #include "bench/BenchSupport.h"
 #include "engine/EditorToWAV.h"
 #include "engine/PitchShifter.h"
@@ -29,19 +30,19 @@ namespace {
 
 // Streams a canonical 44-byte-header WAV file through the shifter as the editor does (its
 // reader's blocks, in place); the header is copied as it is.
-bool shiftFile(const std::string &inPath, const std::string &outPath, float factor)
+bool shiftFile(const std::string &inPath, const std::string &outPath, float factor, int32_t threads)
 {
     std::ifstream in(inPath, std::ios::binary);
     std::ofstream out(outPath, std::ios::binary);
     char header[44];
     if (!in.read(header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0 || !out.write(header, sizeof header))
         return false;
-    resetPitchShifter();
+    PitchShifter shifter(threads);
     std::vector<int16_t> block(AssetReader::kSamplesPerBuffer);
     while (in) {
         in.read(reinterpret_cast<char *>(block.data()), std::streamsize(block.size() * 2));
         const auto count = int32_t(in.gcount() / 2);
-        shiftPitch(factor, count, 2048, 4, 44100, block.data(), block.data());
+        shifter.shiftPitch(factor, count, 2048, 4, 44100, block.data(), block.data());
         out.write(reinterpret_cast<const char *>(block.data()), std::streamsize(count) * 2);
     }
     return bool(out);
@@ -74,8 +75,8 @@ std::function<bool()> sox(const std::string &in, const std::string &out, const s
 int main(int argc, char **argv)
 {
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    setPitchShifterThreads(argc > 3 ? std::max(0, std::atoi(argv[3])) : 0);
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int32_t threads = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
     const WorkDir dir;
     QCoreApplication app(argc, argv);
     const std::string input = dir.file("speech.wav"), shortInput = dir.file("short.wav");
@@ -83,7 +84,8 @@ int main(int argc, char **argv)
     makeSpeech(dir, 1, {"-ar", "44100"}, shortInput);
     const std::string ours = dir.file("ours.wav"), theirs = dir.file("sox.wav"), scratch = dir.file("scratch.wav");
 
-    std::printf("%d minutes of speech, WAV to WAV, shifter threads %s\n", minutes, argc > 3 ? argv[3] : "0 (default)");
+    std::printf("%d minutes of speech, WAV to WAV, shifter threads %d (0: by the load; the job's: %d now)\n", minutes,
+                threads, PitchShifter().threads());
     printHeader(pairs);
     for (const float factor : {0.75f, 1.25f, 1.5f}) {
         const std::string cents = std::to_string(std::lround(1200 * std::log2(factor)));
@@ -93,9 +95,9 @@ int main(int argc, char **argv)
         std::snprintf(name, sizeof name, "shiftPitch %.2f", factor);
         const Comparison shifter{name,
                                  "sox pitch " + cents,
-                                 [&] { return shiftFile(input, ours, factor); },
+                                 [&] { return shiftFile(input, ours, factor, threads); },
                                  sox(input, theirs, pitch),
-                                 [&] { return shiftFile(shortInput, scratch, factor); },
+                                 [&] { return shiftFile(shortInput, scratch, factor, threads); },
                                  sox(shortInput, scratch, pitch)};
         print(shifter, compare(shifter, pairs));
         std::snprintf(name, sizeof name, "voice change %.2f", factor);

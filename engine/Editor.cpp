@@ -338,7 +338,8 @@ std::shared_ptr<const Asset> Editor::runStages(std::shared_ptr<const Asset> asse
         if (stopped())
             return asset;
         length = asset->duration().seconds();
-        resetPitchShifter();
+        // A shifter of the job's own, so the loop starts it from silence.
+        pitchShifter_ = std::make_unique<PitchShifter>();
     }
     if (volumeZoom_ > 0) {
         asset = volumeZoomAsset(*asset, length);
@@ -449,7 +450,7 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
     setStarted(true);
     // Reading and the mix run a few buffers ahead of the output on a thread of their own, and the
     // voice change on a second one between them, so that reading, shifting and encoding overlap.
-    // The pitch shifter's one stream stays on its one thread.
+    // The job's pitch shifter stays on that one thread.
     ReadAhead reading([&](SampleBuffer &buffer) { return reader.readNextSampleBuffer(buffer); });
     std::optional<ReadAhead> shifting;
     if (isPitch_)
@@ -458,8 +459,8 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
             if (!read)
                 return false;
             std::swap(buffer, *read);
-            shiftPitch(pitchShift_, int32_t(buffer.samples.size()), 2048, 4, float(rate), buffer.samples.data(),
-                       buffer.samples.data());
+            pitchShifter_->shiftPitch(pitchShift_, int32_t(buffer.samples.size()), 2048, 4, float(rate),
+                                      buffer.samples.data(), buffer.samples.data());
             return true;
         });
     ReadAhead &buffers = shifting ? *shifting : reading;

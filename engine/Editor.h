@@ -15,6 +15,7 @@
 
 class AmrToMp3;
 class AssetWriter;
+class PitchShifter;
 
 // One edit or format-change job: trim, voice change, volume, speed, ringtone, mix of several
 // recordings with a volume each, join, mix of one recording over an outside file, or a plain
@@ -185,4 +186,6 @@ private:
     std::shared_ptr<AudioMix> audioMix_;
     std::shared_ptr<AmrToMp3> convert_;
     std::shared_ptr<AssetWriter> writer_;
+    // The voice change's stream, made by the pitch stage.
+    std::unique_ptr<PitchShifter> pitchShifter_;
 };

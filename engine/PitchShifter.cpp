@@ -1,15 +1,17 @@
 #include "engine/PitchShifter.h"
 
+#include "engine/VectorMath.h"
+
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <numbers>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,10 @@
 // frame after frame on one thread, and the two steps that carry values from one frame to the
 // next (the running synthesis phases and the overlap-add) run in frame order, so neither the
 // number of threads nor the way a stream is cut into calls changes a bit of the output.
+//
+// atan2, cos and sin come from the C library's vector routines where every value within their
+// error bound leads to the same single-precision result, and from the scalar routines where it
+// might not, so they too change the speed, never a bit of the output.
 
 namespace {
 
@@ -30,13 +36,6 @@ constexpr int32_t kMaxFrameSize = 8192;
 constexpr int32_t kMaxBins = kMaxFrameSize / 2 + 1;
 constexpr int32_t kMaxFrameBits = std::countr_zero(uint32_t(kMaxFrameSize));
 constexpr double kPi = std::numbers::pi;
-// The most frames worked on together: a call that completes more takes them in batches of this
-// many, which bounds the memory of their slots (some 70 kB each at 2048 samples).
-constexpr int32_t kMaxBatch = 32;
-// Threads sharing a batch by default, the calling thread's included.
-constexpr unsigned kDefaultThreads = 4;
-// Frames whose running phases are known before helpers waiting for a synthesis are woken.
-constexpr int32_t kWakeEvery = 3;
 
 // Twiddle factors of every transform pass and the bit-reversal order, for frame sizes up to the
 // largest. The pass whose butterflies span 2h values uses h factors, made by rotating (1, 0)
@@ -263,16 +262,27 @@ void toSamples(const float *values, int32_t count, int16_t *samples)
 }
 
 // Brings a phase into ±π by removing whole turns: the half turns it holds, truncated, rounded
-// away from zero to an even count. A phase too large to count its half turns in 32 bits (only
-// absurd pitch factors make one) becomes 0. Branch-free, so that loops of it vectorise.
-inline double wrapPhase(double delta)
+// away from zero to an even count (`turns`). A phase too large to count its half turns in 32 bits
+// (only absurd pitch factors make one) becomes 0, with turns outside the 32-bit range.
+// Branch-free, so that loops of it vectorise.
+struct WrappedPhase {
+    double value;
+    int64_t turns;
+};
+
+inline WrappedPhase wrap(double delta)
 {
     const double halfTurns = delta / kPi;
     const bool countable = std::abs(halfTurns) < 0x1p31;
     auto turns = static_cast<int32_t>(countable ? halfTurns : 0.0);
     const int32_t odd = turns & 1;
     turns += turns >= 0 ? odd : -odd;
-    return countable ? delta - kPi * double(turns) : 0.0;
+    return {countable ? delta - kPi * double(turns) : 0.0, countable ? turns : INT64_MAX};
+}
+
+inline double wrapPhase(double delta)
+{
+    return wrap(delta).value;
 }
 
 // Whether a bin moved to `target` by the pitch factor lies in the spectrum (0 to half).
@@ -298,14 +308,18 @@ struct FrameSlot {
     // transform's butterflies run on contiguous values.
     std::vector<float> re;
     std::vector<float> im;
-    std::vector<double> phase; // of each kept bin
+    // The phase of each kept bin: atan2 by the vector routine, within its error bound of the
+    // scalar routine's result and rounding to the same float.
+    std::vector<double> phase;
     std::vector<float> analysisFrequency;
     std::vector<float> analysisMagnitude;
     std::vector<float> synthesisFrequency;
     std::vector<float> synthesisMagnitude;
     std::vector<double> phaseAdvance; // of each synthesis bin over one step
     std::vector<float> sumPhase;      // the running phases the frame is built with
-    std::vector<double> output;       // the windowed, scaled frame the overlap-add sums
+    std::vector<double> cosine;       // of the running phases, by the vector routine
+    std::vector<double> sine;
+    std::vector<double> output; // the windowed, scaled frame the overlap-add sums
 
     void fit(const Frame &f)
     {
@@ -321,12 +335,160 @@ struct FrameSlot {
         synthesisMagnitude.assign(bins, 0.0f);
         phaseAdvance.assign(bins, 0.0);
         sumPhase.assign(bins, 0.0f);
+        cosine.assign(bins, 0.0);
+        sine.assign(bins, 0.0);
         output.assign(f.size, 0.0);
     }
 };
 
-// The process-wide state of the one stream being shifted.
-struct PitchShifterState {
+// The low and high ends of the values a vector routine's result stands for.
+struct Bounds {
+    double low;
+    double high;
+};
+
+Bounds around(double approximation)
+{
+    const double error = vectormath::errorBound(approximation);
+    return {approximation - error, approximation + error};
+}
+
+// A bin's true frequency from its phase now and one step before, in single precision, and the
+// turns removed on the way. For a fixed number of turns it never decreases as the phase grows.
+struct BinFrequency {
+    float frequency;
+    int64_t turns;
+};
+
+inline BinFrequency binFrequency(const Frame &f, int32_t k, double phase, float lastPhase)
+{
+    double delta = phase - lastPhase;
+    delta -= k * f.expectedAdvance;
+    const WrappedPhase wrapped = wrap(delta);
+    const double deviation = f.oversampling * wrapped.value / (2.0 * kPi);
+    return {float(k * f.frequencyPerBin + deviation * f.frequencyPerBin), wrapped.turns};
+}
+
+// magnitude × cos or sin of a phase, rounded to float, from the vector routine's approximation
+// where every value within its error bound rounds to the same float (the product grows with the
+// value, as magnitude is never negative), else from the scalar routine.
+template<typename Scalar>
+float scaledByPhase(double magnitude, double approximation, double phase, Scalar scalar)
+{
+    const Bounds b = around(approximation);
+    const auto low = float(magnitude * b.low);
+    return low == float(magnitude * b.high) ? low : float(magnitude * scalar(phase));
+}
+
+// Runs a task over an index range on the calling thread and on helper threads that wait,
+// asleep, for the next range: each index is taken by one thread, and run() returns when every
+// index has run. With no helpers the calling thread runs them all in order.
+class ForkJoin {
+public:
+    using Task = std::function<void(int32_t)>;
+
+    explicit ForkJoin(int32_t helpers)
+    {
+        for (int32_t i = 0; i < helpers; ++i)
+            threads_.emplace_back([this] { serve(); });
+    }
+
+    ~ForkJoin()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &thread : threads_)
+            thread.join();
+    }
+
+    int32_t threads() const { return int32_t(threads_.size()) + 1; }
+
+    void run(int32_t count, const Task &task)
+    {
+        if (threads_.empty() || count < 2) {
+            for (int32_t i = 0; i < count; ++i)
+                task(i);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            task_ = &task;
+            count_ = count;
+            next_ = 0;
+            ++round_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        task_ = nullptr; // a helper waking late finds nothing to join
+    }
+
+private:
+    // Takes indices until none is left.
+    void work()
+    {
+        for (int32_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;)
+            (*task_)(i);
+    }
+
+    void serve()
+    {
+        uint64_t served = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || (task_ && round_ != served); });
+            if (stopping_)
+                return;
+            served = round_;
+            ++busy_;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (--busy_ == 0)
+                done_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const Task *task_ = nullptr; // of the round running, while it runs
+    int32_t count_ = 0;
+    std::atomic<int32_t> next_{0};
+    uint64_t round_ = 0;
+    int32_t busy_ = 0; // helpers working on the round
+    bool stopping_ = false;
+};
+
+// Threads for a new shifter: the calling thread, and a helper for each processor that the
+// machine's load leaves idle besides two for the job's reading and writing, at most three. On a
+// busy machine helpers would only take turns with the calling thread and cost their hand-overs.
+int32_t threadsForIdleProcessors()
+{
+    double load = 0;
+    if (getloadavg(&load, 1) != 1)
+        return 1;
+    const int idle = int(std::thread::hardware_concurrency()) - int(std::ceil(load)) - 2;
+    return 1 + std::clamp(idle, 0, 3);
+}
+
+// The most frames worked on together: a call that completes more takes them in batches of this
+// many, which bounds the memory of their slots (some 80 kB each at 2048 samples).
+constexpr int32_t kMaxBatch = 32;
+
+} // namespace
+
+struct PitchShifter::State {
+    explicit State(int32_t threads)
+        : team(threads - 1)
+    {
+    }
+
     // The input not yet consumed: the last frame's final N − step samples, then the samples of
     // the next frame received so far. A call appends its samples and takes whole frames.
     std::vector<float> input;
@@ -347,46 +509,70 @@ struct PitchShifterState {
     int32_t frameSize = 0; // of the stream the arrays hold
     int32_t oversampling = 0;
     std::vector<FrameSlot> slots; // one for each frame of a batch
-};
+    ForkJoin team;
 
-PitchShifterState state;
+    void startStream(const Frame &f);
+    void recallPhases(int32_t kept);
+    void processFrames(const Frame &f, float pitchShift, int32_t kept, const float *samples, int32_t count);
+    void retireOutput(const Frame &f, int32_t count);
+
+    // The steps of one frame, in their order.
+    void analyse(const Frame &f, int32_t kept, const float *samples, FrameSlot &s) const;
+    template<typename Phase>
+    void measure(const Frame &f, int32_t kept, const Phase *lastPhases, FrameSlot &s) const;
+    void shift(const Frame &f, float pitchShift, int32_t kept, FrameSlot &s) const;
+    void advancePhases(const Frame &f, FrameSlot &s) const;
+    void accumulatePhases(const Frame &f, FrameSlot &s);
+    void synthesise(const Frame &f, FrameSlot &s) const;
+    void overlapAdd(const Frame &f, const FrameSlot &s, float *sum) const;
+};
 
 // Windows the N samples from `samples` on, straight into bit-reversed order, transforms them and
 // takes the phase of each kept bin.
-void analyse(const Frame &f, int32_t kept, const float *samples, FrameSlot &s)
+void PitchShifter::State::analyse(const Frame &f, int32_t kept, const float *samples, FrameSlot &s) const
 {
     float *re = s.re.data();
     float *im = s.im.data();
     for (int32_t c = 0; c < f.size; ++c) {
-        const int32_t k = state.reversed[c];
-        re[c] = float(samples[k] * state.window[k]);
+        const int32_t k = reversed[c];
+        re[c] = float(samples[k] * window[k]);
     }
     std::fill_n(im, f.size, 0.0f);
     butterflies<1>(re, im, f.size, -1);
-    for (int32_t k = 0; k < kept; ++k)
-        s.phase[k] = std::atan2(double(im[k]), double(re[k]));
+    vectormath::atan2(im, re, kept, s.phase.data());
+    // The next frame takes this phase as a float: where the scalar routine's result might round
+    // to another one, it is asked.
+    for (int32_t k = 0; k < kept; ++k) {
+        const Bounds b = around(s.phase[k]);
+        if (float(b.low) != float(b.high))
+            s.phase[k] = std::atan2(double(im[k]), double(re[k]));
+    }
 }
 
 // Frequency and magnitude of each kept bin, from its phase and the last frame's phase of it as
-// the stream keeps it: in single precision.
+// the stream keeps it: in single precision. The frequency is the scalar routine's phase's: the
+// vector routine's is kept where every phase within its error bound gives the same frequency.
 template<typename Phase>
-void measure(const Frame &f, int32_t kept, const Phase *lastPhase, FrameSlot &s)
+void PitchShifter::State::measure(const Frame &f, int32_t kept, const Phase *lastPhases, FrameSlot &s) const
 {
     for (int32_t k = 0; k < kept; ++k) {
         const double real = s.re[k];
         const double imag = s.im[k];
         const double magnitude = 2.0 * std::sqrt(real * real + imag * imag);
-        double delta = s.phase[k] - float(lastPhase[k]);
-        delta -= k * f.expectedAdvance;
-        delta = f.oversampling * wrapPhase(delta) / (2.0 * kPi);
-        s.analysisFrequency[k] = float(k * f.frequencyPerBin + delta * f.frequencyPerBin);
+        const auto lastPhase = float(lastPhases[k]);
+        const Bounds b = around(s.phase[k]);
+        const BinFrequency low = binFrequency(f, k, b.low, lastPhase);
+        const BinFrequency high = binFrequency(f, k, b.high, lastPhase);
+        s.analysisFrequency[k] = low.frequency == high.frequency && low.turns == high.turns
+            ? low.frequency
+            : binFrequency(f, k, std::atan2(imag, real), lastPhase).frequency;
         s.analysisMagnitude[k] = float(magnitude);
     }
 }
 
 // Moves each kept bin to the bin of its shifted frequency, in single precision; where several
 // land on one bin, their magnitudes add up and the last one's frequency stays.
-void shift(const Frame &f, float pitchShift, int32_t kept, FrameSlot &s)
+void PitchShifter::State::shift(const Frame &f, float pitchShift, int32_t kept, FrameSlot &s) const
 {
     std::fill_n(s.synthesisMagnitude.data(), f.half + 1, 0.0f);
     std::fill_n(s.synthesisFrequency.data(), f.half + 1, 0.0f);
@@ -398,7 +584,7 @@ void shift(const Frame &f, float pitchShift, int32_t kept, FrameSlot &s)
 }
 
 // How far each synthesis bin's phase advances over one step at its frequency.
-void advancePhases(const Frame &f, FrameSlot &s)
+void PitchShifter::State::advancePhases(const Frame &f, FrameSlot &s) const
 {
     for (int32_t k = 0; k <= f.half; ++k) {
         const double deviation = (s.synthesisFrequency[k] - k * f.frequencyPerBin) / f.frequencyPerBin;
@@ -407,361 +593,135 @@ void advancePhases(const Frame &f, FrameSlot &s)
 }
 
 // Advances the stream's running phases by the frame's: the step that takes the frames in order.
-void accumulatePhases(const Frame &f, FrameSlot &s)
+void PitchShifter::State::accumulatePhases(const Frame &f, FrameSlot &s)
 {
     for (int32_t k = 0; k <= f.half; ++k) {
         // Kept within one turn: a single-precision phase that grew with every frame would lose
         // its fraction within seconds and turn the output into noise.
-        state.sumPhase[k] = float(wrapPhase(state.sumPhase[k] + s.phaseAdvance[k]));
-        s.sumPhase[k] = state.sumPhase[k];
+        sumPhase[k] = float(wrapPhase(sumPhase[k] + s.phaseAdvance[k]));
+        s.sumPhase[k] = sumPhase[k];
     }
 }
 
 // Builds the shifted frame: its spectrum from the synthesis magnitudes and running phases, in
 // bit-reversed order, with the negative frequencies empty; then the inverse transform, windowed
 // and scaled for the overlap-add.
-void synthesise(const Frame &f, FrameSlot &s)
+void PitchShifter::State::synthesise(const Frame &f, FrameSlot &s) const
 {
     float *re = s.re.data();
     float *im = s.im.data();
     std::fill_n(re, f.size, 0.0f);
     std::fill_n(im, f.size, 0.0f);
+    vectormath::cosSin(s.sumPhase.data(), f.half + 1, s.cosine.data(), s.sine.data());
     for (int32_t k = 0; k <= f.half; ++k) {
-        // An empty bin contributes zeros whatever its phase: no sine and cosine for it.
+        // An empty bin contributes zeros whatever its phase.
         const double magnitude = s.synthesisMagnitude[k];
         if (magnitude == 0)
             continue;
         const double phase = s.sumPhase[k];
-        re[state.reversed[k]] = float(magnitude * std::cos(phase));
-        im[state.reversed[k]] = float(magnitude * std::sin(phase));
+        re[reversed[k]] = scaledByPhase(magnitude, s.cosine[k], phase, [](double x) { return std::cos(x); });
+        im[reversed[k]] = scaledByPhase(magnitude, s.sine[k], phase, [](double x) { return std::sin(x); });
     }
     butterflies<1>(re, im, f.size, 1);
     const double scale = double(f.half * f.oversampling);
     for (int32_t k = 0; k < f.size; ++k)
-        s.output[k] = 2.0 * state.window[k] * re[k] / scale;
+        s.output[k] = 2.0 * window[k] * re[k] / scale;
 }
 
-// Adds a frame to the output from `accumulator` on; frames come in order, each sum rounded.
-void overlapAdd(const Frame &f, const FrameSlot &s, float *accumulator)
+// Adds a frame to the output from `sum` on; frames come in order, each sum rounded.
+void PitchShifter::State::overlapAdd(const Frame &f, const FrameSlot &s, float *sum) const
 {
     for (int32_t k = 0; k < f.size; ++k)
-        accumulator[k] = float(accumulator[k] + s.output[k]);
+        sum[k] = float(sum[k] + s.output[k]);
 }
-
-// Frames to be taken from both ends: the thread that leads a batch takes them from the end it
-// needs first, helpers from the other, so that each works on what the other needs last and the
-// leader seldom waits for a frame a helper is still working on.
-class FrameQueue {
-public:
-    explicit FrameQueue(int32_t count)
-        : ends_(uint64_t(count) << 32)
-    {
-    }
-
-    // The first frame left, if it lies below `limit`.
-    bool takeFirst(int32_t limit, int32_t &frame)
-    {
-        uint64_t ends = ends_.load(std::memory_order_relaxed);
-        for (;;) {
-            const auto first = int32_t(ends & 0xffffffffu);
-            if (first >= int32_t(ends >> 32) || first >= limit)
-                return false;
-            if (ends_.compare_exchange_weak(ends, ends + 1, std::memory_order_relaxed)) {
-                frame = first;
-                return true;
-            }
-        }
-    }
-
-    // The last frame left.
-    bool takeLast(int32_t &frame)
-    {
-        uint64_t ends = ends_.load(std::memory_order_relaxed);
-        for (;;) {
-            const auto end = int32_t(ends >> 32);
-            if (int32_t(ends & 0xffffffffu) >= end)
-                return false;
-            if (ends_.compare_exchange_weak(ends, ends - (uint64_t(1) << 32), std::memory_order_relaxed)) {
-                frame = end - 1;
-                return true;
-            }
-        }
-    }
-
-    bool empty() const
-    {
-        const uint64_t ends = ends_.load(std::memory_order_relaxed);
-        return int32_t(ends & 0xffffffffu) >= int32_t(ends >> 32);
-    }
-
-private:
-    std::atomic<uint64_t> ends_; // the first frame left in the low half, the end in the high half
-};
-
-// The frames one call completes, in order. A frame's analysis needs only its input; its
-// frequencies need its own phases and the last frame's; its running phases need the last
-// frame's; its synthesis needs only its running phases; the overlap-add needs the frames in
-// order. The thread that leads the batch takes the two ordered steps, and the analyses from the
-// first frame on and the syntheses from the last one back while it waits; helpers take
-// syntheses as they become ready and analyses from the last frame back. A frame's frequencies
-// are measured by whoever finishes the second of the two analyses they need.
-class Batch {
-public:
-    Batch(const Frame &f, float pitchShift, int32_t kept, const float *input, int32_t count, float *accumulator)
-        : f_(f), pitchShift_(pitchShift), kept_(kept), input_(input), count_(count), accumulator_(accumulator),
-          analyses_(count), syntheses_(count)
-    {
-        for (int32_t j = 0; j < count; ++j) {
-            awaited_[j].store(j == 0 ? 1 : 2, std::memory_order_relaxed);
-            measured_[j].store(0, std::memory_order_relaxed);
-            synthesised_[j].store(0, std::memory_order_relaxed);
-        }
-    }
-
-    // Returns when every frame is added to the output.
-    void lead()
-    {
-        int32_t j = 0;
-        for (int32_t next = 0; next < count_; ++next) {
-            while (measured_[next].load(std::memory_order_acquire) == 0) {
-                if (analyses_.takeFirst(count_, j))
-                    analyse(j);
-                else
-                    measured_[next].wait(0, std::memory_order_acquire);
-            }
-            accumulatePhases(f_, state.slots[next]);
-            ordered_.store(next + 1, std::memory_order_release);
-            // Helpers that found nothing to do are woken for a few syntheses at a time.
-            if ((next + 1) % kWakeEvery == 0 || next + 1 == count_)
-                ordered_.notify_all();
-        }
-        for (int32_t next = 0; next < count_; ++next) {
-            while (synthesised_[next].load(std::memory_order_acquire) == 0) {
-                if (syntheses_.takeLast(j))
-                    synthesise(j);
-                else
-                    synthesised_[next].wait(0, std::memory_order_acquire);
-            }
-            overlapAdd(f_, state.slots[next], accumulator_ + next * f_.step);
-        }
-    }
-
-    // Returns when every frame's work is taken.
-    void help()
-    {
-        for (int32_t j = 0;;) {
-            const int32_t ordered = ordered_.load(std::memory_order_acquire);
-            if (syntheses_.takeFirst(ordered, j))
-                synthesise(j);
-            else if (analyses_.takeLast(j))
-                analyse(j);
-            else if (syntheses_.empty())
-                return;
-            else
-                ordered_.wait(ordered, std::memory_order_acquire);
-        }
-    }
-
-private:
-    void analyse(int32_t j)
-    {
-        FrameSlot &s = state.slots[j];
-        ::analyse(f_, kept_, input_ + j * f_.step, s);
-        if (j == count_ - 1) {
-            std::copy(s.re.begin() + kept_, s.re.begin() + f_.half + 1, state.previousRe + kept_);
-            std::copy(s.im.begin() + kept_, s.im.begin() + f_.half + 1, state.previousIm + kept_);
-        }
-        for (const int32_t next : {j, j + 1})
-            if (next < count_ && awaited_[next].fetch_sub(1, std::memory_order_acq_rel) == 1)
-                measure(next);
-    }
-
-    void measure(int32_t j)
-    {
-        FrameSlot &s = state.slots[j];
-        if (j == 0)
-            ::measure(f_, kept_, state.lastPhase, s);
-        else
-            ::measure(f_, kept_, state.slots[j - 1].phase.data(), s);
-        shift(f_, pitchShift_, kept_, s);
-        advancePhases(f_, s);
-        measured_[j].store(1, std::memory_order_release);
-        measured_[j].notify_all();
-    }
-
-    void synthesise(int32_t j)
-    {
-        ::synthesise(f_, state.slots[j]);
-        synthesised_[j].store(1, std::memory_order_release);
-        synthesised_[j].notify_all();
-    }
-
-    const Frame &f_;
-    const float pitchShift_;
-    const int32_t kept_;
-    const float *const input_; // frame j reads N samples from j · step on
-    const int32_t count_;
-    float *const accumulator_; // frame j is added from j · step on
-    FrameQueue analyses_;
-    FrameQueue syntheses_;
-    std::atomic<int32_t> ordered_{0}; // frames whose running phases are known
-    std::array<std::atomic<int32_t>, kMaxBatch> awaited_;     // analyses a frame's frequencies wait for
-    std::array<std::atomic<int32_t>, kMaxBatch> measured_;    // 1 once a frame's frequencies are known
-    std::array<std::atomic<int32_t>, kMaxBatch> synthesised_; // 1 once a frame's output is ready
-};
-
-// The helper threads that join the calling thread on a batch: started with the first batch
-// that has more than one frame, joined when their number changes or the process ends. A batch
-// ends when its last frame is added; the helpers that worked on it leave it on their own time,
-// and the next batch waits for them before it takes its place.
-class Helpers {
-public:
-    Helpers()
-        : threads_(defaultThreads())
-    {
-    }
-
-    static int32_t defaultThreads()
-    {
-        return int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultThreads));
-    }
-
-    ~Helpers()
-    {
-        stop();
-    }
-
-    void setThreads(int32_t threads)
-    {
-        stop();
-        threads_ = threads;
-    }
-
-    // Shifts `count` frames whose input starts at `input`, adding them to `accumulator`.
-    void run(const Frame &f, float pitchShift, int32_t kept, const float *input, int32_t count, float *accumulator)
-    {
-        const bool shared = threads_ > 1 && count > 1;
-        while (shared && int32_t(helpers_.size()) < threads_ - 1)
-            helpers_.emplace_back([this] { serve(); });
-        {
-            std::unique_lock lock(mutex_);
-            idle_.wait(lock, [this] { return busy_ == 0; });
-            batch_.emplace(f, pitchShift, kept, input, count, accumulator);
-            open_ = shared;
-            ++generation_;
-        }
-        if (shared)
-            wake_.notify_all();
-        batch_->lead();
-        if (shared) {
-            const std::lock_guard lock(mutex_);
-            open_ = false;
-        }
-    }
-
-private:
-    void serve()
-    {
-        std::unique_lock lock(mutex_);
-        uint64_t served = 0;
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || (open_ && generation_ != served); });
-            if (stopping_)
-                return;
-            served = generation_;
-            ++busy_;
-            lock.unlock();
-            batch_->help();
-            lock.lock();
-            if (--busy_ == 0)
-                idle_.notify_all();
-        }
-    }
-
-    void stop()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread &helper : helpers_)
-            helper.join();
-        helpers_.clear();
-        stopping_ = false;
-    }
-
-    int32_t threads_; // the calling thread's included
-    std::vector<std::thread> helpers_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::optional<Batch> batch_; // the last batch
-    bool open_ = false;          // while the last batch takes helpers
-    uint64_t generation_ = 0;    // of the last batch
-    int32_t busy_ = 0;           // helpers working on it
-    bool stopping_ = false;
-};
-
-Helpers helpers;
 
 // Brings back the last phase of bins the last frame did not analyse and this call's factor keeps.
-void recallPhases(int32_t kept)
+void PitchShifter::State::recallPhases(int32_t kept)
 {
-    for (int32_t k = state.phasesKnown; k < kept; ++k)
-        state.lastPhase[k] = float(std::atan2(double(state.previousIm[k]), double(state.previousRe[k])));
+    for (int32_t k = phasesKnown; k < kept; ++k)
+        lastPhase[k] = float(std::atan2(double(previousIm[k]), double(previousRe[k])));
 }
 
-// Shifts `count` frames whose input starts at `input`, adding them to the accumulator, which
-// they lengthen by their steps.
-void processFrames(const Frame &f, float pitchShift, int32_t kept, const float *input, int32_t count)
+// Shifts `count` frames whose input starts at `samples`, adding them to the accumulator, which
+// they lengthen by their steps. A frame's analysis needs only its input, its frequencies its own
+// phases and the last frame's, its synthesis only its running phases: those steps run side by
+// side on the team. The two steps that carry values from frame to frame (the running phases and
+// the overlap-add) run in frame order.
+void PitchShifter::State::processFrames(const Frame &f, float pitchShift, int32_t kept, const float *samples,
+                                        int32_t count)
 {
-    if (state.slots.size() < size_t(count))
-        state.slots.resize(count);
+    if (slots.size() < size_t(count))
+        slots.resize(count);
     for (int32_t j = 0; j < count; ++j)
-        state.slots[j].fit(f);
-    state.accumulator.resize(size_t(count * f.step + f.size));
-    helpers.run(f, pitchShift, kept, input, count, state.accumulator.data());
-    const FrameSlot &last = state.slots[count - 1];
+        slots[j].fit(f);
+    accumulator.resize(size_t(count * f.step + f.size));
+    team.run(count, [&](int32_t j) { analyse(f, kept, samples + j * f.step, slots[j]); });
+    const FrameSlot &last = slots[count - 1];
+    std::copy(last.re.begin() + kept, last.re.begin() + f.half + 1, previousRe + kept);
+    std::copy(last.im.begin() + kept, last.im.begin() + f.half + 1, previousIm + kept);
+    team.run(count, [&](int32_t j) {
+        FrameSlot &s = slots[j];
+        if (j == 0)
+            measure(f, kept, lastPhase, s);
+        else
+            measure(f, kept, slots[j - 1].phase.data(), s);
+        shift(f, pitchShift, kept, s);
+        advancePhases(f, s);
+    });
+    for (int32_t j = 0; j < count; ++j)
+        accumulatePhases(f, slots[j]);
+    team.run(count, [&](int32_t j) { synthesise(f, slots[j]); });
+    for (int32_t j = 0; j < count; ++j)
+        overlapAdd(f, slots[j], accumulator.data() + j * f.step);
     for (int32_t k = 0; k < kept; ++k)
-        state.lastPhase[k] = float(last.phase[k]);
-    state.phasesKnown = kept;
+        lastPhase[k] = float(last.phase[k]);
+    phasesKnown = kept;
 }
 
 // Keeps the step the last of `count` frames completed and drops what they completed.
-void retireOutput(const Frame &f, int32_t count)
+void PitchShifter::State::retireOutput(const Frame &f, int32_t count)
 {
-    const auto completed = state.accumulator.begin() + count * f.step;
-    std::copy(completed - f.step, completed, state.lastOutput);
-    state.accumulator.erase(state.accumulator.begin(), completed);
+    const auto completed = accumulator.begin() + count * f.step;
+    std::copy(completed - f.step, completed, lastOutput);
+    accumulator.erase(accumulator.begin(), completed);
 }
 
-void startStream(const Frame &f)
+void PitchShifter::State::startStream(const Frame &f)
 {
-    if (state.initialized && (state.frameSize != f.size || state.oversampling != f.oversampling))
-        resetPitchShifter();
-    if (state.initialized)
+    if (initialized && (frameSize != f.size || oversampling != f.oversampling))
+        initialized = false;
+    if (initialized)
         return;
-    state.input.assign(f.latency, 0.0f);
-    state.accumulator.assign(f.size, 0.0f);
-    std::memset(state.lastOutput, 0, sizeof state.lastOutput);
-    std::memset(state.lastPhase, 0, sizeof state.lastPhase);
-    std::memset(state.sumPhase, 0, sizeof state.sumPhase);
-    state.phasesKnown = kMaxBins;
+    input.assign(f.latency, 0.0f);
+    accumulator.assign(f.size, 0.0f);
+    std::memset(lastOutput, 0, sizeof lastOutput);
+    std::memset(lastPhase, 0, sizeof lastPhase);
+    std::memset(sumPhase, 0, sizeof sumPhase);
+    phasesKnown = kMaxBins;
     const TransformTables &tables = transformTables();
     for (int32_t k = 0; k < f.size; ++k) {
-        state.window[k] = -0.5 * std::cos(2.0 * kPi * k / f.size) + 0.5;
-        state.reversed[k] = tables.reversed[k] >> (kMaxFrameBits - frameBits(f.size));
+        window[k] = -0.5 * std::cos(2.0 * kPi * k / f.size) + 0.5;
+        reversed[k] = tables.reversed[k] >> (kMaxFrameBits - frameBits(f.size));
     }
-    state.initialized = true;
-    state.frameSize = f.size;
-    state.oversampling = f.oversampling;
+    initialized = true;
+    frameSize = f.size;
+    oversampling = f.oversampling;
 }
 
-} // namespace
+PitchShifter::PitchShifter(int32_t threads)
+    : state_(std::make_unique<State>(threads > 0 ? std::min(threads, 64) : threadsForIdleProcessors()))
+{
+}
 
-void shiftPitch(float pitchShift, int32_t sampleCount, int32_t frameSize, int32_t oversampling,
-                float sampleRate, const int16_t *input, int16_t *output)
+PitchShifter::~PitchShifter() = default;
+
+int32_t PitchShifter::threads() const
+{
+    return state_->team.threads();
+}
+
+void PitchShifter::shiftPitch(float pitchShift, int32_t sampleCount, int32_t frameSize, int32_t oversampling,
+                              float sampleRate, const int16_t *input, int16_t *output)
 {
     if (sampleCount <= 0)
         return;
@@ -770,27 +730,33 @@ void shiftPitch(float pitchShift, int32_t sampleCount, int32_t frameSize, int32_
             std::memmove(output, input, size_t(sampleCount) * sizeof(int16_t));
         return;
     }
+    State &s = *state_;
     const Frame f(frameSize, oversampling, sampleRate);
-    startStream(f);
+    s.startStream(f);
     // All of the input is taken before any output is written, which keeps an in-place call exact.
-    const auto buffered = int32_t(state.input.size());
-    state.input.resize(size_t(buffered) + size_t(sampleCount));
-    std::copy_n(input, sampleCount, state.input.begin() + buffered);
+    const auto buffered = int32_t(s.input.size());
+    s.input.resize(size_t(buffered) + size_t(sampleCount));
+    std::copy_n(input, sampleCount, s.input.begin() + buffered);
     const int32_t frames = (buffered + sampleCount - f.latency) / f.step;
     // The samples before the first frame this call completes are the last frame's output.
     const int32_t before = std::min(sampleCount, f.size - buffered);
-    toSamples(state.lastOutput + buffered - f.latency, before, output);
+    toSamples(s.lastOutput + buffered - f.latency, before, output);
     const int32_t kept = keptBins(f, pitchShift);
     if (frames > 0)
-        recallPhases(kept);
+        s.recallPhases(kept);
     for (int32_t first = 0; first < frames; first += kMaxBatch) {
         const int32_t count = std::min(kMaxBatch, frames - first);
-        processFrames(f, pitchShift, kept, state.input.data() + first * f.step, count);
+        s.processFrames(f, pitchShift, kept, s.input.data() + first * f.step, count);
         const int32_t done = before + first * f.step;
-        toSamples(state.accumulator.data(), std::min(count * f.step, sampleCount - done), output + done);
-        retireOutput(f, count);
+        toSamples(s.accumulator.data(), std::min(count * f.step, sampleCount - done), output + done);
+        s.retireOutput(f, count);
     }
-    state.input.erase(state.input.begin(), state.input.begin() + frames * f.step);
+    s.input.erase(s.input.begin(), s.input.begin() + frames * f.step);
+}
+
+void PitchShifter::resetPitchShifter()
+{
+    state_->initialized = false;
 }
 
 void shiftPitchFFT(float *buffer, int32_t frameSize, int32_t sign)
@@ -799,14 +765,4 @@ void shiftPitchFFT(float *buffer, int32_t frameSize, int32_t sign)
         return;
     reorder<2>(buffer, buffer + 1, frameSize);
     butterflies<2>(buffer, buffer + 1, frameSize, sign);
-}
-
-void resetPitchShifter()
-{
-    state.initialized = false;
-}
-
-void setPitchShifterThreads(int32_t threads)
-{
-    helpers.setThreads(threads == 0 ? Helpers::defaultThreads() : std::clamp(threads, 1, 64));
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,12 +55,13 @@ Samples tones(std::initializer_list<double> frequencies, double amplitude, int c
 // last size repeats until the signal ends).
 Samples shifted(const Samples &input, float factor, int rate = 44100, std::vector<int> blocks = {4096})
 {
-    resetPitchShifter();
+    PitchShifter shifter;
     Samples output(input.size());
     size_t done = 0;
     for (size_t b = 0; done < input.size(); ++b) {
         const size_t count = std::min<size_t>(blocks[std::min(b, blocks.size() - 1)], input.size() - done);
-        shiftPitch(factor, int32_t(count), kFrameSize, kOversampling, float(rate), input.data() + done, output.data() + done);
+        shifter.shiftPitch(factor, int32_t(count), kFrameSize, kOversampling, float(rate), input.data() + done,
+                           output.data() + done);
         done += count;
     }
     return output;
@@ -136,12 +138,12 @@ TEST(PitchShifter, MatchesReferenceWhenTheFactorChanges)
     PitchShifterReference reference;
     Samples expected(input.size());
     Samples actual(input.size());
-    resetPitchShifter();
+    PitchShifter shifter;
     for (size_t done = 0, block = 0; done < input.size(); done += 3000, ++block) {
         const auto count = int32_t(std::min<size_t>(3000, input.size() - done));
         const float factor = factors[block % factors.size()];
         reference.shift(factor, count, kFrameSize, kOversampling, 44100, input.data() + done, expected.data() + done);
-        shiftPitch(factor, count, kFrameSize, kOversampling, 44100, input.data() + done, actual.data() + done);
+        shifter.shiftPitch(factor, count, kFrameSize, kOversampling, 44100, input.data() + done, actual.data() + done);
     }
     EXPECT_EQ(actual, expected);
 }
@@ -192,8 +194,8 @@ TEST(PitchShifter, BlocksJoinIntoOneStream)
 
     // Input and output in one buffer, as the editor calls it.
     Samples inPlace = input;
-    resetPitchShifter();
-    shiftPitch(1.5f, int32_t(inPlace.size()), kFrameSize, kOversampling, 44100, inPlace.data(), inPlace.data());
+    PitchShifter shifter;
+    shifter.shiftPitch(1.5f, int32_t(inPlace.size()), kFrameSize, kOversampling, 44100, inPlace.data(), inPlace.data());
     EXPECT_EQ(inPlace, whole);
 }
 
@@ -203,10 +205,12 @@ TEST(PitchShifter, ResetStartsFromSilence)
     const Samples second = tones({300.1}, 4000, 8000);
     const Samples fresh = shifted(second, 2.0f);
 
-    shifted(first, 2.0f);
+    PitchShifter shifter;
+    Samples firstOutput(first.size());
+    shifter.shiftPitch(2.0f, int32_t(first.size()), kFrameSize, kOversampling, 44100, first.data(), firstOutput.data());
     Samples after(second.size());
-    resetPitchShifter();
-    shiftPitch(2.0f, int32_t(second.size()), kFrameSize, kOversampling, 44100, second.data(), after.data());
+    shifter.resetPitchShifter();
+    shifter.shiftPitch(2.0f, int32_t(second.size()), kFrameSize, kOversampling, 44100, second.data(), after.data());
     EXPECT_EQ(after, fresh);
     EXPECT_TRUE(std::all_of(after.begin(), after.begin() + 512, [](int16_t s) { return s == 0; }));
 }
@@ -241,13 +245,13 @@ TEST(PitchShifter, RejectsParametersOutOfRange)
                                   {2048, 4096, 44100}, {2048, 4, 0}, {2048, 4, NAN}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.frameSize << " " << c.oversampling << " " << c.rate);
-        resetPitchShifter();
+        PitchShifter shifter;
         Samples output(input.size());
-        shiftPitch(1.25f, 5000, kFrameSize, kOversampling, 44100, input.data(), output.data());
+        shifter.shiftPitch(1.25f, 5000, kFrameSize, kOversampling, 44100, input.data(), output.data());
         Samples block(input.begin(), input.begin() + 3000);
-        shiftPitch(1.25f, int32_t(block.size()), c.frameSize, c.oversampling, c.rate, block.data(), block.data());
+        shifter.shiftPitch(1.25f, int32_t(block.size()), c.frameSize, c.oversampling, c.rate, block.data(), block.data());
         EXPECT_TRUE(std::equal(block.begin(), block.end(), input.begin()));
-        shiftPitch(1.25f, int32_t(input.size() - 5000), kFrameSize, kOversampling, 44100, input.data() + 5000, output.data() + 5000);
+        shifter.shiftPitch(1.25f, int32_t(input.size() - 5000), kFrameSize, kOversampling, 44100, input.data() + 5000, output.data() + 5000);
         EXPECT_EQ(output, expected);
     }
 }
@@ -257,12 +261,14 @@ TEST(PitchShifter, NewFrameSizeStartsANewStream)
 {
     const Samples input = tones({440}, 8000, 12000);
     Samples expected(input.size());
-    resetPitchShifter();
-    shiftPitch(2.0f, int32_t(input.size()), 1024, 4, 44100, input.data(), expected.data());
+    PitchShifter fresh;
+    fresh.shiftPitch(2.0f, int32_t(input.size()), 1024, 4, 44100, input.data(), expected.data());
 
-    shifted(tones({700}, 8000, 5000), 2.0f);
+    PitchShifter used;
+    Samples earlier = tones({700}, 8000, 5000);
+    used.shiftPitch(2.0f, int32_t(earlier.size()), kFrameSize, kOversampling, 44100, earlier.data(), earlier.data());
     Samples output(input.size());
-    shiftPitch(2.0f, int32_t(input.size()), 1024, 4, 44100, input.data(), output.data());
+    used.shiftPitch(2.0f, int32_t(input.size()), 1024, 4, 44100, input.data(), output.data());
     EXPECT_EQ(output, expected);
 }
 
@@ -330,23 +336,22 @@ static void expectSameSamplesWithThreads(const Samples &input, float before, flo
     reference.shift(after, int32_t(input.size()) - middle, kFrameSize, kOversampling, 44100, input.data() + middle,
                     expected.data() + middle);
     for (const int32_t threads : {1, 4}) {
-        setPitchShifterThreads(threads);
         for (const int32_t blockSize : blockSizes) {
             SCOPED_TRACE(testing::Message() << before << " then " << after << ", " << threads << " threads, blocks of "
                                             << blockSize);
             Samples output = input;
-            resetPitchShifter();
+            PitchShifter shifter(threads);
+            ASSERT_EQ(shifter.threads(), threads);
             for (int32_t done = 0; done < int32_t(input.size());) {
                 const int32_t end = done < middle ? middle : int32_t(input.size());
                 const int32_t count = std::min(blockSize, end - done);
-                shiftPitch(done < middle ? before : after, count, kFrameSize, kOversampling, 44100,
-                           output.data() + done, output.data() + done);
+                shifter.shiftPitch(done < middle ? before : after, count, kFrameSize, kOversampling, 44100,
+                                   output.data() + done, output.data() + done);
                 done += count;
             }
             EXPECT_EQ(output, expected);
         }
     }
-    setPitchShifterThreads(0);
 }
 
 // However many threads share the frames and however the stream is cut into calls, even with the
@@ -366,4 +371,19 @@ TEST(PitchShifter, ThreadsKeepEverySampleOfTones)
 {
     const Samples input = tones({440, 1234.5, 5000.3}, 6000, 24 * kFrameSize);
     expectSameSamplesWithThreads(input, 1.5f, 0.75f, {513, 8000, int32_t(input.size())});
+}
+
+// Each shifter keeps a stream of its own: two jobs shifting at once, on two threads, each get
+// exactly what they would get alone.
+TEST(PitchShifter, ShiftersOnTwoThreadsKeepTheirOwnStreams)
+{
+    const Samples low = tones({440, 1234.5}, 6000, 12 * kFrameSize);
+    const Samples high = tones({523.3, 3000.7}, 5000, 12 * kFrameSize);
+    const Samples lowAlone = shifted(low, 0.75f), highAlone = shifted(high, 1.5f);
+    Samples lowTogether, highTogether;
+    std::thread other([&] { lowTogether = shifted(low, 0.75f, 44100, {441}); });
+    highTogether = shifted(high, 1.5f, 44100, {441});
+    other.join();
+    EXPECT_EQ(lowTogether, lowAlone);
+    EXPECT_EQ(highTogether, highAlone);
 }
