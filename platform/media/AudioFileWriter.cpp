@@ -40,7 +40,8 @@ Container containerOf(AudioFileWriter::Type type)
 
 // PCM takes any frame length; this one keeps the calls few.
 constexpr int pcmFrameSize = 4096;
-constexpr int ioBufferSize = 32 * 1024;
+// The file is written in pieces of this size (or at each sync of a recording).
+constexpr int ioBufferSize = 256 * 1024;
 } // namespace
 
 int AudioFileWriter::writeToFile(void *opaque, uint8_t *data, int size)
@@ -92,6 +93,9 @@ bool AudioFileWriter::openFile(const std::string &path)
         return fail("Out of memory", AVERROR(ENOMEM));
     }
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The buffer reaches the file when it is full, not after every packet; a recording's
+    // writes are handed on by persist().
+    format_->flush_packets = 0;
     return true;
 }
 
@@ -199,6 +203,11 @@ bool AudioFileWriter::write(const int16_t *samples, size_t frames)
 {
     if (!isOpen() || !error_.empty())
         return false;
+    if (type_ == Type::AIFF || type_ == Type::WAVE) {
+        if (!writePcm(samples, frames))
+            return false;
+        return !journal_ || persist();
+    }
     while (frames > 0) {
         const size_t n = std::min(frames, staged_.size() - stagedFrames_);
         std::copy_n(samples, n, staged_.data() + stagedFrames_);
@@ -210,6 +219,38 @@ bool AudioFileWriter::write(const int16_t *samples, size_t frames)
             return false;
     }
     return !journal_ || persist();
+}
+
+// PCM needs no encoder: the samples in the file's byte order are the packets, written from the
+// caller's memory (little-endian) or from the staging buffer (big-endian, swapped in pieces of
+// its size), so nothing is allocated or copied on the way to the file's buffer.
+bool AudioFileWriter::writePcm(const int16_t *samples, size_t frames)
+{
+    while (frames > 0) {
+        const bool swapped = type_ == Type::AIFF;
+        const size_t n = swapped ? std::min(frames, staged_.size()) : frames;
+        const int16_t *data = samples;
+        if (swapped) {
+            std::transform(samples, samples + n, staged_.begin(),
+                           [](int16_t sample) { return int16_t(__builtin_bswap16(uint16_t(sample))); });
+            data = staged_.data();
+        }
+        packet_->data = reinterpret_cast<uint8_t *>(const_cast<int16_t *>(data));
+        packet_->size = int(n * sizeof(int16_t));
+        packet_->pts = packet_->dts = samplesEncoded_;
+        packet_->duration = int64_t(n);
+        packet_->stream_index = 0;
+        av_packet_rescale_ts(packet_, codec_->time_base, format_->streams[0]->time_base);
+        const int status = av_write_frame(format_, packet_);
+        av_packet_unref(packet_);
+        if (status < 0)
+            return fail("Could not write", status);
+        samplesWritten_ += int64_t(n);
+        samplesEncoded_ += int64_t(n);
+        samples += n;
+        frames -= n;
+    }
+    return true;
 }
 
 // Hands what has been written to the file (a whole fragment for M4A and MP4), then, about once

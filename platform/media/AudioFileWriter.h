@@ -71,6 +71,7 @@ private:
     bool fail(const std::string &what, int averror);
     bool openFile(const std::string &path);
     bool encodeStaged();
+    bool writePcm(const int16_t *samples, size_t frames);
     bool send(const AVFrame *frame);
     bool persist();
     bool finishDurable();

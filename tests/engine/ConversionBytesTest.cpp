@@ -3,6 +3,7 @@
 // that implementation's, for inputs this test makes the same way every time.
 #include "engine/AmrToMp3.h"
 #include "engine/AudioToMp3.h"
+#include "engine/EditorToAIFF.h"
 #include "engine/EditorToMP3.h"
 #include "engine/EditorToWAV.h"
 #include "platform/core/FileOps.h"
@@ -33,6 +34,16 @@ std::string checksum(const std::string &path)
     return md5(bytes.data(), bytes.size());
 }
 
+// The whole file, with the muxer's name and version that the header may carry blanked.
+std::string fileChecksum(const std::string &path)
+{
+    std::string bytes = FileOps::readFile(path).value_or("");
+    for (size_t at = bytes.find("Lavf"); at != std::string::npos; at = bytes.find("Lavf", at + 1))
+        for (size_t i = at; i < bytes.size() && bytes[i] != '\0'; ++i)
+            bytes[i] = '?';
+    return md5(bytes.data(), bytes.size());
+}
+
 // Twelve seconds of a voice-like signal: two gliding partials under a syllable-rate envelope.
 std::string voice(const test::TempDir &dir)
 {
@@ -51,12 +62,13 @@ std::string convert(const std::shared_ptr<ToMp3> &job, const std::string &source
     return checksum(job->audioURL());
 }
 
-std::string edit(const std::shared_ptr<Editor> &job, const std::string &source)
+std::string edit(const std::shared_ptr<Editor> &job, const std::string &source,
+                 const std::function<std::string(const std::string &)> &sum = checksum)
 {
     EXPECT_FALSE(editor_test::run(job, source).error);
-    const std::string sum = checksum(job->outputAudioURL());
+    const std::string result = sum(job->outputAudioURL());
     Editor::clearFiles();
-    return sum;
+    return result;
 }
 
 std::shared_ptr<Editor> voiceChange(std::shared_ptr<Editor> job, float factor)
@@ -79,6 +91,9 @@ TEST(ConversionBytes, OutputsAreThoseOfTheSingleThreadedImplementation)
     const test::TempDir dir;
     const std::string wav = voice(dir);
     const std::string amr = editor_test::amr(dir, "tone.amr", 7.3);
+    // As the recorder makes it.
+    const std::string m4a = dir.file("voice.m4a");
+    ASSERT_TRUE(test::run({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-c:a", "aac", "-b:a", "64k", "-f", "ipod", m4a}));
     struct Case {
         const char *name;
         std::function<std::string()> output;
@@ -95,6 +110,12 @@ TEST(ConversionBytes, OutputsAreThoseOfTheSingleThreadedImplementation)
          "7dc80420a89b044698b39333fa32e0ee"},
         {"trim and volume to MP3", [&] { return edit(trimAndVolume(std::make_shared<EditorToMP3>()), wav); },
          "c9821187d4ede4700ffba6eea46953ad"},
+        {"trim and volume of an M4A to WAV, the whole file",
+         [&] { return edit(trimAndVolume(std::make_shared<EditorToWAV>()), m4a, fileChecksum); },
+         "d4a07b42b1a8d0af00443339d87553af"},
+        {"trim and volume of an M4A to AIFF, the whole file",
+         [&] { return edit(trimAndVolume(std::make_shared<EditorToAIFF>()), m4a, fileChecksum); },
+         "920ae23f3bdc6badb6c4701aed105bbc"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.output(), c.md5) << c.name;
