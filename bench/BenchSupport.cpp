@@ -17,6 +17,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char **environ;
 
@@ -197,12 +198,20 @@ Result compare(const Comparison &c, int pairs)
     result.theirs.processor -= theirsFixed.processor;
     result.wallRatio = median(wallRatios);
     result.processorRatio = median(processorRatios);
+    result.load = loadAverage();
     return result;
+}
+
+double loadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 void printHeader(int pairs)
 {
-    std::printf("median of %d interleaved pairs, start-up subtracted; ratio = ours / reference\n", pairs);
+    std::printf("median of %d interleaved pairs, start-up subtracted; ratio = ours / reference; %d processors, load %.1f\n",
+                pairs, int(std::thread::hardware_concurrency()), loadAverage());
     std::printf("%-26s %8s %8s %7s   %-40s %8s %8s %7s\n", "ours", "wall s", "cpu s", "", "reference", "wall s",
                 "cpu s", "");
 }
@@ -211,7 +220,7 @@ void print(const Comparison &c, const Result &r)
 {
     std::printf("%-26s %8.3f %8.3f %7s   %-40s %8.3f %8.3f\n", c.name.c_str(), r.ours.wall, r.ours.processor, "",
                 c.reference.c_str(), r.theirs.wall, r.theirs.processor);
-    std::printf("%-26s wall ratio %.2f, processor ratio %.2f\n", "", r.wallRatio, r.processorRatio);
+    std::printf("%-26s processor ratio %.2f, wall ratio %.2f, load %.1f\n", "", r.processorRatio, r.wallRatio, r.load);
     std::fflush(stdout);
 }
 

@@ -75,8 +75,12 @@ struct Result {
     Timing theirs;
     double wallRatio = 0;
     double processorRatio = 0;
+    double load = 0; // the one-minute load average when the last pair ended
 };
 Result compare(const Comparison &comparison, int pairs);
+
+// The machine's one-minute load average (runnable and waiting threads).
+double loadAverage();
 
 // The header of the table print() writes rows of.
 void printHeader(int pairs);

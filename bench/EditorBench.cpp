@@ -6,7 +6,7 @@
 // pairs with the start-up (the same job on two seconds) subtracted on both sides; the outputs'
 // lengths and levels are printed side by side.
 //
-//   build/bench/editor_bench [seconds=600] [pairs=5] [OUTPUT...]   (WAV, M4A, …; all without)
+//   build/bench/editor_bench [seconds=600] [pairs=7] [OUTPUT...]   (WAV, M4A, …; all without)
 //
 // With pairs 0, only our side runs, once per output, for a profiler (perf record).
 
@@ -67,7 +67,7 @@ std::string reference(const Output &output, const std::string &source, double le
 int main(int argc, char **argv)
 {
     const double length = argc > 1 ? std::atof(argv[1]) : 600;
-    const int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 5;
+    const int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 7;
     constexpr double kShort = 2;
     const WorkDir dir;
     QCoreApplication app(argc, argv);
