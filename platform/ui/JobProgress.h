@@ -13,11 +13,12 @@ namespace jobprogress {
 
 enum class Outcome { Completed, Cancelled, Failed };
 
-// How often the progress is shown: the display's refresh.
-constexpr std::chrono::microseconds kProgressInterval{1'000'000 / 60};
+// How often the progress is shown at most: ten times a second moves the ring smoothly enough,
+// and each showing costs a wake-up here and a redraw of the overlay on the main thread.
+constexpr std::chrono::microseconds kProgressInterval{100'000};
 
 // Follows the job until it has finished, sleeping between rounds: a round comes when the job
-// ends, else once per refresh. From the first round in which the job has started, the display
+// ends, else once per interval. From the first round in which the job has started, the display
 // shows the round progress with "TapToCancel" once, then progress() whenever it has changed.
 // Answers how the job ended, reading cancelled() before error(). A job here has the job flags
 // started(), finished(), error(), cancelled() and progress(), and
