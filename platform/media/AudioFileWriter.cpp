@@ -40,8 +40,7 @@ Container containerOf(AudioFileWriter::Type type)
 
 // PCM takes any frame length; this one keeps the calls few.
 constexpr int pcmFrameSize = 4096;
-// The file is written in pieces of this size (or at each sync of a recording).
-constexpr int ioBufferSize = 256 * 1024;
+constexpr int ioBufferSize = 32 * 1024;
 } // namespace
 
 int AudioFileWriter::writeToFile(void *opaque, uint8_t *data, int size)
@@ -93,9 +92,10 @@ bool AudioFileWriter::openFile(const std::string &path)
         return fail("Out of memory", AVERROR(ENOMEM));
     }
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // The buffer reaches the file when it is full, not after every packet; a recording's
-    // writes are handed on by persist().
-    format_->flush_packets = 0;
+    // Without a journal (an edit's output) the buffer reaches the file when it is full, not
+    // after every packet.
+    if (!journal_)
+        format_->flush_packets = 0;
     return true;
 }
 
