@@ -13,7 +13,7 @@ namespace {
 // The row of the level that shows the record; invalid when none does.
 IndexPath rowOf(const FileListTableViewController &level, const std::function<bool(const RecordItem &)> &matches)
 {
-    const FileListModel &model = level.model();
+    const FileListModel &model = level.session().model();
     for (int section = 0; section < model.numberOfSections(); ++section)
         for (int row = 0; row < model.numberOfRowsInSection(section); ++row)
             if (const RecordItem::Ptr item = model.itemWithIndexPath({section, row}); item && matches(*item))
@@ -53,8 +53,8 @@ menus::Selection FileListActions::selection()
     if (!level)
         return selection;
     selection.editing = level->tableView()->isEditing();
-    selection.selectedFiles = int(level->selectedFileItemList().size());
-    const RecordItem::Ptr record = level->currentItem();
+    selection.selectedFiles = int(level->session().selectedFileItemList().size());
+    const RecordItem::Ptr record = level->session().currentItem();
     selection.hasCurrent = record != nullptr;
     if (record) {
         selection.currentIsFolder = record->isFolder();
@@ -68,7 +68,7 @@ menus::Selection FileListActions::selection()
 
 RecordItem::Ptr FileListActions::currentRecord()
 {
-    return screen_.current() ? screen_.current()->currentItem() : nullptr;
+    return screen_.current() ? screen_.current()->session().currentItem() : nullptr;
 }
 
 int FileListActions::selectedRows()
@@ -111,11 +111,11 @@ void FileListActions::perform(menus::Action action)
     switch (action) {
     case Action::DeleteCurrent:
         screen_.stopPlay();
-        return level->deleteCurrent();
+        return level->session().deleteCurrent();
     case Action::DeclineDelete:
         return declineDelete();
     case Action::Rename:
-        return level->rename();
+        return level->session().rename();
     case Action::MoveTo:
         return callHook(screen_.hooks().moveTo);
     case Action::Join:
@@ -143,20 +143,20 @@ void FileListActions::callHook(const std::function<void(FileListViewController &
 
 void FileListActions::declineDelete()
 {
-    screen_.current()->cancelDelete();
+    screen_.current()->session().cancelDelete();
 }
 
 void FileListActions::share(menus::Action action)
 {
     // The path is read here, on the main thread, and handed to whatever runs the sharing.
-    if (const std::optional<std::string> url = screen_.current()->currentUrl())
+    if (const std::optional<std::string> url = screen_.current()->session().currentUrl())
         share_.perform(action, *url);
 }
 
 void FileListActions::selectedCurrent()
 {
     if (FileListTableViewController *level = screen_.current())
-        level->selectedCurrent();
+        level->session().selectedCurrent();
 }
 
 // ---- After a job and a new folder
@@ -168,7 +168,7 @@ void FileListActions::editResultSaved(const RecordItem::Ptr &, const std::string
     if (!level)
         return;
     // A search level lists the result once its search has run again on its worker.
-    level->reloadData([this, level, path] {
+    level->session().reloadData([this, level, path] {
         if (screen_.current() != level)
             return;
         const IndexPath row = rowOf(*level, [&](const RecordItem &item) { return item.fullPath() == path; });
@@ -183,10 +183,10 @@ void FileListActions::willAddFolder()
 {
     needReSelect_.clear();
     FileListTableViewController *level = screen_.current();
-    if (!level || level->model().mode() == FileListModel::Mode::Search)
+    if (!level || level->session().model().mode() == FileListModel::Mode::Search)
         return;
     for (const IndexPath &row : level->tableView()->indexPathsForSelectedRows())
-        if (const RecordItem::Ptr item = level->itemWithIndexPath(row))
+        if (const RecordItem::Ptr item = level->session().model().itemWithIndexPath(row))
             needReSelect_.push_back(item);
 }
 
@@ -196,8 +196,8 @@ void FileListActions::didAddFolder()
     FileListTableViewController *level = screen_.current();
     if (!level)
         return;
-    if (level->model().mode() == FileListModel::Mode::Search) {
-        level->newSearch();
+    if (level->session().model().mode() == FileListModel::Mode::Search) {
+        level->session().newSearch();
         return;
     }
     level->reloadTable();

@@ -266,7 +266,7 @@ void FileListViewController::push(const std::function<void(FileListTableViewCont
     const int w = covered->width();
     FileListTableViewController *level = newFileListTableViewController(w);
     mode(*level);
-    level->reloadFiles();
+    level->session().reloadFiles();
     QPointer<QWidget> coveredView(covered);
     QPointer<QWidget> levelView(level->view());
     Animation::run(
@@ -283,13 +283,13 @@ void FileListViewController::push(const std::function<void(FileListTableViewCont
 void FileListViewController::fileListTableViewControllerNavToItem(FileListTableViewController *,
                                                                   const RecordItem::Ptr &item)
 {
-    push([item](FileListTableViewController &level) { level.setParentItem(item); });
+    push([item](FileListTableViewController &level) { level.session().setParentItem(item); });
 }
 
 void FileListViewController::fileListTableViewControllerSearchWithKey(FileListTableViewController *,
                                                                       const std::string &key)
 {
-    push([key](FileListTableViewController &level) { level.setSearchKey(key); });
+    push([key](FileListTableViewController &level) { level.session().setSearchKey(key); });
 }
 
 void FileListViewController::popLevel()
@@ -298,7 +298,7 @@ void FileListViewController::popLevel()
         return;
     setRootTouches(false);
     stopPlay();
-    fileListTableViewController_->setControlViewEnabled(false);
+    fileListTableViewController_->session().setControlViewEnabled(false);
     if (viewControllers_.size() == 2) {
         if (isPortrait())
             showSmallExport();
@@ -306,7 +306,7 @@ void FileListViewController::popLevel()
             showFullExport();
     }
     FileListTableViewController *below = viewControllers_[viewControllers_.size() - 2].get();
-    below->reloadData();
+    below->session().reloadData();
     QPointer<QWidget> belowView(below->view());
     QPointer<QWidget> currentView(fileListTableViewController_->view());
     const int w = currentView->width();
@@ -320,7 +320,7 @@ void FileListViewController::popLevel()
         },
         [this] {
             dropLevelsAbove(viewControllers_.size() - 1);
-            fileListTableViewController_->viewWillAppear();
+            fileListTableViewController_->session().viewWillAppear();
             setRootTouches(true);
         });
 }
@@ -331,7 +331,7 @@ void FileListViewController::dropLevelsAbove(size_t count)
     // a control. The level below is current before the next one stops, since stopping reports
     // to this screen, which reads the current level.
     while (viewControllers_.size() > count) {
-        viewControllers_.back()->stopPlay();
+        viewControllers_.back()->session().stopPlay();
         viewControllers_.pop_back();
         fileListTableViewController_ = viewControllers_.back().get();
     }
@@ -349,8 +349,8 @@ void FileListViewController::prepareReturnToTop()
     else
         showFullExport();
     FileListTableViewController *top = viewControllers_.front().get();
-    top->setIsWatch(fileListTableViewController_->isWatch());
-    top->setNeedSelectFirst(fileListTableViewController_->needSelectFirst());
+    top->session().setIsWatch(fileListTableViewController_->session().isWatch());
+    top->session().setNeedSelectFirst(fileListTableViewController_->session().needSelectFirst());
 }
 
 void FileListViewController::back()
@@ -370,14 +370,14 @@ void FileListViewController::newReloadFiles()
     previewPresenter_->review().setWaitingReview(false);
     FileListTableViewController *top = viewControllers_.front().get();
     if (fileListTableViewController_ == top) {
-        top->newReloadFiles();
+        top->session().newReloadFiles();
         return;
     }
     prepareReturnToTop();
     const auto reloadTop = [this] {
         dropLevelsAbove(1);
         setRootTouches(true);
-        viewControllers_.front()->newReloadFiles();
+        viewControllers_.front()->session().newReloadFiles();
     };
     QPointer<QWidget> topView(top->view());
     QPointer<QWidget> currentView(fileListTableViewController_->view());
@@ -390,7 +390,7 @@ void FileListViewController::newReloadFiles()
             currentView->move(qRound(w * t), currentView->y());
     };
     // The watch waits for its answer: the top level returns at once for it.
-    if (fileListTableViewController_->isWatch()) {
+    if (fileListTableViewController_->session().isWatch()) {
         slide(1);
         reloadTop();
         return;
@@ -401,34 +401,34 @@ void FileListViewController::newReloadFiles()
 
 void FileListViewController::reloadFiles()
 {
-    fileListTableViewController_->reloadFiles();
+    fileListTableViewController_->session().reloadFiles();
 }
 
 // ---- Facade
 
 bool FileListViewController::isLocading() const
 {
-    return fileListTableViewController_->isLoading();
+    return fileListTableViewController_->session().isLoading();
 }
 
 bool FileListViewController::paused() const
 {
-    return fileListTableViewController_->paused();
+    return fileListTableViewController_->session().paused();
 }
 
 bool FileListViewController::isPlaying() const
 {
-    return fileListTableViewController_->isPlaying();
+    return fileListTableViewController_->session().isPlaying();
 }
 
 Player *FileListViewController::currentPlayer() const
 {
-    return fileListTableViewController_->currentPlayer();
+    return fileListTableViewController_->session().currentPlayer();
 }
 
 RecordItem::Ptr FileListViewController::currentItem() const
 {
-    return fileListTableViewController_->currentItem();
+    return fileListTableViewController_->session().currentItem();
 }
 
 TableView *FileListViewController::tableView() const
@@ -456,7 +456,7 @@ std::string FileListViewController::currentItemName() const
 
 int FileListViewController::stepSeconds() const
 {
-    return FileListTableViewController::stepSeconds();
+    return FileListSession::stepSeconds();
 }
 
 void FileListViewController::setStepSeconds(int seconds)
@@ -466,37 +466,37 @@ void FileListViewController::setStepSeconds(int seconds)
 
 bool FileListViewController::isWatch() const
 {
-    return fileListTableViewController_->isWatch();
+    return fileListTableViewController_->session().isWatch();
 }
 
 void FileListViewController::setIsWatch(bool isWatch)
 {
-    fileListTableViewController_->setIsWatch(isWatch);
+    fileListTableViewController_->session().setIsWatch(isWatch);
 }
 
 bool FileListViewController::needSelectFirst() const
 {
-    return fileListTableViewController_->needSelectFirst();
+    return fileListTableViewController_->session().needSelectFirst();
 }
 
 void FileListViewController::setNeedSelectFirst(bool needSelectFirst)
 {
-    fileListTableViewController_->setNeedSelectFirst(needSelectFirst);
+    fileListTableViewController_->session().setNeedSelectFirst(needSelectFirst);
 }
 
 bool FileListViewController::selectFirst()
 {
-    return fileListTableViewController_->selectFirst();
+    return fileListTableViewController_->session().selectFirst();
 }
 
 bool FileListViewController::previous()
 {
-    return fileListTableViewController_->previous();
+    return fileListTableViewController_->session().previous();
 }
 
 bool FileListViewController::next()
 {
-    return fileListTableViewController_->next();
+    return fileListTableViewController_->session().next();
 }
 
 void FileListViewController::play()
@@ -530,7 +530,7 @@ void FileListViewController::didFinishFileTransfer()
 void FileListViewController::stopPlay()
 {
     leaveTrimMode();
-    fileListTableViewController_->stopPlay();
+    fileListTableViewController_->session().stopPlay();
 }
 
 void FileListViewController::leaveTrimMode()
@@ -596,7 +596,7 @@ void FileListViewController::fileListTableViewControllerWithButtonIndex(FileList
 void FileListViewController::backAction()
 {
     if (viewControllers_.size() > 1) {
-        fileListTableViewController_->setControlViewEnabled(false);
+        fileListTableViewController_->session().setControlViewEnabled(false);
         popLevel();
         editLabel_->setText(ui::text("Edit"));
         return;
@@ -630,7 +630,7 @@ void FileListViewController::minusSecAction()
     if (trimPanel_ && trimPanel_->isShown())
         trimPanel_->minusSec(stepSeconds());
     else
-        fileListTableViewController_->minusSec(stepSeconds());
+        fileListTableViewController_->session().minusSec(stepSeconds());
 }
 
 void FileListViewController::plusSecAction()
@@ -638,19 +638,19 @@ void FileListViewController::plusSecAction()
     if (trimPanel_ && trimPanel_->isShown())
         trimPanel_->plusSec(stepSeconds());
     else
-        fileListTableViewController_->plusSec(stepSeconds());
+        fileListTableViewController_->session().plusSec(stepSeconds());
 }
 
 void FileListViewController::playAction()
 {
     previewPresenter_->checkReivew();
     // The list reports whether it plays: the buttons follow its status change.
-    fileListTableViewController_->startPlay();
+    fileListTableViewController_->session().startPlay();
 }
 
 void FileListViewController::pauseAction()
 {
-    fileListTableViewController_->pausePlay(true);
+    fileListTableViewController_->session().pausePlay(true);
     playButton_->show();
     pauseButton_->hide();
 }
@@ -663,7 +663,7 @@ void FileListViewController::speedAction()
         const char *title;
     };
     static const Step steps[] = {{1.0f, 1.5f, "1.5x"}, {1.5f, 2.0f, "2x"}, {2.0f, 0.5f, "0.5x"}, {0.5f, 0.75f, "0.75x"}};
-    const float now = FileListTableViewController::speed();
+    const float now = FileListSession::speed();
     float speed = 1.0f;
     QString title = "1x";
     QColor colour = Qt::white;
@@ -674,7 +674,7 @@ void FileListViewController::speedAction()
             colour = Qt::cyan;
         }
     }
-    fileListTableViewController_->setSpeed(speed);
+    fileListTableViewController_->session().setSpeed(speed);
     speedButton_->setTitle(title);
     speedButton_->setTitleColor(colour);
     speedButton_->setTitleColor(colour, Button::State::Highlighted);
@@ -682,15 +682,15 @@ void FileListViewController::speedAction()
 
 void FileListViewController::loopAction()
 {
-    const bool loop = !fileListTableViewController_->loop();
-    fileListTableViewController_->setLoop(loop);
+    const bool loop = !fileListTableViewController_->session().loop();
+    fileListTableViewController_->session().setLoop(loop);
     loopButton_->setImage(loop ? "LoopOn.png" : "LoopOff.png");
 }
 
 void FileListViewController::speakerAction()
 {
-    const bool on = !FileListTableViewController::isHeadphone();
-    fileListTableViewController_->setIsHeadphone(on);
+    const bool on = !FileListSession::isHeadphone();
+    fileListTableViewController_->session().setIsHeadphone(on);
     const QColor colour = on ? Qt::cyan : Qt::white;
     speakerButton_->setTitleColor(colour);
     speakerButton_->setTitleColor(colour, Button::State::Highlighted);
@@ -699,8 +699,8 @@ void FileListViewController::speakerAction()
 void FileListViewController::editAction()
 {
     FileListTableViewController *level = fileListTableViewController_;
-    level->setControlViewEnabled(false);
-    level->stopPlay();
+    level->session().setControlViewEnabled(false);
+    level->session().stopPlay();
     TableView *table = level->tableView();
     if (table->isEditing()) {
         table->setEditing(false, true);
@@ -725,7 +725,7 @@ void FileListViewController::setSkipTitles()
 
 void FileListViewController::stepUp(const QString &sign)
 {
-    const int n = FileListTableViewController::stepSeconds();
+    const int n = FileListSession::stepSeconds();
     setStepSeconds(StepSeconds::next(n, true));
     if (stepPopover_)
         stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
@@ -734,7 +734,7 @@ void FileListViewController::stepUp(const QString &sign)
 
 void FileListViewController::stepDown(const QString &sign)
 {
-    const int n = FileListTableViewController::stepSeconds();
+    const int n = FileListSession::stepSeconds();
     setStepSeconds(StepSeconds::next(n, false));
     if (stepPopover_)
         stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));

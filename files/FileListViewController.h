@@ -30,7 +30,8 @@ class TrimViewController;
 // play and pause, speed, loop, earpiece and Edit.
 //
 // For the menus, panels and jobs built on it:
-//   - current(): the current level (its selection, player, overlay and row actions)
+//   - current(): the current level's view; its session() holds the level's selection, player
+//     and row actions
 //   - actions(): the menus, sharing, trim mode and the one edit job runner of the screen
 //   - hooks (std::function members, each empty until its feature fills it): see Hooks below
 //   - trim: setTrimPanel() gives every level the panel that bounds playback; trimContainer()

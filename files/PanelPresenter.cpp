@@ -42,7 +42,7 @@ void PanelPresenter::openPanel(std::unique_ptr<Panel> &panel, void (PanelPresent
     if (popover_ || !screen_.current())
         return;
     panel = std::make_unique<Panel>();
-    panel->setItemList(screen_.current()->selectedFileItemList());
+    panel->setItemList(screen_.current()->session().selectedFileItemList());
     connect(panel.get(), &Panel::done, this, done);
     present(*panel);
 }
@@ -52,7 +52,7 @@ void PanelPresenter::moveTo()
     if (popover_ || !screen_.current())
         return;
     folderViewController_ = std::make_unique<FolderViewController>();
-    folderViewController_->setNotDisplayFolder(screen_.current()->getNotDisplayFoler());
+    folderViewController_->setNotDisplayFolder(screen_.current()->session().getNotDisplayFoler());
     FolderViewController *picker = folderViewController_.get();
     connect(picker, &FolderViewController::didSelectFolder, this, &PanelPresenter::didSelectFolder);
     connect(picker, &FolderViewController::willAddFolder, &actions_, &FileListActions::willAddFolder);
@@ -111,13 +111,13 @@ void PanelPresenter::mergerViewControllerDone()
 void PanelPresenter::didSelectFolder(const RecordItem::Ptr &folder)
 {
     if (closeForChoice())
-        screen_.current()->moveCurrentTo(folder);
+        screen_.current()->session().moveCurrentTo(folder);
 }
 
 void PanelPresenter::didAddFolder()
 {
     // A search level is run again: the popover goes, as the rows it was opened for may go too.
-    if (screen_.current()->model().mode() == FileListModel::Mode::Search)
+    if (screen_.current()->session().model().mode() == FileListModel::Mode::Search)
         popover_->dismissPopoverAnimated(true);
     actions_.didAddFolder();
 }

@@ -100,7 +100,7 @@ void TrimMode::trimViewControllerDone(TrimViewController *)
     const RecordItem::Ptr record = screen_.currentItem();
     if (!level || !record)
         return;
-    level->resetPlaying();
+    level->session().resetPlaying();
     if (auto job = editjobs::trim(record, panel_.startTime(), panel_.endTime()))
         runner_.editor(std::move(*job));
 }
@@ -108,23 +108,20 @@ void TrimMode::trimViewControllerDone(TrimViewController *)
 void TrimMode::trimViewControllerValueWillChange(TrimViewController *)
 {
     if (hasSelection())
-        screen_.current()->pausePlay(false);
+        screen_.current()->session().pausePlay(false);
 }
 
 void TrimMode::trimViewControllerValueDidiChange(TrimViewController *, bool playLeft, bool playRight)
 {
     if (!hasSelection())
         return;
-    screen_.current()->startPlay();
-    Player *player = screen_.currentPlayer();
-    if (!player)
-        return;
+    FileListSession &list = screen_.current()->session();
+    list.startPlay();
     const double start = panel_.startTime();
     if (playLeft)
-        player->setCurrentTime(start);
+        list.seekTo(start);
     else if (playRight)
-        player->setCurrentTime(std::max(panel_.endTime() - screen_.stepSeconds(), start));
+        list.seekTo(std::max(panel_.endTime() - screen_.stepSeconds(), start));
     else
-        player->setCurrentTime(panel_.currentTime());
-    screen_.playSlider()->setValue(player->currentTime());
+        list.seekTo(panel_.currentTime());
 }

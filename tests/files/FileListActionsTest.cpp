@@ -41,14 +41,14 @@ protected:
 
     void waitForLevel()
     {
-        ASSERT_TRUE(test::runLoopUntil([&] { return files()->current()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->current()->session().isLoading() && !files()->current()->hud(); }));
     }
 
     FileListActions &actions() { return files()->actions(); }
 
     IndexPath rowNamed(const std::string &name)
     {
-        const FileListModel &model = files()->current()->model();
+        const FileListModel &model = files()->current()->session().model();
         for (int section = 0; section < model.numberOfSections(); ++section)
             for (int row = 0; row < model.numberOfRowsInSection(section); ++row)
                 if (const RecordItem::Ptr item = model.itemWithIndexPath({section, row}); item && item->filename() == name)
@@ -117,7 +117,7 @@ TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndIt
             files()->fileListTableViewControllerSearchWithKey(files()->current(), c.level.substr(1));
         else if (!c.level.empty())
             files()->fileListTableViewControllerNavToItem(files()->current(),
-                                                          files()->current()->itemWithIndexPath(rowNamed(c.level)));
+                                                          files()->current()->session().model().itemWithIndexPath(rowNamed(c.level)));
         if (!c.level.empty()) {
             ASSERT_TRUE(test::runLoopUntil([&] { return files()->viewControllers().size() == 2; }));
             waitForLevel();
@@ -153,7 +153,7 @@ TEST_F(FileListActionsTest, ADeleteConfirmedRemovesTheRecordingAndADeclinedOneCl
     const std::set<std::string> allMarks = unreadOnDisk();
     ASSERT_EQ(allMarks.size(), 3u);
     const auto keyOf = [&](const std::string &name) {
-        return files()->current()->itemWithIndexPath(rowNamed(name))->key();
+        return files()->current()->session().model().itemWithIndexPath(rowNamed(name))->key();
     };
     const std::string keyA = keyOf("a.wav"), keyB = keyOf("b.wav"), keyC = keyOf("c.wav");
     struct Step {
@@ -182,7 +182,7 @@ TEST_F(FileListActionsTest, ADeleteConfirmedRemovesTheRecordingAndADeclinedOneCl
         ASSERT_EQ(actions().menus().sheet()->buttonTitleAtIndex(0), ui::text("DeleteRecord"));
         choose(0, step.answer);
         waitForLevel();
-        EXPECT_FALSE(files()->current()->needDeleteIndexPath().isValid());
+        EXPECT_FALSE(files()->current()->session().needDeleteIndexPath().isValid());
         if (step.answer == 1) {
             // Nothing was swiped: the row and the bar stay as they were.
             EXPECT_EQ(files()->tableView()->indexPathForSelectedRow(), rowNamed(step.row));
@@ -221,7 +221,7 @@ TEST_F(FileListActionsTest, AConfirmedDeleteAfterAReloadTakesThatRecordingOrNoth
         const IndexPath swiped = rowNamed("a.wav");
         QTest::keyClick(files()->tableView(), Qt::Key_Delete);
         ASSERT_NE(actions().menus().sheet(), nullptr);
-        const RecordItem::Ptr item = files()->current()->itemWithIndexPath(swiped);
+        const RecordItem::Ptr item = files()->current()->session().model().itemWithIndexPath(swiped);
         if (c.goneMeanwhile) {
             ASSERT_TRUE(item->remove());
         } else {

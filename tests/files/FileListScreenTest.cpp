@@ -23,8 +23,8 @@ protected:
     void waitForLevel(size_t levels)
     {
         ASSERT_TRUE(test::runLoopUntil([&] {
-            return files()->viewControllers().size() == levels && files()->current()->isLoading() &&
-                   !files()->current()->hud() && files()->current()->model().groupList().has_value();
+            return files()->viewControllers().size() == levels && files()->current()->session().isLoading() &&
+                   !files()->current()->hud() && files()->current()->session().model().groupList().has_value();
         }));
         test::runLoopFor(std::chrono::milliseconds(20));
     }
@@ -58,11 +58,11 @@ TEST_F(FileListScreenTest, ScreenshotsOfTheListWithACollapsedSectionAndASearchRe
         ASSERT_EQ(files()->current()->tableView()->numberOfSections(), 2);
         screenshot("list-" + device);
 
-        files()->current()->hiddenSection(1);
+        files()->current()->session().toggleSection(1);
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_EQ(files()->current()->tableView()->numberOfRowsInSection(1), 0);
         screenshot("list-collapsed-" + device);
-        files()->current()->hiddenSection(1);
+        files()->current()->session().toggleSection(1);
 
         files()->fileListTableViewControllerSearchWithKey(files()->current(), "meeting");
         waitForLevel(2);
@@ -99,8 +99,8 @@ TEST_F(FileListScreenTest, TheSearchBarSearchesOnANewLevelAndCancelEmptiesIt)
     QTest::keyClicks(bar->field(), "MEET");
     QTest::keyClick(bar->field(), Qt::Key_Return);
     waitForLevel(2);
-    EXPECT_EQ(files()->current()->model().searchKey(), std::optional<std::string>("MEET"));
+    EXPECT_EQ(files()->current()->session().model().searchKey(), std::optional<std::string>("MEET"));
     ASSERT_EQ(files()->current()->tableView()->numberOfRowsInSection(0), 1);
-    EXPECT_EQ(files()->current()->itemWithIndexPath({0, 0})->filename(), "Team meeting.wav");
+    EXPECT_EQ(files()->current()->session().model().itemWithIndexPath({0, 0})->filename(), "Team meeting.wav");
     EXPECT_EQ(state(), "idle wifi \"\"");
 }

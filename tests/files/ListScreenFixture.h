@@ -53,8 +53,8 @@ protected:
     void waitForLevel(size_t levels)
     {
         ASSERT_TRUE(test::runLoopUntil([&] {
-            return files()->viewControllers().size() == levels && files()->current()->isLoading() &&
-                   !files()->current()->hud() && files()->current()->model().groupList().has_value();
+            return files()->viewControllers().size() == levels && files()->current()->session().isLoading() &&
+                   !files()->current()->hud() && files()->current()->session().model().groupList().has_value();
         }));
         test::runLoopFor(std::chrono::milliseconds(20));
     }
@@ -101,7 +101,7 @@ protected:
         std::vector<std::string> names;
         FileListTableViewController *level = files()->current();
         for (int row = 0; row < level->tableView()->numberOfRowsInSection(0); ++row)
-            names.push_back(level->itemWithIndexPath({0, row})->filename());
+            names.push_back(level->session().model().itemWithIndexPath({0, row})->filename());
         return names;
     }
 
@@ -113,7 +113,7 @@ protected:
         for (int section = 0; section < level->tableView()->numberOfSections(); ++section) {
             names.emplace_back();
             for (int row = 0; row < level->tableView()->numberOfRowsInSection(section); ++row)
-                names.back().push_back(level->itemWithIndexPath({section, row})->filename());
+                names.back().push_back(level->session().model().itemWithIndexPath({section, row})->filename());
         }
         return names;
     }
@@ -162,7 +162,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const IndexPath &indexPath : files()->current()->tableView()->indexPathsForSelectedRows())
-            names.push_back(files()->current()->itemWithIndexPath(indexPath)->filename());
+            names.push_back(files()->current()->session().model().itemWithIndexPath(indexPath)->filename());
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -99,7 +99,7 @@ protected:
         for (const IndexPath &indexPath : level->tableView()->indexPathsForSelectedRows())
             level->tableView()->deselectRow(indexPath);
         for (int row = 0; row < level->numberOfRowsInSection(0); ++row)
-            if (std::count(names.begin(), names.end(), level->itemWithIndexPath({0, row})->filename()))
+            if (std::count(names.begin(), names.end(), level->session().model().itemWithIndexPath({0, row})->filename()))
                 level->tableView()->selectRow({0, row});
         ASSERT_EQ(level->tableView()->indexPathsForSelectedRows().size(), names.size());
     }
@@ -121,7 +121,7 @@ protected:
         std::vector<std::string> names;
         FileListTableViewController *level = files()->current();
         for (const IndexPath &indexPath : level->tableView()->indexPathsForSelectedRows())
-            names.push_back(level->itemWithIndexPath(indexPath)->filename());
+            names.push_back(level->session().model().itemWithIndexPath(indexPath)->filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -287,8 +287,8 @@ TEST_F(PanelFlowTest, NewFolderKeepsTheSelectionARefusedOneKeepsEverything)
     ASSERT_TRUE(test::runLoopUntil([&] { return popover.isNull(); }));
     files()->fileListTableViewControllerSearchWithKey(files()->current(), "300");
     const auto searchShown = [&] {
-        return files()->viewControllers().size() == 2 && files()->current()->isLoading() && !files()->current()->hud() &&
-               files()->current()->model().groupList().has_value();
+        return files()->viewControllers().size() == 2 && files()->current()->session().isLoading() && !files()->current()->hud() &&
+               files()->current()->session().model().groupList().has_value();
     };
     ASSERT_TRUE(test::runLoopUntil(searchShown));
     files()->current()->tableView()->selectRow({0, 0});
@@ -300,7 +300,7 @@ TEST_F(PanelFlowTest, NewFolderKeepsTheSelectionARefusedOneKeepsEverything)
     EXPECT_TRUE(FileOps::isDirectory(test::documents("Later")));
     ASSERT_TRUE(test::runLoopUntil([&] { return popover.isNull() && searchShown(); }));
     ASSERT_EQ(files()->current()->numberOfRowsInSection(0), 1);
-    EXPECT_EQ(files()->current()->itemWithIndexPath({0, 0})->filename(), "300.wav");
+    EXPECT_EQ(files()->current()->session().model().itemWithIndexPath({0, 0})->filename(), "300.wav");
 }
 
 // A folder added in the picker leaves the row selected and the bar usable for it.

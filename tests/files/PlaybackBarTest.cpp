@@ -132,7 +132,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
     FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
     launchWith({"Empty.wav", "Empty.amr", "a.wav"});
     // Looping on: an end reported by a player that cannot play must not ask for play again.
-    files()->current()->setLoop(true);
+    files()->current()->session().setLoop(true);
     const std::string prefix = LocalizedStrings::format("CanNotPlay", {""});
     struct Case {
         const char *name;
@@ -161,8 +161,8 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
             EXPECT_EQ(message.substr(prefix.size()), c.reason);
         else
             EXPECT_GT(message.size(), prefix.size());
-        EXPECT_FALSE(files()->current()->itemWithIndexPath(rowNamed(c.name))->isPlaying());
-        EXPECT_FALSE(files()->current()->isPlayTimerRunning());
+        EXPECT_FALSE(files()->current()->session().model().itemWithIndexPath(rowNamed(c.name))->isPlaying());
+        EXPECT_FALSE(files()->current()->session().isPlayTimerRunning());
         EXPECT_FALSE(files()->playButton()->isHidden());
         EXPECT_FALSE(files()->currentPlayer() && files()->currentPlayer()->playing());
     }
@@ -238,14 +238,14 @@ TEST_F(PlaybackBarTest, SpeedLoopAndEarpieceButtonsShowTheirStateAndApplyAtOnce)
     }
     for (const bool loop : {true, false}) {
         test::tapCenter(files()->loopButton());
-        EXPECT_EQ(files()->current()->loop(), loop);
+        EXPECT_EQ(files()->current()->session().loop(), loop);
         EXPECT_EQ(files()->loopButton()->imageName(), loop ? "LoopOn.png" : "LoopOff.png");
     }
     for (const bool earpiece : {true, false}) {
         SCOPED_TRACE(earpiece);
         const AudioSessionCalls calls;
         test::tapCenter(files()->speakerButton());
-        EXPECT_EQ(FileListTableViewController::isHeadphone(), earpiece);
+        EXPECT_EQ(FileListSession::isHeadphone(), earpiece);
         EXPECT_EQ(files()->speakerButton()->titleColor(), earpiece ? QColor(Qt::cyan) : QColor(Qt::white));
         EXPECT_EQ(calls.calls(),
                   (std::vector<std::string>{earpiece ? "category PlayAndRecord" : "category Playback", "active 1"}));

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(PreviewTest, PeekPlaysPopsAndReleases)
 {
-    const RecordItem::Ptr item = files()->current()->currentItem();
+    const RecordItem::Ptr item = files()->current()->session().currentItem();
     ASSERT_TRUE(item);
     presenter().showPreview(item, 2);
     PlayViewController *peek = presenter().playViewController();
@@ -93,7 +93,7 @@ TEST_F(PreviewTest, PeekPlaysPopsAndReleases)
 TEST_F(PreviewTest, WithoutASoundOutputThePeekStaysPausedAndSaysWhy)
 {
     sink_.reset();
-    presenter().showPreview(files()->current()->currentItem(), 2);
+    presenter().showPreview(files()->current()->session().currentItem(), 2);
     PlayViewController *peek = presenter().playViewController();
     ASSERT_TRUE(peek);
     ASSERT_TRUE(test::runLoopUntil([&] { return peek->session()->hasPlayer(); }));
@@ -154,11 +154,11 @@ TEST_F(PreviewTest, ThePreviewFromTheListOffersTheWatchAndCountsAsPlaying)
         ASSERT_TRUE(peek);
         EXPECT_EQ(peek->tag(), reachable ? 20 : 2);
         ASSERT_TRUE(test::runLoopUntil([&] { return peek->session()->isPlaying(); }));
-        EXPECT_TRUE(list->isPlaying());
-        EXPECT_FALSE(list->paused());
+        EXPECT_TRUE(list->session().isPlaying());
+        EXPECT_FALSE(list->session().paused());
         EXPECT_FALSE(root()->paused()) << "the watch hears the preview playing";
         presenter().releasePreview();
-        EXPECT_TRUE(list->paused());
+        EXPECT_TRUE(list->session().paused());
     }
     WatchSession::setShared(nullptr);
 }
@@ -170,7 +170,7 @@ TEST_F(PreviewTest, ThePreviewFromTheListOffersTheWatchAndCountsAsPlaying)
 // Done at the bottom.
 TEST_F(PreviewTest, ThePeekAndThePoppedPlayerAreLaidOutByTheTable)
 {
-    presenter().showPreview(files()->current()->currentItem(), 2);
+    presenter().showPreview(files()->current()->session().currentItem(), 2);
     PlayViewController *peek = presenter().playViewController();
     ASSERT_TRUE(peek);
     const int w = peek->view()->width(), h = peek->view()->height();
@@ -208,7 +208,7 @@ TEST_F(PreviewTest, ThePeekAndThePoppedPlayerAreLaidOutByTheTable)
 // release; the list's bar shows the new step.
 TEST_F(PreviewTest, ThePeeksSkipButtonsChangeTheStepWithSwipesAndALongPress)
 {
-    presenter().showPreview(files()->current()->currentItem(), 2);
+    presenter().showPreview(files()->current()->session().currentItem(), 2);
     PlayViewController *peek = presenter().playViewController();
     ASSERT_TRUE(peek);
     presenter().popPreview();

@@ -13,7 +13,7 @@ protected:
     // Types into the name alert of the selected row and presses OK.
     void renameSelected(const std::string &typed)
     {
-        files()->current()->rename();
+        files()->current()->session().rename();
         AlertView *alert = files()->current()->inputAlert();
         ASSERT_TRUE(alert);
         alert->textField()->setText(QString::fromStdString(typed));
@@ -85,7 +85,7 @@ TEST_F(RowActionsTest, RenameKeepsTheExtensionRefusesTakenAndInvalidNamesAndDrop
         const IndexPath row = rowNamed(c.after);
         ASSERT_TRUE(row.isValid());
         EXPECT_EQ(files()->current()->cellForRowAtIndexPath(row).text.toStdString(),
-                  files()->current()->itemWithIndexPath(row)->displayFilemame());
+                  files()->current()->session().model().itemWithIndexPath(row)->displayFilemame());
         const std::vector<AlertView *> shown = alerts();
         ASSERT_EQ(shown.size(), c.refused ? 1u : 0u);
         if (c.refused) {
@@ -109,7 +109,7 @@ TEST_F(RowActionsTest, DeleteRemovesTheRowsTheFilesAndTheirMarks)
     int confirmations = 0;
     files()->hooks().confirmDelete = [&](FileListViewController &screen) {
         ++confirmations;
-        screen.current()->deleteCurrent();
+        screen.current()->session().deleteCurrent();
     };
     touchRow("c.wav");
     QTest::keyClick(files()->current()->tableView(), Qt::Key_Delete);
@@ -123,7 +123,7 @@ TEST_F(RowActionsTest, DeleteRemovesTheRowsTheFilesAndTheirMarks)
     // Several rows in editing mode, a folder among them.
     selectInEditing({"a.wav", "Ñandú.wav", "Gone"});
     EXPECT_EQ(selection(), (std::vector<std::string>{"Gone", "a.wav", "Ñandú.wav"}));
-    files()->current()->deleteCurrent();
+    files()->current()->session().deleteCurrent();
     waitForRows();
     EXPECT_EQ(onDisk(), (std::vector<std::string>{"Keep", "b.wav"}));
     EXPECT_EQ(rows(), (std::vector<std::string>{"b.wav", "Keep"}));
@@ -141,7 +141,7 @@ TEST_F(RowActionsTest, DeletingInASearchResultRemovesFromTheRealFoldersAndRebuil
     ASSERT_EQ(sections(), (std::vector<std::vector<std::string>>{
                               {"memo top.wav"}, {"Memo drei.wav"}, {"memo two.wav", "memo one.wav"}}));
     selectInEditing({"memo one.wav", "memo two.wav", "Memo drei.wav"});
-    files()->current()->deleteCurrent();
+    files()->current()->session().deleteCurrent();
     waitForRows();
     ASSERT_TRUE(test::runLoopUntil([&] { return sections().size() == 3 && sections()[2].empty(); }));
     EXPECT_EQ(sections(), (std::vector<std::vector<std::string>>{{"memo top.wav"}, {}, {}}));
@@ -159,7 +159,7 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesWritesUnreadMarksAndLeavesFoldersInPlac
 
     // Three recordings of the top level: a taken name gets the next free "~N".
     selectInEditing({"a.wav", "Überall.wav", "m.wav"});
-    files()->current()->moveCurrentTo(item("Target"));
+    files()->current()->session().moveCurrentTo(item("Target"));
     waitForRows();
     EXPECT_EQ(onDisk(), (std::vector<std::string>{"Other", "Target"}));
     EXPECT_EQ(onDisk("Target"), (std::vector<std::string>{"a.wav", "a~1.wav", "a~2.wav", "m.wav", "Überall.wav"}));
@@ -173,7 +173,7 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesWritesUnreadMarksAndLeavesFoldersInPlac
 
     // A folder: its recordings of every depth go to the top of the target; it stays, emptied.
     selectInEditing({"Other"});
-    files()->current()->moveCurrentTo(item("Target"));
+    files()->current()->session().moveCurrentTo(item("Target"));
     waitForRows();
     EXPECT_EQ(onDisk("Other"), std::vector<std::string>{"Sub"});
     EXPECT_TRUE(onDisk("Other/Sub").empty());
@@ -185,7 +185,7 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesWritesUnreadMarksAndLeavesFoldersInPlac
     touchRow("Target");
     waitForLevel(2);
     selectInEditing({"o.wav", "a~2.wav"});
-    files()->current()->moveCurrentTo(item("Other"));
+    files()->current()->session().moveCurrentTo(item("Other"));
     waitForRows();
     // Each moved file went to the top of its target in the order of the rows.
     EXPECT_EQ(rows(), (std::vector<std::string>{"s.wav", "Überall.wav", "m.wav", "a~1.wav", "a.wav"}));
@@ -196,7 +196,7 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesWritesUnreadMarksAndLeavesFoldersInPlac
     for (const char *moved : {"Other/a~2.wav", "Other/o.wav", "Target/Überall.wav", "Target/s.wav", "Target/m.wav"})
         EXPECT_NE(std::find(afterMoves.begin(), afterMoves.end(), appKey(moved)), afterMoves.end()) << moved;
     touchRow("m.wav");
-    files()->current()->currentItem()->setIsRead(true);
+    files()->current()->session().currentItem()->setIsRead(true);
     const std::vector<std::string> marks = marksOnDisk();
     EXPECT_EQ(std::find(marks.begin(), marks.end(), appKey("Target/m.wav")), marks.end());
 }

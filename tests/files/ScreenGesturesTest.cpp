@@ -75,7 +75,7 @@ TEST_F(ScreenGesturesTest, ASwipeToTheRightOverTheListGoesBackOneLevelThenToTheR
         }
     }
     EXPECT_FALSE(playing->isPlaying()) << "the level that left stopped its player";
-    EXPECT_TRUE(files()->current()->model().mode() == FileListModel::Mode::TopLevel);
+    EXPECT_TRUE(files()->current()->session().model().mode() == FileListModel::Mode::TopLevel);
 
     // A drag in the search field selects text there.
     QWidget *field = files()->current()->searchBar()->field();
@@ -177,7 +177,7 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
         SCOPED_TRACE(c.gesture);
         FileListViewController::setStepSeconds(c.from);
         files()->fileListTableViewControllerControlStatusDidChange(files()->current());
-        files()->current()->currentPlayer()->setCurrentTime(4);
+        files()->current()->session().currentPlayer()->setCurrentTime(4);
         drag(centre(c.button), centre(c.button) + c.move, c.hold);
         EXPECT_EQ(files()->stepSeconds(), c.to);
         EXPECT_EQ(storedStep(), c.to) << "stored at once";
@@ -207,7 +207,7 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
 
     // A plain click still skips by the step.
     ButtonGestures::setPressSeconds(0.5);
-    files()->current()->currentPlayer()->setCurrentTime(0);
+    files()->current()->session().currentPlayer()->setCurrentTime(0);
     test::tapCenter(plus);
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 9, 0.05);
 }

@@ -31,7 +31,7 @@ protected:
         root()->navViewWithIndex(1);
         ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
         ASSERT_TRUE(files()->selectFirst());
-        files()->current()->playWithPath(files()->currentItem(), false);
+        files()->current()->session().playWithPath(files()->currentItem(), false);
     }
 
     TrimMode &trim() { return files()->actions().trimMode(); }
@@ -52,7 +52,7 @@ TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
     control->setLeftValue(2);
     trim().trimViewControllerValueDidiChange(&trim().panel(), true, false);
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 2, 0.05);
-    EXPECT_FALSE(files()->current()->paused());
+    EXPECT_FALSE(files()->current()->session().paused());
 
     QDir().mkpath("screenshots");
     window()->grab().save("screenshots/trim-mode.png");
@@ -111,13 +111,13 @@ TEST_F(TrimFlowTest, PlayStopsAtTheEndHandleAndLoopsFromTheStartHandle)
     ZelTrimControl *control = trim().panel().trimControl();
     control->setRightValue(4);
     control->setLeftValue(2);
-    FileListTableViewController *list = files()->current();
+    FileListSession &list = files()->current()->session();
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop);
-        list->setLoop(loop);
-        list->resetPlaying();
+        list.setLoop(loop);
+        list.resetPlaying();
         ASSERT_NEAR(files()->currentPlayer()->currentTime(), 2, 0.01);
-        list->startPlay();
+        list.startPlay();
         // The sink plays on; the list's tick sees the end.
         double last = files()->currentPlayer()->currentTime();
         bool wrapped = false;
@@ -126,12 +126,12 @@ TEST_F(TrimFlowTest, PlayStopsAtTheEndHandleAndLoopsFromTheStartHandle)
             const double now = files()->currentPlayer()->currentTime();
             wrapped = wrapped || now < last - 0.5;
             last = now;
-            return loop ? wrapped : list->paused();
+            return loop ? wrapped : list.paused();
         }));
         EXPECT_NEAR(files()->currentPlayer()->currentTime(), 2, 0.2);
         EXPECT_NEAR(trim().panel().currentTime(), 2, 0.2);
-        EXPECT_EQ(list->paused(), !loop);
-        list->pausePlay();
+        EXPECT_EQ(list.paused(), !loop);
+        list.pausePlay();
     }
 }
 

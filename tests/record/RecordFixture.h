@@ -61,7 +61,7 @@ protected:
         if (root()->isPortrait()) {
             ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
         }
-        ASSERT_TRUE(test::runLoopUntil([&] { return files()->current()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->current()->session().isLoading() && !files()->current()->hud(); }));
     }
 
     static std::vector<std::string> documents()

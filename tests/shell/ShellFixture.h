@@ -78,7 +78,7 @@ protected:
         FileListTableViewController *level = files()->current();
         const IndexPath selected = level->tableView()->indexPathForSelectedRow();
         return "levels " + std::to_string(files()->viewControllers().size()) + " row " +
-               std::to_string(selected.row) + (level->paused() ? " paused" : " playing");
+               std::to_string(selected.row) + (level->session().paused() ? " paused" : " playing");
     }
 
     // Opens the folder row of the top level (the last row).
@@ -87,7 +87,7 @@ protected:
         FileListTableViewController *top = files()->current();
         const int rows = top->tableView()->numberOfRowsInSection(0);
         top->didSelectRowAtIndexPath({0, rows - 1});
-        test::runLoopUntil([&] { return files()->current()->isLoading() && !files()->current()->hud(); });
+        test::runLoopUntil([&] { return files()->current()->session().isLoading() && !files()->current()->hud(); });
     }
 
     static void setDefault(const std::string &key, const std::string &value)

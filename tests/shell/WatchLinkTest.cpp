@@ -163,7 +163,7 @@ TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutRepla
     EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo~1.m4a")), "second");
     // The store and the list hear of each on the main thread: the list shows both.
     ASSERT_TRUE(test::runLoopUntil([&] {
-        return files()->current()->isLoading() && !files()->current()->hud() &&
+        return files()->current()->session().isLoading() && !files()->current()->hud() &&
                files()->current()->tableView()->numberOfRowsInSection(0) == 2;
     }));
     const auto marks = RecordManager::shared().readDict();
