@@ -64,9 +64,9 @@ Level showLevel(const std::string &folder, QWidget &window)
     view->setGeometry(window.rect());
     view->show();
     QCoreApplication::processEvents(); // the empty table's own first paint
-    level.list->setParentItem(level.folder);
+    level.list->session().setParentItem(level.folder);
     RowsPainted watch(*level.list->tableView());
-    level.list->reloadFiles();
+    level.list->session().reloadFiles();
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return level;
