@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -174,6 +175,38 @@ std::optional<double> alacInCafSeconds(AVFormatContext *context, int streamIndex
     return double(int64_t(whole - 1) * first->samples + lastSamples) / stream->codecpar->sample_rate;
 }
 
+// The most seconds of PCM the file can hold: the bytes from its first packet to its end, whole
+// frames only. A header field (AIFF's frame count, a data size) can claim far more.
+std::optional<double> pcmSecondsInFile(AVFormatContext *context, int streamIndex)
+{
+    const AVCodecParameters *parameters = context->streams[streamIndex]->codecpar;
+    const int bits = av_get_bits_per_sample(parameters->codec_id);
+    const int channels = parameters->ch_layout.nb_channels;
+    if (bits <= 0 || channels <= 0 || parameters->sample_rate <= 0)
+        return std::nullopt;
+    AVPacket *packet = av_packet_alloc();
+    int64_t dataStart = -1;
+    while (packet && MediaInput::readPacket(context, packet) >= 0) {
+        const bool found = packet->stream_index == streamIndex;
+        if (found)
+            dataStart = packet->pos;
+        av_packet_unref(packet);
+        if (found)
+            break;
+    }
+    av_packet_free(&packet);
+    const int64_t fileSize = avio_size(context->pb);
+    if (dataStart < 0 || fileSize < dataStart)
+        return dataStart < 0 ? std::optional(0.0) : std::nullopt;
+    const int64_t frameBytes = int64_t(bits) / 8 * channels;
+    return double((fileSize - dataStart) / frameBytes) / parameters->sample_rate;
+}
+
+bool isPcm(AVCodecID codec)
+{
+    return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
 } // namespace
 
 double ExactDuration::measure(const std::string &path)
@@ -193,8 +226,13 @@ double ExactDuration::measure(const std::string &path)
     if (std::strcmp(context->iformat->name, "caf") == 0 && stream->codecpar->codec_id == AV_CODEC_ID_ALAC)
         if (const auto seconds = alacInCafSeconds(context.get(), index))
             return *seconds;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        return double(stream->duration) * av_q2d(stream->time_base);
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        const double stated = double(stream->duration) * av_q2d(stream->time_base);
+        if (isPcm(stream->codecpar->codec_id))
+            if (const auto held = pcmSecondsInFile(context.get(), index))
+                return std::min(stated, *held);
+        return stated;
+    }
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
         return double(context->duration) / AV_TIME_BASE;
     return packetScan(context.get(), index);

@@ -4,8 +4,8 @@
 
 // The exact playing length of a media file's audio, in seconds. Containers that state their
 // length (MP4/M4A, CAF, WAV, AIFF, MP3 with a VBR tag) are believed as far as the file can hold
-// it (Apple Lossless in CAF counts the packets that lie whole in the file, since a damaged
-// header field can claim days); where FFmpeg can only estimate it from the bit rate (ADTS, MP3
+// it (Apple Lossless in CAF counts the packets that lie whole in the file, and PCM the frames
+// from its first packet to the end of the file, since a damaged header field can claim days); where FFmpeg can only estimate it from the bit rate (ADTS, MP3
 // without a tag) every audio packet is counted.
 // Files that cannot be opened, or have no audio, measure 0. Results are cached by path, size
 // and modification time. Safe to call from any thread.

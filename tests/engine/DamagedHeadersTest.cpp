@@ -1,5 +1,8 @@
+// Files whose header claims more audio than they hold (CAF, AIFF, WAV) play, measure, read and
+// convert only the audio they really hold.
 #include "engine/AudioToMp3.h"
 #include "platform/core/FileOps.h"
+#include "platform/media/AssetReader.h"
 #include "platform/media/AudioFileDecoder.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/ExactDuration.h"
@@ -96,6 +99,9 @@ const std::vector<Fault> &faults()
         {"table before the data", [](CafBytes &caf) { caf.moveTableBeforeData(); }, true, 132300},
         // Claims 18 days: the decoder still makes 4096 frames of each packet.
         {"frames per packet", [](CafBytes &caf) { caf.set(caf.chunk("desc").body() + 20, 4, 0x7FFFFFFF); }, true, 132300},
+        {"frames per packet, two bytes", [](CafBytes &caf) { caf.set(caf.chunk("desc").body() + 20, 4, 0x00FFFF00); }, true,
+         132300},
+        {"PCM frames per packet", [](CafBytes &caf) { caf.set(caf.chunk("desc").body() + 20, 4, 0x00FFFF00); }, false, 132300},
         {"valid frames", [](CafBytes &caf) { caf.set(caf.chunk("pakt").body() + 8, 8, 100'000'000'000); }, true, 132300},
         {"data size beyond the file",
          [](CafBytes &caf) {
@@ -142,6 +148,64 @@ double mp3Seconds(const std::string &path)
     if (!test::run({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "s16le", "-ac", "1", pcm}))
         return -1;
     return double(FileOps::fileSize(pcm).value_or(0)) / 2 / kRate;
+}
+
+constexpr int64_t kFrames = 3 * kRate;
+
+// Sets a field of width bytes at offset, big- or little-endian.
+void setField(std::string &bytes, size_t at, int width, uint64_t value, bool bigEndian)
+{
+    for (int i = 0; i < width; ++i, value >>= 8)
+        bytes[at + size_t(bigEndian ? width - 1 - i : i)] = char(value & 0xFF);
+}
+
+// The offset of a chunk's identifier within a RIFF or IFF file.
+size_t chunkAt(const std::string &bytes, const char *id)
+{
+    const size_t at = bytes.find(id, 12);
+    EXPECT_NE(at, std::string::npos) << id;
+    return at;
+}
+
+struct Damage {
+    const char *name;
+    const char *extension;
+    std::function<void(std::string &)> damage;
+    int64_t framesLeft; // the real audio the damaged file still holds
+};
+
+const std::vector<Damage> &damages()
+{
+    static const std::vector<Damage> table{
+        {"AIFF intact", "aiff", [](std::string &) {}, kFrames},
+        // One flipped byte of numSampleFrames (offset 22 of a plain AIFF) claims hours.
+        {"AIFF sample frames, one byte", "aiff", [](std::string &b) { b[chunkAt(b, "COMM") + 10] = '\x1a'; }, kFrames},
+        {"AIFF sample frames", "aiff", [](std::string &b) { setField(b, chunkAt(b, "COMM") + 10, 4, 0x7FFFFFFF, true); },
+         kFrames},
+        {"AIFF sound data beyond the file", "aiff",
+         [](std::string &b) { setField(b, chunkAt(b, "SSND") + 4, 4, 0x7FFFFFF0, true); }, kFrames},
+        {"AIFF cut short", "aiff",
+         [](std::string &b) {
+             b.resize(chunkAt(b, "SSND") + 16 + 2 * 50000 + 1);
+             setField(b, chunkAt(b, "COMM") + 10, 4, 0x00FFFFFF, true);
+         },
+         50000},
+        {"WAV intact", "wav", [](std::string &) {}, kFrames},
+        {"WAV data beyond the file", "wav", [](std::string &b) { setField(b, chunkAt(b, "data") + 4, 4, 0x7FFFFFF0, false); },
+         kFrames},
+        {"WAV cut short", "wav", [](std::string &b) { b.resize(chunkAt(b, "data") + 8 + 2 * 50000 + 1); }, 50000},
+    };
+    return table;
+}
+
+int64_t framesReadByTheAssetReader(const std::string &path)
+{
+    AssetReader reader(Asset::withPath(path), kRate);
+    int64_t frames = 0;
+    if (reader.startReading())
+        while (auto buffer = reader.copyNextSampleBuffer())
+            frames += int64_t(buffer->samples.size());
+    return frames;
 }
 
 } // namespace
@@ -191,6 +255,36 @@ TEST(DamagedCaf, LengthsStopAtTheRealAudio)
         if (fault.framesLeft >= 0) {
             EXPECT_NEAR(mp3Seconds(job->audioURL()), seconds, 0.002);
         }
+        job->clearFiles();
+    }
+}
+
+// AIFF and WAV files whose header claims more audio than they hold.
+TEST(DamagedPcmHeaders, EveryReadingPathStopsAtTheRealAudio)
+{
+    test::TempDir dir;
+    for (const char *extension : {"aiff", "wav"})
+        ASSERT_TRUE(test::makeMedia("sine=frequency=523:duration=3", {"-ac", "1", "-ar", "44100"},
+                                    dir.file(std::string("tone.") + extension)));
+    for (const auto &damage : damages()) {
+        SCOPED_TRACE(damage.name);
+        std::string bytes = FileOps::readFile(dir.file(std::string("tone.") + damage.extension)).value();
+        damage.damage(bytes);
+        const std::string path = dir.file(std::string("damaged.") + damage.extension);
+        test::writeFile(path, bytes);
+        const double seconds = double(damage.framesLeft) / kRate;
+
+        EXPECT_DOUBLE_EQ(ExactDuration::measure(path), seconds);
+        const auto player = AudioPlayer::open(path);
+        ASSERT_NE(player, nullptr);
+        EXPECT_DOUBLE_EQ(player->duration(), seconds);
+        EXPECT_EQ(framesReadByTheAssetReader(path), damage.framesLeft);
+
+        auto job = std::make_shared<AudioToMp3>();
+        job->convertWithUrl(path);
+        ASSERT_TRUE(test::runLoopUntil([&] { return job->finished(); }, std::chrono::seconds(60)));
+        ASSERT_FALSE(job->error());
+        EXPECT_NEAR(mp3Seconds(job->audioURL()), seconds, 0.002);
         job->clearFiles();
     }
 }
