@@ -12,6 +12,8 @@ namespace {
 
 // LAME's own bound for the output of one call: 1.25 bytes a sample plus 7200.
 constexpr size_t kOutputSlack = 7200;
+// The largest MP3 frame, which bounds the tag frame.
+constexpr size_t kMaxFrameBytes = 2880;
 
 std::string systemError(const std::string &what, const std::string &path)
 {
@@ -22,6 +24,7 @@ std::string systemError(const std::string &what, const std::string &path)
 
 Mp3Encoder::Mp3Encoder(size_t outputBytes)
     : output_(std::max(outputBytes, kOutputSlack + 1600))
+    , tag_(kMaxFrameBytes)
     , maxSamplesPerCall_((output_.size() - kOutputSlack) * 4 / 5)
 {
 }
@@ -83,10 +86,15 @@ bool Mp3Encoder::write(const int16_t *samples, size_t count)
     return !journal_ || persist(total);
 }
 
-// Hands the frames encoded so far to the file, and about once a second to the disk.
+// Hands the frames encoded so far to the file with the tag that describes them, and about once
+// a second to the disk.
 bool Mp3Encoder::persist(size_t samples)
 {
     if (std::fflush(file_) != 0)
+        return fail(systemError("Could not write", path_));
+    const size_t tagBytes = lame_get_lametag_frame(lame_, tag_.data(), tag_.size());
+    if (tagBytes > 0 && tagBytes <= tag_.size() &&
+        ::pwrite(fileno(file_), tag_.data(), tagBytes, 0) != static_cast<ssize_t>(tagBytes))
         return fail(systemError("Could not write", path_));
     samplesSinceSync_ += samples;
     if (samplesSinceSync_ >= size_t(sampleRate_)) {

@@ -13,7 +13,8 @@ struct lame_global_struct;
 // Writes one MP3 file from 16-bit mono samples, with the encoder settings every MP3 writer of
 // the app shares: variable bit rate (LAME's default VBR mode, quality 4, 16 to 320 kbit/s), mono
 // output, both filter widths set to the sample rate, and a Xing tag rewritten into the first
-// frame once all audio is written.
+// frame once all audio is written. A durable encoder (setJournal) keeps that tag current in the
+// file as it writes, so a recording cut short carries the encoder's settings for its repair.
 //
 //   Mp3Encoder mp3(88200);
 //   if (!mp3.open(path, 44100)) ... mp3.error()
@@ -46,6 +47,7 @@ private:
     void release();
 
     std::vector<unsigned char> output_;
+    std::vector<unsigned char> tag_; // the tag frame of the frames written so far
     size_t maxSamplesPerCall_;
     std::string path_;
     FILE *file_ = nullptr;

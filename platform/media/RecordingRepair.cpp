@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/media/MediaInput.h"
+#include "platform/media/Mp3InfoTag.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -37,6 +38,7 @@ public:
     File &operator=(const File &) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
     uint64_t size() const
     {
         struct stat info {};
@@ -286,8 +288,6 @@ bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *
     const std::string extension = lowercaseExtension(entry.path);
     if (extension == "m4a" || extension == "mp4")
         return defragment(entry.path, -1, error);
-    if (extension == "mp3")
-        return true;
     File file(entry.path);
     if (!file.isOpen()) {
         *error = "Could not open " + entry.path + ": " + FileOps::errorText(errno);
@@ -305,6 +305,8 @@ bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *
         repaired = repairAdts(file);
     else if (extension == "amr")
         repaired = repairAmr(file);
+    else if (extension == "mp3")
+        repaired = Mp3InfoTag::repair(file.descriptor(), &reason);
     if (!repaired)
         *error = "Could not repair " + entry.path + (reason.empty() ? "" : ": " + reason);
     return repaired;

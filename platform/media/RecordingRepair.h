@@ -11,7 +11,7 @@
 //   CAF         the data size and the packet table from the journal's packet sizes
 //   M4A, MP4    the fragments joined into a standard file (defragment)
 //   AAC, AMR    cut after the last whole frame
-//   MP3         nothing to do: every frame that reached the file plays
+//   MP3         cut after the last whole frame, its Xing tag computed for the frames left
 // Complete files are never touched: only the recordings named by a journal are repaired.
 class RecordingRepair {
 public:
