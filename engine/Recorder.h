@@ -101,6 +101,8 @@ public:
     const std::string &audioURL() const { return audioURL_; }
     // The file extension of this format ("mp3", "m4a", ...).
     virtual std::string format() const;
+    // Frames handed to the output so far (the write position).
+    int64_t framesWritten() const { return recPtr_; }
     // Why the last start failed ("" when it did not).
     const std::string &lastError() const { return lastError_; }
 

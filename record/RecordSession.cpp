@@ -19,9 +19,11 @@
 #include "platform/core/Paths.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/ExactDuration.h"
 #include "store/RecordManager.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -59,6 +61,13 @@ Recorder::Pointer<Recorder> recorderForFormat(const std::string &name)
         if (!format.name.empty() && name == localized(std::string(format.name)))
             return recorderFor(format.id);
     return make<MP3Recorder>();
+}
+
+const char *failureAlert(RecorderFailure failure, bool kept)
+{
+    if (failure == RecorderFailure::DiskFull)
+        return kept ? "RecordingStoppedDiskFull" : "RecordingEmptyDiskFull";
+    return kept ? "RecordingStoppedInputLost" : "RecordingEmptyInputLost";
 }
 
 } // namespace
@@ -312,13 +321,23 @@ void RecordSession::finishRecorder()
 {
     recorder_->stop();
     const std::string path = recorder_->audioURL();
+    const bool captured = recorder_->framesWritten() > 0;
     recorder_->setDelegate({});
     recorder_.reset();
     cancelTimers();
-    // Only a file that holds a recording goes to the store.
-    if (FileOps::fileSize(path).value_or(0) > 0)
+    // Only a file that holds audio goes to the store; one without (nothing was captured, or the
+    // disk was full before the first write) is no recording, and the screen says why.
+    const bool kept = captured && ExactDuration::of(path) > 0;
+    if (kept)
         RecordManager::shared().addItemWithPath(Paths::lastComponent(path));
+    else
+        FileOps::removeRecursive(path);
     Helper::shared().clearTempFiles();
+    const auto failure = std::exchange(failure_, std::nullopt);
+    if (failure)
+        delegate_.showAlert(failureAlert(*failure, kept));
+    else if (!kept)
+        delegate_.showAlert("RecordingEmpty");
 }
 
 void RecordSession::recorderNeedFinishRecording(Recorder *recorder)
@@ -343,14 +362,15 @@ void RecordSession::recorderDidFailToStart(Recorder *recorder, const std::string
     delegate_.showAlert("CouldNotStartRecording");
 }
 
-// A full disk or a lost input ends the recording as a stop does, keeping what was recorded.
+// A full disk or a lost input ends the recording as a stop does, keeping what was recorded; the
+// alert comes once the stop knows whether anything was.
 void RecordSession::recorderDidStopWithFailure(Recorder *recorder, RecorderFailure failure, const std::string &error)
 {
     if (recorder != recorder_.get())
         return;
     Log::write("%@", {error});
+    failure_ = failure;
     stop();
-    delegate_.showAlert(failure == RecorderFailure::DiskFull ? "RecordingStoppedDiskFull" : "RecordingStoppedInputLost");
 }
 
 // The mix source's own controls pause and resume the recording.

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Navigator;
@@ -150,6 +151,7 @@ private:
     State state_ = State::Idle;
     Options options_;
     bool isWatchRecord_ = false;
+    std::optional<RecorderFailure> failure_; // what stopped the recording, reported at its end
     double windowBegin_ = 0;
     double windowEnd_ = 0;
     Scheduler::Id delay_ = 0;

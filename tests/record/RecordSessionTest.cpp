@@ -17,7 +17,10 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,8 +179,9 @@ TEST(RecordSession, EachRequestInEachStateGoesWhereTheTableSays)
         {"tap recording", recording, Event::Tap, State::Paused, {"pauseSource", "-> Paused"}, {}},
         {"watch pause", recording, Event::PauseW, State::Paused, {"pauseSource", "-> Paused"}, {}},
         {"stop recording", recording, Event::ListOrStop, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
-        {"watch stop recording", recording, Event::StopW, State::Idle, {"-> Stopping", "releaseSource", "-> Idle"},
-         {"reloadData", "navViewWithIndex 1"}},
+        // Stopped before a sample was captured: there is no recording to keep.
+        {"watch stop recording", recording, Event::StopW, State::Idle,
+         {"-> Stopping", "releaseSource", "alert RecordingEmpty", "-> Idle"}, {"reloadData", "navViewWithIndex 1"}},
         {"source paused", recording, Event::SourcePaused, State::Paused, {"-> Paused"}, {}},
         {"source interrupted", recording, Event::SourceInterrupted, State::Paused, {"pauseSource", "-> Paused"}, {}},
         {"source ended", recording, Event::SourceFinished, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
@@ -305,6 +309,25 @@ TEST(RecordSession, ARecorderThatCannotStartEndsInTheAlertWithNothingKept)
     EXPECT_EQ(rig.scheduler.pending(), 0u);
 }
 
+// Every format: a recording stopped before anything was captured leaves no file and no row,
+// and the screen says so.
+TEST(RecordSession, ARecordingWithNoAudioIsDeletedAndTheScreenSaysWhy)
+{
+    for (const char *format : {"MP3", "AAC", "M4A", "MP4", "CAF", "AIFF", "WAV", "AMR"}) {
+        SCOPED_TRACE(format);
+        Rig rig;
+        RecordSession::setFormat(format);
+        const size_t before = RecordManager::shared().localRoot()->children().size();
+        rig.reach(recording);
+        // The watch stops without the 0.1 s delay, in which the microphone would still be heard.
+        rig.apply(Event::StopW);
+        EXPECT_EQ(rig.session.state(), State::Idle);
+        EXPECT_EQ(rig.view.effects, (std::vector<std::string>{"-> Stopping", "releaseSource", "alert RecordingEmpty", "-> Idle"}));
+        EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), before);
+        EXPECT_EQ(FileOps::listDirectory(Paths::documents()), std::vector<std::string>{});
+    }
+}
+
 namespace {
 struct DiskFullCase {
     const char *format;
@@ -373,3 +396,101 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, DiskFull,
                                          DiskFullCase{"CAF", "caf", 100000}, DiskFullCase{"AIFF", "aiff", 200000},
                                          DiskFullCase{"WAV", "wav", 200000}, DiskFullCase{"AMR", "amr", 2000}),
                          [](const auto &info) { return std::string(info.param.extension); });
+
+namespace {
+struct FullDiskCase {
+    const char *format;
+    const char *extension;
+    uint64_t freeBytes; // left on the disk when the recording starts
+};
+
+void PrintTo(const FullDiskCase &c, std::ostream *out)
+{
+    *out << c.extension << " " << c.freeBytes / 1024 << " KB";
+}
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// A small file system of its own (tmpfs) over the app home, filled up to what a test leaves free.
+class SmallDisk {
+public:
+    SmallDisk() : path_(Paths::appHome())
+    {
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0700") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Takes all the free space but the given bytes.
+    bool leaveFree(uint64_t bytes) const
+    {
+        const uint64_t available = FileOps::freeSpace(path_).value_or(0);
+        const int fd = ::open((path_ + "/filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        const bool filled = fd >= 0 && available > bytes && ::posix_fallocate(fd, 0, off_t(available - bytes)) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return filled;
+    }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+} // namespace
+
+// A disk that fills while recording: the recording stops with the disk-full alert, and what it
+// holds is either a playable recording in the list or, when no audio reached the disk, nothing.
+TEST_P(FullDisk, TheRecordingStopsAndKeepsAPlayableFileOrNothing)
+{
+    const FullDiskCase &param = GetParam();
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    FileOps::createDirectories(Paths::documents());
+    Rig rig;
+    RecordSession::setFormat(param.format);
+    const size_t before = RecordManager::shared().localRoot()->children().size();
+    ASSERT_TRUE(disk.leaveFree(param.freeBytes));
+    rig.reach(recording);
+    for (int i = 0; i < 3000 && rig.session.state() == State::Recording; ++i)
+        rig.apply(Event::Delay);
+    rig.apply(Event::Delay);
+
+    EXPECT_EQ(rig.session.state(), State::Idle);
+    const std::string path = recordingWithExtension(param.extension);
+    const uint64_t size = path.empty() ? 0 : FileOps::fileSize(path).value_or(0);
+    const double length = path.empty() ? 0 : ExactDuration::measure(path);
+    const bool kept = RecordManager::shared().localRoot()->children().size() == before + 1;
+    std::printf("%s with %llu KB free: %s, %llu bytes, %.3f s\n", param.extension,
+                static_cast<unsigned long long>(param.freeBytes / 1024), kept ? "kept" : "not kept",
+                static_cast<unsigned long long>(size), length);
+    const std::string alert = kept ? "alert RecordingStoppedDiskFull" : "alert RecordingEmptyDiskFull";
+    EXPECT_NE(std::find(rig.view.effects.begin(), rig.view.effects.end(), alert), rig.view.effects.end());
+    if (!kept) {
+        EXPECT_EQ(path, "") << "a file without audio is deleted";
+        EXPECT_LT(param.freeBytes, 100u * 1024) << "150 KB hold audio in every format";
+        return;
+    }
+    EXPECT_GT(length, 0.0);
+    std::string errors;
+    test::output({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"}, &errors);
+    EXPECT_EQ(errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, FullDisk,
+                         testing::ValuesIn([] {
+                             std::vector<FullDiskCase> cases;
+                             for (const uint64_t free : {8u * 1024, 150u * 1024})
+                                 for (const auto &[format, extension] :
+                                      std::vector<std::pair<const char *, const char *>>{
+                                          {"MP3", "mp3"}, {"AAC", "aac"}, {"M4A", "m4a"}, {"MP4", "mp4"},
+                                          {"CAF", "caf"}, {"AIFF", "aiff"}, {"WAV", "wav"}, {"AMR", "amr"}})
+                                     cases.push_back({format, extension, free});
+                             return cases;
+                         }()),
+                         [](const auto &info) {
+                             return std::string(info.param.extension) + "_" + std::to_string(info.param.freeBytes / 1024) + "KB";
+                         });
