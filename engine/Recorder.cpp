@@ -244,7 +244,11 @@ void Recorder::pause()
         startDelay_.invalidate();
         waitingToCapture_ = false;
     } else {
+        // Whatever was captured before the pause reaches the file, so a crash while paused
+        // keeps it.
         queue_->pause();
+        if (encoder_ && !encoder_->flush())
+            reportWriteFailure(encoder_->error());
     }
     isRecording_ = false;
 }

@@ -120,9 +120,22 @@ bool AudioInputQueue::pause(std::string *error)
     // The device hands over what it captured before the pause, which still counts.
     const bool paused = backend_->setRunning(false, error);
     running_ = false;
+    handOverEarlyPart();
     std::lock_guard lock(meterMutex_);
     recent_.clear();
     return paused;
+}
+
+// Gives the early handler what the buffer being filled holds beyond what it had, and waits until
+// it is handled: while paused, everything captured before the pause has been handed over.
+void AudioInputQueue::handOverEarlyPart()
+{
+    if (!earlyHandler_)
+        return;
+    std::unique_lock lock(mutex_);
+    earlyPartWanted_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !earlyPartWanted_ && filled_.empty() && !delivering_; });
 }
 
 void AudioInputQueue::stop()
@@ -215,16 +228,19 @@ void AudioInputQueue::deliver()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return !filled_.empty() || stopping_ || earlyDueLocked(); });
-        if (filled_.empty() && earlyDueLocked()) {
-            Buffer &buffer = buffers_[current_];
-            buffer.handedEarly = buffer.frames;
-            const AudioInputBuffer handed{buffer.samples.data(), buffer.frames, sampleTime_, 0};
-            delivering_ = true;
-            lock.unlock();
-            earlyHandler_(handed);
-            lock.lock();
-            delivering_ = false;
+        changed_.wait(lock, [this] { return !filled_.empty() || stopping_ || earlyPartWanted_ || earlyDueLocked(); });
+        if (filled_.empty() && (earlyPartWanted_ || earlyDueLocked())) {
+            earlyPartWanted_ = false;
+            if (current_ >= 0 && buffers_[current_].frames > buffers_[current_].handedEarly) {
+                Buffer &buffer = buffers_[current_];
+                buffer.handedEarly = buffer.frames;
+                const AudioInputBuffer handed{buffer.samples.data(), buffer.frames, sampleTime_, 0};
+                delivering_ = true;
+                lock.unlock();
+                earlyHandler_(handed);
+                lock.lock();
+                delivering_ = false;
+            }
             changed_.notify_all();
             continue;
         }

@@ -31,8 +31,9 @@ struct AudioInputBuffer {
 // only when the handler has finished, and no handler call follows it.
 //
 // With an early handler, the buffer being filled is also handed over, as it stands, whenever a
-// quarter of a second has been added to it: the recorder writes it before the buffer is full, so
-// a crash loses little. Each full buffer is still handed over once, whole.
+// quarter of a second has been added to it, and at a pause (which returns once it is handled):
+// the recorder writes it before the buffer is full, so a crash loses little, and a crash while
+// paused nothing that the queue had. Each full buffer is still handed over once, whole.
 //
 // When all buffers wait for delivery, captured samples are dropped: they are counted exactly,
 // logged once the queue catches up, and do not advance the sample time.
@@ -103,6 +104,7 @@ private:
     // With mutex_ held: queues the current buffer for delivery and takes a free one.
     void handOverLocked();
     bool earlyDueLocked() const;
+    void handOverEarlyPart();
     void logDroppedLocked();
 
     struct Buffer {
@@ -139,6 +141,7 @@ private:
     std::deque<int> filled_;           // waiting for delivery
     std::vector<int> free_;
     bool delivering_ = false;
+    bool earlyPartWanted_ = false; // a pause waits for the early handler
     bool stopping_ = false;
     std::thread delivery_;
 

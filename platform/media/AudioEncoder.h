@@ -26,6 +26,9 @@ public:
     // completes it.
     void setJournal(RecordingJournal *journal) { journal_ = journal; }
     virtual bool write(const int16_t *samples, size_t count) = 0;
+    // At a pause: hands to the file and the disk all that was written which the codec does not
+    // still need for the samples that follow.
+    virtual bool flush() { return isOpen() && error_.empty(); }
     // Finishes and closes the file; false when it is not open, when a write failed or when the
     // file could not be completed.
     virtual bool close() = 0;

@@ -253,11 +253,19 @@ bool AudioFileWriter::writePcm(const int16_t *samples, size_t frames)
     return true;
 }
 
-// Hands what has been written to the file (a whole fragment for M4A and MP4), then, about once
-// a second, to the disk.
-bool AudioFileWriter::persist()
+bool AudioFileWriter::flush()
 {
-    if (fragmented() && samplesEncoded_ - fragmentStart_ >= sampleRate_ / 4) {
+    if (!isOpen() || !error_.empty())
+        return false;
+    return persist(true);
+}
+
+// Hands what has been written to the file (a whole fragment for M4A and MP4), then, about once
+// a second or now, to the disk.
+bool AudioFileWriter::persist(bool now)
+{
+    const int64_t fragmentSamples = now ? 1 : sampleRate_ / 4;
+    if (fragmented() && samplesEncoded_ - fragmentStart_ >= fragmentSamples) {
         fragmentStart_ = samplesEncoded_;
         const int status = av_write_frame(format_, nullptr);
         if (status < 0)
@@ -271,7 +279,7 @@ bool AudioFileWriter::persist()
     if (!journal_)
         return true;
     journal_->commit();
-    if (samplesWritten_ - lastSync_ >= sampleRate_) {
+    if (now || samplesWritten_ - lastSync_ >= sampleRate_) {
         lastSync_ = samplesWritten_;
         ::fdatasync(fd_);
     }

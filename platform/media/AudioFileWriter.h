@@ -58,6 +58,8 @@ public:
     bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr,
               int bitRate = aacBitRate, CompanionStream *companion = nullptr);
     bool write(const int16_t *samples, size_t frames) override;
+    // M4A and MP4 end their fragment, and the file is synced.
+    bool flush() override;
     // Finishes the file; false when any write failed or the trailer could not be written.
     bool close() override;
     // The same, with the failure in *error.
@@ -73,7 +75,7 @@ private:
     bool encodeStaged();
     bool writePcm(const int16_t *samples, size_t frames);
     bool send(const AVFrame *frame);
-    bool persist();
+    bool persist(bool now = false);
     bool finishDurable();
     RecordingJournal::Entry journalEntry() const;
     void closeFile();

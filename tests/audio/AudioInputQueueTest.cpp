@@ -278,3 +278,23 @@ TEST(AudioInputQueue, WhatTheDeviceHandsOverAsItPausesIsKept)
     EXPECT_EQ(recorded, expected);
     AudioInputQueue::setFactory({});
 }
+
+// A pause returns only once the early handler has had everything captured before it, so the
+// recorder has written it while paused; the full buffer still comes whole later.
+TEST(AudioInputQueue, APauseHandsTheBufferBeingFilledToTheEarlyHandler)
+{
+    Fixture f(ramp);
+    std::vector<size_t> early;
+    f.queue.setEarlyHandler([&](const AudioInputBuffer &buffer) { early.push_back(buffer.frames); });
+    ASSERT_TRUE(f.queue.start());
+    f.clock->advance(0.6);
+    ASSERT_TRUE(f.queue.pause());
+    EXPECT_EQ(early, (std::vector<size_t>{11025, 22050, 26460})) << "two quarter seconds, then the rest at the pause";
+    ASSERT_TRUE(f.queue.pause()) << "a second pause hands over nothing new";
+    EXPECT_EQ(early.size(), 3u);
+    ASSERT_TRUE(f.queue.start());
+    f.clock->advance(0.5);
+    f.queue.stop();
+    ASSERT_GE(f.delivered.size(), 1u);
+    EXPECT_EQ(f.delivered[0].samples.size(), 44100u);
+}

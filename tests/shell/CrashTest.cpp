@@ -8,9 +8,12 @@
 #include "platform/media/RecordingJournal.h"
 #include "tests/support/TestSupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 struct Format {
     const char *key;       // the format sheet's name
     const char *extension;
+    double held;           // the most its codec holds back for the frames to come, in seconds
 };
 
 void PrintTo(const Format &format, std::ostream *out)
@@ -92,6 +96,43 @@ protected:
         ASSERT_TRUE(settings.synchronize());
     }
 
+    // Runs the watch companion on the app's home; answers its reply.
+    QJsonObject companion(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VOICEREC_HOME", QString::fromStdString(home.path()));
+        process.setProcessEnvironment(environment);
+        process.start(VOICEREC_WATCH, arguments);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    }
+
+    // Starts the app on the home, waits for its next start to repair the recording, and answers
+    // the repaired recording's playing length.
+    double lengthAfterRepair(const std::string &path)
+    {
+        App again(home.path());
+        again.start({});
+        const std::string journals = Paths::join(home.path(), "Library/Incomplete");
+        EXPECT_TRUE(test::runLoopUntil([&] { return FileOps::listDirectory(journals).empty(); }, std::chrono::seconds(20)))
+            << "the next start repairs the recording and drops its journal";
+        again.quit();
+        EXPECT_EQ(decodingErrors(path), "");
+        return ExactDuration::measure(path);
+    }
+
+    // Starts the app recording, runs whileRecording, kills the app; answers the recording's path.
+    std::string recordThenKill(const std::function<void()> &whileRecording)
+    {
+        App app(home.path());
+        const std::string path = startRecording(app);
+        if (!path.empty())
+            whileRecording();
+        app.kill();
+        return path;
+    }
+
     // Starts a recording with a quick action and waits for its file; answers its path.
     std::string startRecording(App &app)
     {
@@ -109,38 +150,53 @@ protected:
 
 TEST_P(CrashRecovery, AKilledRecordingIsRepairedAtTheNextStartAndLosesAtMostTheLastSecond)
 {
-    std::string path;
-    double recorded = 0;
-    {
-        App app(home.path());
-        path = startRecording(app);
-        ASSERT_FALSE(path.empty());
-        const auto began = Clock::now();
+    Clock::time_point began;
+    const std::string path = recordThenKill([&] {
+        began = Clock::now();
         test::runLoopFor(std::chrono::milliseconds(3500));
-        app.kill();
-        recorded = std::chrono::duration<double>(Clock::now() - began).count();
-    }
+    });
+    ASSERT_FALSE(path.empty());
+    const double recorded = std::chrono::duration<double>(Clock::now() - began).count();
     const uint64_t killedSize = FileOps::fileSize(path).value_or(0);
-
-    App again(home.path());
-    again.start({});
-    const std::string journals = Paths::join(home.path(), "Library/Incomplete");
-    ASSERT_TRUE(test::runLoopUntil([&] { return FileOps::listDirectory(journals).empty(); }, std::chrono::seconds(20)))
-        << "the next start repairs the recording and drops its journal";
-    again.quit();
-
-    const double length = ExactDuration::measure(path);
+    const double length = lengthAfterRepair(path);
     RecordProperty("bytesAfterKill", std::to_string(killedSize));
     RecordProperty("playableSeconds", std::to_string(length));
     std::printf("%s: %llu bytes on disk after the kill, %.3f s playable of %.3f s recorded\n", GetParam().extension,
                 static_cast<unsigned long long>(killedSize), length, recorded);
     EXPECT_GE(length, recorded - 1.0);
     EXPECT_LE(length, recorded + 0.1);
-    EXPECT_EQ(decodingErrors(path), "");
+}
+
+// A pause hands what was recorded to the file, so a kill while paused keeps it all but what the
+// codec holds back for the frames to come.
+TEST_P(CrashRecovery, AKilledPausedRecordingKeepsWhatWasRecordedBeforeThePause)
+{
+    double recorded = 0;
+    const std::string path = recordThenKill([&] {
+        test::runLoopFor(std::chrono::milliseconds(3000));
+        EXPECT_EQ(companion({"pause"}).value("success"), true);
+        // The time the paused screen shows counts the samples captured.
+        const QJsonObject info = companion({"info"});
+        EXPECT_TRUE(info.value("paused").toBool());
+        recorded = info.value("time").toDouble();
+        test::runLoopFor(std::chrono::milliseconds(1000));
+    });
+    ASSERT_FALSE(path.empty());
+    const double length = lengthAfterRepair(path);
+    RecordProperty("recordedSeconds", std::to_string(recorded));
+    RecordProperty("playableSeconds", std::to_string(length));
+    std::printf("%s paused: %.3f s playable of %.3f s recorded\n", GetParam().extension, length, recorded);
+    EXPECT_GT(recorded, 1.0);
+    EXPECT_GE(length, recorded - GetParam().held - 0.005);
+    EXPECT_LE(length, recorded + 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, CrashRecovery,
-                         testing::Values(Format{"MP3", "mp3"}, Format{"AAC", "aac"}, Format{"M4A", "m4a"},
-                                         Format{"MP4", "mp4"}, Format{"CAF", "caf"}, Format{"AIFF", "aiff"},
-                                         Format{"WAV", "wav"}, Format{"AMR", "amr"}),
+                         // LAME keeps frames its bit reservoir may still fill; AAC a frame and its
+                         // look-ahead (and the file's last frame is cut short); Apple Lossless a frame
+                         // of 4096; AMR a frame of 160; PCM nothing.
+                         testing::Values(Format{"MP3", "mp3", 0.25}, Format{"AAC", "aac", 0.1},
+                                         Format{"M4A", "m4a", 0.1}, Format{"MP4", "mp4", 0.1},
+                                         Format{"CAF", "caf", 0.1}, Format{"AIFF", "aiff", 0.0},
+                                         Format{"WAV", "wav", 0.0}, Format{"AMR", "amr", 0.02}),
                          [](const auto &info) { return std::string(info.param.extension); });
