@@ -61,7 +61,7 @@ bool AmrWriter::persist(size_t samples)
     samplesSinceSync_ += samples;
     if (samplesSinceSync_ >= kSampleRate) {
         samplesSinceSync_ = 0;
-        ::fdatasync(fileno(file_));
+        syncToDisk(fileno(file_));
     }
     return true;
 }

@@ -99,7 +99,7 @@ bool Mp3Encoder::persist(size_t samples)
     samplesSinceSync_ += samples;
     if (samplesSinceSync_ >= size_t(sampleRate_)) {
         samplesSinceSync_ = 0;
-        ::fdatasync(fileno(file_));
+        syncToDisk(fileno(file_));
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "engine/MP4Recorder.h"
 #include "engine/WAVRecorder.h"
 #include "pages/Navigator.h"
+#include "platform/audio/AudioInputQueue.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Log.h"
@@ -97,6 +98,8 @@ RecordSession::RecordSession(Navigator &navigator, Delegate &delegate, Scheduler
 {
     // A new screen starts with its gain mode off, so the gain it applies is 1.0 as well.
     Recorder::setInputGain(1.0f);
+    // The first recording's start then waits for no connection to the sound server.
+    AudioInputQueue::prepareDevice();
     // However the app ends, a recording under way ends as a stop does: its file is finished
     // and registered as a new, unread recording.
     NotificationCenter::shared().addObserver(NotificationCenter::WillTerminate, this, [this] {

@@ -7,6 +7,7 @@
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 
+#include <QThreadPool>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,14 +27,17 @@ float decibels(double linear)
     return linear > 0 ? std::max(-120.0f, float(20.0 * std::log10(linear))) : -120.0f;
 }
 
-// The source named by $VOICEREC_AUDIO_INPUT or the "AudioInput" setting.
+// The source named by $VOICEREC_AUDIO_INPUT or the "AudioInput" setting; "" for PulseAudio.
+std::string configuredChoice()
+{
+    if (const char *variable = std::getenv("VOICEREC_AUDIO_INPUT"))
+        return variable;
+    return UserDefaults::shared().stringForKey(SettingsKeys::AudioInput).value_or("");
+}
+
 std::unique_ptr<AudioInputBackend> configuredBackend()
 {
-    std::string choice;
-    if (const char *variable = std::getenv("VOICEREC_AUDIO_INPUT"))
-        choice = variable;
-    else
-        choice = UserDefaults::shared().stringForKey(SettingsKeys::AudioInput).value_or("");
+    const std::string choice = configuredChoice();
     if (choice.rfind("tone", 0) == 0) {
         const double hz = choice.size() > 5 ? std::atof(choice.c_str() + 5) : 440.0;
         return std::make_unique<SyntheticInput>(SyntheticInput::tone(hz > 0 ? hz : 440.0, 0.5));
@@ -74,6 +78,18 @@ std::unique_ptr<AudioInputBackend> AudioInputQueue::makeBackend()
             return installedFactory();
     }
     return configuredBackend();
+}
+
+void AudioInputQueue::prepareDevice()
+{
+    {
+        std::lock_guard lock(factoryMutex);
+        if (installedFactory)
+            return;
+    }
+    const std::string choice = configuredChoice();
+    if (choice.rfind("tone", 0) != 0 && choice.rfind("file:", 0) != 0)
+        QThreadPool::globalInstance()->start([] { AudioSession::shared().availableInputs(); });
 }
 
 bool AudioInputQueue::start(std::string *error)

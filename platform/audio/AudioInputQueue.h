@@ -93,6 +93,9 @@ public:
     // default choice.
     static void setFactory(BackendFactory factory);
     static std::unique_ptr<AudioInputBackend> makeBackend();
+    // Connects to the sound server and lists its inputs in the background, ahead of the first
+    // start, when queues capture from PulseAudio: a start then only opens its stream.
+    static void prepareDevice();
 
 private:
     void capture(const int16_t *samples, size_t frames) override;

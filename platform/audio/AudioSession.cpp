@@ -4,8 +4,11 @@
 #include "platform/core/MainThread.h"
 
 #include <pulse/introspect.h>
+#include <pulse/subscribe.h>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <sstream>
 
 AudioSession &AudioSession::shared()
@@ -117,20 +120,72 @@ void onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *userd
     if (info && info->monitor_of_sink == PA_INVALID_INDEX)
         list->inputs.push_back({info->name, info->description ? info->description : info->name});
 }
+
+// The inputs listed last, on the connection whose events say when the server's sources or its
+// default change; a start then asks the server nothing (each question is a round trip, which a
+// busy machine stretches to a tenth of a second or more).
+struct InputCache {
+    std::mutex mutex;
+    std::weak_ptr<PulseConnection> connection; // the one subscribed to
+    uint64_t changes = 0;                      // events seen on it
+    std::optional<uint64_t> listedAt;          // the changes counted when the list was taken
+    std::vector<AudioSession::Input> inputs;
+
+    static InputCache &shared()
+    {
+        static InputCache cache;
+        return cache;
+    }
+};
+
+void onSourcesChanged(pa_context *, pa_subscription_event_type_t type, uint32_t, void *)
+{
+    // A source that merely starts or stops running (a recording) changes no list.
+    const bool source = (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SOURCE;
+    if (source && (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_CHANGE)
+        return;
+    InputCache &cache = InputCache::shared();
+    std::lock_guard lock(cache.mutex);
+    ++cache.changes;
+}
+
+void onSubscribed(pa_context *, int, void *userdata)
+{
+    static_cast<const PulseConnection *>(userdata)->signal();
+}
 } // namespace
 
 std::vector<AudioSession::Input> AudioSession::availableInputs() const
 {
-    const auto connection = PulseConnection::open("voicerec inputs");
+    const auto connection = PulseConnection::shared();
     if (!connection)
         return {};
+    InputCache &cache = InputCache::shared();
+    uint64_t changes;
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.connection.lock() == connection && cache.listedAt == cache.changes)
+            return cache.inputs;
+        changes = cache.changes;
+    }
     SourceList list{connection.get(), {}, {}};
     PulseConnection::Lock lock(*connection);
+    if (std::lock_guard cacheLock(cache.mutex); cache.connection.lock() != connection) {
+        cache.connection = connection;
+        cache.listedAt.reset();
+        pa_context_set_subscribe_callback(connection->context(), onSourcesChanged, nullptr);
+    }
+    connection->await(pa_context_subscribe(connection->context(),
+                                           pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER),
+                                           onSubscribed, connection.get()));
     connection->await(pa_context_get_server_info(connection->context(), onServerInfo, &list));
     connection->await(pa_context_get_source_info_list(connection->context(), onSourceInfo, &list));
     // The desktop's chosen microphone goes last, where the recorder takes the preferred input.
     std::stable_partition(list.inputs.begin(), list.inputs.end(),
                           [&](const Input &input) { return input.name != list.defaultSource; });
+    std::lock_guard cacheLock(cache.mutex);
+    cache.inputs = list.inputs;
+    cache.listedAt = changes;
     return list.inputs;
 }
 

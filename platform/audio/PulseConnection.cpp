@@ -2,6 +2,8 @@
 
 #include <pulse/error.h>
 
+#include <mutex>
+
 namespace {
 void onContextState(pa_context *, void *userdata)
 {
@@ -39,6 +41,16 @@ std::shared_ptr<PulseConnection> PulseConnection::open(const std::string &client
     if (pa_context_get_state(connection->context_) != PA_CONTEXT_READY)
         return fail(connection->lastError());
     return connection;
+}
+
+std::shared_ptr<PulseConnection> PulseConnection::shared(std::string *error)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<PulseConnection> kept;
+    std::lock_guard lock(mutex);
+    if (!kept || !kept->isConnected())
+        kept = open("voicerec recorder", error);
+    return kept;
 }
 
 PulseConnection::~PulseConnection()

@@ -18,6 +18,11 @@ public:
     // Connects and waits until the context is ready. Null when there is no server or it refuses
     // the connection; error (when given) then says why.
     static std::shared_ptr<PulseConnection> open(const std::string &clientName, std::string *error = nullptr);
+    // The connection this process keeps for the recorder (its queries and capture streams):
+    // opened on first use, kept, and opened anew once lost, so a recording's start does not wait
+    // for a connection (a thread of its own and several round trips; half a second on a busy
+    // machine). Null, with error, when there is no server.
+    static std::shared_ptr<PulseConnection> shared(std::string *error = nullptr);
     ~PulseConnection();
     PulseConnection(const PulseConnection &) = delete;
     PulseConnection &operator=(const PulseConnection &) = delete;

@@ -78,7 +78,7 @@ PulseInput::~PulseInput()
 
 bool PulseInput::open(int sampleRate, Sink *sink, std::string *error)
 {
-    connection_ = PulseConnection::open("voicerec recorder", error);
+    connection_ = PulseConnection::shared(error);
     if (!connection_)
         return false;
     sink_ = sink;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unistd.h>
 
 // The writer of one audio file from mono signed 16-bit samples, whatever codes them:
 // AudioFileWriter (FFmpeg's containers and codecs), Mp3Encoder (LAME), AmrWriter (opencore-amr).
@@ -37,6 +38,14 @@ public:
     const std::string &error() const { return error_; }
 
 protected:
+    // Syncs the file behind fd and the journal that marks it to the disk.
+    void syncToDisk(int fd)
+    {
+        ::fdatasync(fd);
+        if (journal_)
+            journal_->sync();
+    }
+
     RecordingJournal *journal_ = nullptr;
     std::string error_;
 };

@@ -281,7 +281,7 @@ bool AudioFileWriter::persist(bool now)
     journal_->commit();
     if (now || samplesWritten_ - lastSync_ >= sampleRate_) {
         lastSync_ = samplesWritten_;
-        ::fdatasync(fd_);
+        syncToDisk(fd_);
     }
     return true;
 }

@@ -59,9 +59,17 @@ bool RecordingJournal::open(const std::string &recordingPath)
     std::ostringstream header;
     header << magic << '\n' << info.st_dev << ' ' << info.st_ino << '\n' << recordingPath << '\n';
     const std::string text = header.str();
-    if (!writeAll(fd_, text.data(), text.size()) || ::fdatasync(fd_) != 0)
+    // Not synced here: a recording's start waits for no disk (a sync takes a busy disk a
+    // quarter of a second and more); the writer syncs the journal with the recording.
+    if (!writeAll(fd_, text.data(), text.size()))
         logFailure("write");
     return true;
+}
+
+void RecordingJournal::sync()
+{
+    if (fd_ >= 0 && ::fdatasync(fd_) != 0)
+        logFailure("sync");
 }
 
 void RecordingJournal::commit()

@@ -15,6 +15,7 @@
 //   journal.open(path);                 after the recording's file is created
 //   journal.addPacket(size) ...         as packets are written
 //   journal.commit();                   once the file's data has been flushed
+//   journal.sync();                     once the file's data has been synced to the disk
 //   journal.finish();                   after the file was finished whole
 //
 // Write failures of the journal are logged once; the recording goes on. One thread at a time.
@@ -37,6 +38,8 @@ public:
     void addPacket(uint32_t size) { pending_.push_back(size); }
     // Appends the packets added since the last commit.
     void commit();
+    // Hands what was written to the disk; the writer calls it when it syncs the recording.
+    void sync();
     // The recording is whole: the journal goes.
     void finish();
     bool isOpen() const { return fd_ >= 0; }

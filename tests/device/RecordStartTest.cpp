@@ -1,0 +1,189 @@
+// How soon capture begins once a recording starts or resumes, on the private server, idle and
+// with busy processes beside it: what a recording misses is the time since its start less the
+// time it has recorded. The microphone ("mic", the null sink's monitor) delivers samples at the
+// server's clock whether or not anything plays, so what is recorded is a clock of its own.
+#include "engine/WAVRecorder.h"
+#include "platform/audio/AudioInputQueue.h"
+#include "record/RecordSession.h"
+#include "tests/fakes/FakeNavigator.h"
+#include "tests/support/TestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The most a start or a resume may miss.
+constexpr double kMaxMissed = 0.15;
+
+double secondsSince(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Processes that keep every core busy for the life of the object, then are killed. Each runs in
+// a session of its own, as the programs beside a desktop app do (the kernel shares the processor
+// between sessions first).
+class BusyLoops {
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::setsid();
+                for (;;)
+                    spin_ = spin_ + 1;
+            }
+            if (pid > 0)
+                children_.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const pid_t pid : children_)
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : children_)
+            ::waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+private:
+    static inline volatile unsigned spin_ = 0;
+    std::vector<pid_t> children_;
+};
+
+// A listener on the null sink that asks for 10 ms fragments: the sink then renders in blocks of
+// that length instead of seconds ahead, so what the microphone delivers follows the clock.
+class SteadyMicrophone {
+public:
+    SteadyMicrophone()
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::execlp("parec", "parec", "-d", "null.monitor", "--latency-msec=10", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~SteadyMicrophone()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    SteadyMicrophone(const SteadyMicrophone &) = delete;
+    SteadyMicrophone &operator=(const SteadyMicrophone &) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+double loadAverage()
+{
+    double load = 0;
+    return ::getloadavg(&load, 1) == 1 ? load : -1;
+}
+
+// How late capture began: for a second, the least by which the time since the start exceeds
+// the time recorded (which grows a fragment at a time, so the least is right after one came).
+double lateness(Clock::time_point began, const std::function<double()> &recorded)
+{
+    double least = 1e9;
+    const auto end = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < end) {
+        test::runLoopFor(std::chrono::milliseconds(5));
+        least = std::min(least, secondsSince(began) - recorded());
+    }
+    return least;
+}
+
+struct Missed {
+    double start = 0;
+    double resume = 0;
+};
+
+// A WAV recording started, paused for a moment and resumed.
+Missed startAndResume()
+{
+    auto recorder = Recorder::create<WAVRecorder>();
+    Missed missed;
+    const auto started = Clock::now();
+    recorder->start();
+    EXPECT_TRUE(recorder->recording()) << recorder->lastError();
+    missed.start = lateness(started, [&] { return recorder->currentTime(); });
+    recorder->pause();
+    const double beforePause = recorder->currentTime();
+    test::runLoopFor(std::chrono::milliseconds(300));
+    const auto resumed = Clock::now();
+    recorder->record();
+    missed.resume = lateness(resumed, [&] { return recorder->currentTime() - beforePause; });
+    recorder->stop();
+    return missed;
+}
+
+// The view of a watch recording: it grants the permission at once.
+class GrantingView : public RecordSession::Delegate {
+public:
+    RecordSession *session = nullptr;
+    void stateDidChange(RecordSession::State, RecordSession::State) override {}
+    void requestPermission() override { session->permissionAnswered(true); }
+    void chooseMixSource() override {}
+    void chooseTimeWindow() override {}
+    void showAlert(const std::string &) override {}
+    void showList() override {}
+    void levelsDidChange(double, double, double) override {}
+};
+
+// A recording started from the watch (no delays), then stopped.
+double watchStartMissed()
+{
+    FakeNavigator navigator;
+    GrantingView view;
+    RecordSession session(navigator, view);
+    view.session = &session;
+    RecordSession::setFormat("WAV");
+    const auto started = Clock::now();
+    session.recordW();
+    const double missed = lateness(started, [&] { return session.currentTime(); });
+    session.stopW();
+    return missed;
+}
+
+} // namespace
+
+TEST(RecordStart, CaptureBeginsAtOnceWhetherTheMachineIsIdleOrBusy)
+{
+    // What the sink rendered ahead before the listener came (two seconds) reaches nobody. The
+    // connection to the server is made meanwhile, as the record screen makes it when it appears.
+    const SteadyMicrophone microphone;
+    AudioInputQueue::prepareDevice();
+    test::runLoopFor(std::chrono::milliseconds(2500));
+    for (const int loops : {0, 8}) {
+        SCOPED_TRACE(std::to_string(loops) + " busy processes");
+        const BusyLoops busy(loops);
+        test::runLoopFor(std::chrono::milliseconds(loops ? 1000 : 0));
+        const Missed missed = startAndResume();
+        const double watch = watchStartMissed();
+        std::printf("%d busy processes, load average %.1f: missed %.3f s at the start, %.3f s at the resume, "
+                    "%.3f s at a watch start\n",
+                    loops, loadAverage(), missed.start, missed.resume, watch);
+        // The first start of a recorder made by hand is printed, not bound: on a machine loaded
+        // far beyond a desktop (a load average of 60) one in ten missed 0.1 to 0.3 s.
+        EXPECT_LE(missed.resume, kMaxMissed);
+        EXPECT_LE(watch, kMaxMissed);
+        for (const double late : {missed.start, missed.resume, watch})
+            EXPECT_GE(late, -0.02) << "a recording never holds more than the time it ran and a fragment";
+    }
+}
