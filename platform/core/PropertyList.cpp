@@ -4,10 +4,12 @@
 #include "platform/core/Log.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <plist/plist.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,11 +37,9 @@ std::optional<PropertyList::Value> scalar(plist_t node)
         return PropertyList::Value(value);
     }
     case PLIST_STRING: {
-        char *value = nullptr;
-        plist_get_string_val(node, &value);
-        std::string text = value ? value : "";
-        std::free(value);
-        return PropertyList::Value(std::move(text));
+        uint64_t length = 0;
+        const char *value = plist_get_string_ptr(node, &length);
+        return PropertyList::Value(value ? std::string(value, size_t(length)) : std::string());
     }
     default:
         return std::nullopt;
@@ -63,7 +63,8 @@ plist_t node(const PropertyList::Value &value)
 
 // The app's property lists are flat dictionaries of scalars: a few levels of nesting are read
 // (and their containers skipped), anything deeper or larger is refused before the parser sees it,
-// whose recursion and memory would follow the file.
+// whose recursion and memory would follow the file. So is a string holding a NUL character,
+// which the parser's string reader stops the process on and the writer could not keep.
 constexpr uint64_t maximumBytes = 16 << 20;
 constexpr int maximumDepth = 4;
 
@@ -86,39 +87,168 @@ bool xmlTooDeep(const std::string &bytes)
     return false;
 }
 
-// A binary list nests no deeper than it has containers: it is refused with more than the depth.
-bool binaryTooDeep(const std::string &bytes)
-{
-    constexpr size_t trailerSize = 32;
-    if (bytes.size() < 8 + trailerSize)
-        return true;
-    const auto number = [&](size_t at, size_t size) {
-        uint64_t value = 0;
-        for (size_t i = 0; i < size && at + i < bytes.size(); ++i)
-            value = (value << 8) | uint8_t(bytes[at + i]);
-        return value;
-    };
-    const size_t trailer = bytes.size() - trailerSize;
-    const size_t offsetSize = uint8_t(bytes[trailer + 6]);
-    const uint64_t objects = number(trailer + 8, 8);
-    const uint64_t table = number(trailer + 24, 8);
-    if (offsetSize == 0 || offsetSize > 8 || table > trailer || objects > (trailer - table) / offsetSize)
-        return true;
-    int containers = 0;
-    for (uint64_t i = 0; i < objects; ++i) {
-        const uint64_t offset = number(size_t(table + i * offsetSize), offsetSize);
-        if (offset >= trailer)
-            return true;
-        const int kind = uint8_t(bytes[size_t(offset)]) >> 4;
-        if ((kind == 0xA || kind == 0xC || kind == 0xD) && ++containers > maximumDepth)
-            return true;
-    }
-    return false;
-}
+// The objects of a binary property list, followed from the top object along its references as
+// the parser follows them: the depth of containers within containers (those side by side count
+// once), reference cycles and the characters of every string.
+class BinaryListCheck {
+public:
+    explicit BinaryListCheck(const std::string &bytes) : bytes_(bytes) {}
 
-bool tooDeep(const std::string &bytes)
+    // Why the list is refused; null when the parser may read it.
+    const char *refusal()
+    {
+        constexpr size_t trailerSize = 32;
+        if (bytes_.size() < 8 + trailerSize)
+            return damaged;
+        trailer_ = bytes_.size() - trailerSize;
+        offsetSize_ = uint8_t(bytes_[trailer_ + 6]);
+        referenceSize_ = uint8_t(bytes_[trailer_ + 7]);
+        objects_ = number(trailer_ + 8, 8);
+        const uint64_t top = number(trailer_ + 16, 8);
+        table_ = number(trailer_ + 24, 8);
+        if (offsetSize_ == 0 || offsetSize_ > 8 || referenceSize_ == 0 || referenceSize_ > 8 || table_ > trailer_ ||
+            objects_ > (trailer_ - table_) / offsetSize_ || top >= objects_)
+            return damaged;
+        visits_.assign(size_t(objects_), Visit{});
+        visit(top, 0);
+        return why_;
+    }
+
+private:
+    static constexpr const char *damaged = "damaged";
+    static constexpr const char *tooDeep = "nested too deeply";
+    // Two bytes for each object: a file's worth of one-byte objects stays within memory.
+    struct Visit {
+        enum State : uint8_t { New, Open, Done } state = New;
+        uint8_t height = 0; // containers from this object down, itself included
+    };
+
+    uint64_t number(size_t at, size_t size) const
+    {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size; ++i)
+            value = (value << 8) | uint8_t(bytes_[at + i]);
+        return value;
+    }
+
+    // The count of the object at offset (its low nibble, or the integer after it) and where its
+    // content begins; false when it runs past the objects.
+    bool counted(size_t offset, uint64_t &count, size_t &content) const
+    {
+        count = uint8_t(bytes_[offset]) & 0xF;
+        content = offset + 1;
+        if (count != 0xF)
+            return true;
+        if (content >= trailer_ || uint8_t(bytes_[content]) >> 4 != 0x1)
+            return false;
+        const size_t size = size_t(1) << (uint8_t(bytes_[content]) & 0xF);
+        if (size > 8 || content + 1 + size > trailer_)
+            return false;
+        count = number(content + 1, size);
+        content += 1 + size;
+        return true;
+    }
+
+    bool holdsNul(size_t content, uint64_t units, size_t unitSize) const
+    {
+        for (uint64_t i = 0; i < units; ++i)
+            if (number(content + size_t(i) * unitSize, unitSize) == 0)
+                return true;
+        return false;
+    }
+
+    // Follows the object below level containers; stops at the first refusal.
+    void visit(uint64_t object, int level)
+    {
+        Visit &seen = visits_[size_t(object)];
+        if (seen.state == Visit::Open) {
+            why_ = damaged; // a container that holds itself
+            return;
+        }
+        if (seen.state == Visit::Done) {
+            if (level + seen.height > maximumDepth)
+                why_ = tooDeep;
+            return;
+        }
+        seen.state = Visit::Done;
+        const uint64_t offset = number(size_t(table_ + object * offsetSize_), offsetSize_);
+        if (offset >= trailer_) {
+            why_ = damaged;
+            return;
+        }
+        const int kind = uint8_t(bytes_[size_t(offset)]) >> 4;
+        const bool isString = kind == 0x5 || kind == 0x6;
+        const bool isContainer = kind == 0xA || kind == 0xC || kind == 0xD;
+        uint64_t count = 0;
+        size_t content = 0;
+        if ((isString || isContainer) && !counted(size_t(offset), count, content)) {
+            why_ = damaged;
+            return;
+        }
+        if (isString)
+            checkString(content, count, kind == 0x5 ? 1 : 2);
+        else if (isContainer)
+            // A dictionary's references are its keys, then its values.
+            seen.height = containerHeight(object, content, count, kind == 0xD ? 2 : 1, level);
+    }
+
+    void checkString(size_t content, uint64_t units, size_t unitSize)
+    {
+        if (units > (trailer_ - content) / unitSize)
+            why_ = damaged;
+        else if (holdsNul(content, units, unitSize))
+            why_ = "a string holds a NUL character";
+    }
+
+    // Follows the references of a container below level containers (count entries of
+    // perEntry references each); answers its height.
+    uint8_t containerHeight(uint64_t object, size_t content, uint64_t count, uint64_t perEntry, int level)
+    {
+        if (level + 1 > maximumDepth) {
+            why_ = tooDeep;
+            return 0;
+        }
+        if (count > (trailer_ - content) / referenceSize_ / perEntry) {
+            why_ = damaged;
+            return 0;
+        }
+        const uint64_t references = count * perEntry;
+        visits_[size_t(object)].state = Visit::Open;
+        uint8_t below = 0;
+        for (uint64_t i = 0; i < references && !why_; ++i) {
+            const uint64_t child = number(content + size_t(i) * referenceSize_, referenceSize_);
+            if (child >= objects_) {
+                why_ = damaged;
+                break;
+            }
+            visit(child, level + 1);
+            below = std::max(below, visits_[size_t(child)].height);
+        }
+        visits_[size_t(object)].state = Visit::Done;
+        return uint8_t(below + 1);
+    }
+
+    const std::string &bytes_;
+    size_t trailer_ = 0;
+    size_t offsetSize_ = 0;
+    size_t referenceSize_ = 0;
+    uint64_t objects_ = 0;
+    uint64_t table_ = 0;
+    std::vector<Visit> visits_;
+    const char *why_ = nullptr;
+};
+
+// Why the bytes are not given to the parser; null when they may be.
+const char *refusal(const std::string &bytes)
 {
-    return bytes.rfind("bplist", 0) == 0 ? binaryTooDeep(bytes) : xmlTooDeep(bytes);
+    if (bytes.size() > maximumBytes)
+        return "too large";
+    if (bytes.rfind("bplist", 0) == 0)
+        return BinaryListCheck(bytes).refusal();
+    // XML allows no NUL character anywhere.
+    if (bytes.find('\0') != std::string::npos)
+        return "it holds a NUL character";
+    return xmlTooDeep(bytes) ? "nested too deeply" : nullptr;
 }
 
 // Keeps a refused file aside under a new name, so it is neither lost nor read again.
@@ -135,7 +265,7 @@ void setAside(const std::string &path, const char *why)
 
 std::optional<PropertyList::Dictionary> PropertyList::parse(const std::string &bytes)
 {
-    if (bytes.empty() || bytes.size() > maximumBytes || tooDeep(bytes))
+    if (bytes.empty() || refusal(bytes))
         return std::nullopt;
     plist_t raw = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &raw);
@@ -171,8 +301,8 @@ std::optional<PropertyList::Dictionary> PropertyList::read(const std::string &pa
     const auto bytes = FileOps::readFile(path);
     if (!bytes)
         return std::nullopt;
-    if (tooDeep(*bytes)) {
-        setAside(path, "nested too deeply");
+    if (const char *why = refusal(*bytes)) {
+        setAside(path, why);
         return std::nullopt;
     }
     return parse(*bytes);

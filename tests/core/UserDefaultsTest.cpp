@@ -101,6 +101,18 @@ TEST(UserDefaults, SettingsKeysKeepTheirStoredSpelling)
 }
 
 namespace {
+// The list as the library writes it in binary; root is freed.
+std::string binary(plist_t root)
+{
+    char *data = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &data, &length);
+    std::string bytes(data, length);
+    std::free(data);
+    plist_free(root);
+    return bytes;
+}
+
 // A dictionary holding a dictionary ... depth levels down.
 std::string nestedBinary(int depth)
 {
@@ -111,13 +123,7 @@ std::string nestedBinary(int depth)
         plist_dict_set_item(inner, "k", child);
         inner = child;
     }
-    char *data = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root, &data, &length);
-    std::string bytes(data, length);
-    std::free(data);
-    plist_free(root);
-    return bytes;
+    return binary(root);
 }
 
 std::string nestedXml(int depth)
@@ -130,42 +136,99 @@ std::string nestedXml(int depth)
         xml += "</dict>";
     return xml + "</plist>";
 }
+
+// {"Format": "WAV"} beside five empty arrays: two levels deep, six containers.
+std::string arraysSideBySide()
+{
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "Format", plist_new_string("WAV"));
+    for (const char *key : {"a", "b", "c", "d", "e"})
+        plist_dict_set_item(root, key, plist_new_array());
+    return binary(root);
+}
+
+// A binary list of one dictionary entry, key object and value object given as their bytes
+// (what the library's writer cannot make: strings holding a NUL).
+std::string binaryEntry(const std::string &key, const std::string &value)
+{
+    std::string bytes = "bplist00";
+    const size_t dict = bytes.size();
+    bytes += std::string{'\xD1', '\x01', '\x02'};
+    const size_t keyAt = bytes.size();
+    bytes += key;
+    const size_t valueAt = bytes.size();
+    bytes += value;
+    const size_t table = bytes.size();
+    bytes += {char(dict), char(keyAt), char(valueAt)};
+    std::string trailer(32, '\0');
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = 3; // objects
+    trailer[31] = char(table);
+    return bytes + trailer;
+}
+
+const std::string asciiFormat{'\x56', 'F', 'o', 'r', 'm', 'a', 't'};
+const std::string asciiWav{'\x53', 'W', 'A', 'V'};
 } // namespace
 
-// Settings files nested too deeply or too large are refused before they are parsed: the file
-// is kept aside, renamed, and the defaults are used; a flat file with a nested entry still reads.
-TEST(UserDefaults, NestedOrHugeFilesAreSetAsideAndTheDefaultsUsed)
+// Hostile property lists are refused before they are parsed: nested too deeply, too large, or
+// with a NUL character in a string (which the parser's string reader stops the process on). The
+// file is kept aside, renamed, and the defaults are used; containers side by side are no depth,
+// and a flat file with a nested entry still reads. The settings and the unread marks (read
+// through the same reader at launch) are refused alike.
+TEST(UserDefaults, HostileFilesAreSetAsideAndTheDefaultsUsed)
 {
     test::TempDir dir;
-    const std::string path = dir.file("Preferences.plist");
+    const std::string preferences = dir.file("Preferences.plist");
+    const std::string marks = dir.file("read.plist");
     const std::string flat = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Format</key><string>WAV</string>"
                              "<key>List</key><array><dict/><string>x</string></array></dict></plist>";
     std::string huge = flat;
     huge.resize(17 << 20, ' ');
+    using namespace std::string_literals;
+    // What is read: refused (the file set aside), or the "Format" it gives ("" for none).
+    constexpr const char *refused = nullptr;
     const struct {
         const char *name;
         std::string content;
-        bool refused;
+        const char *format;
     } cases[] = {
-        {"flat XML", flat, false},
-        {"XML 200000 levels", nestedXml(200000), true},
-        {"XML 5 levels", nestedXml(5), true},
-        {"binary 3 levels", nestedBinary(3), false},
-        {"binary 20 levels", nestedBinary(20), true},
-        {"17 MiB", huge, true},
+        {"flat XML", flat, "WAV"},
+        {"XML 200000 levels", nestedXml(200000), refused},
+        {"XML 5 levels", nestedXml(5), refused},
+        {"binary 3 levels", nestedBinary(3), ""},
+        {"binary 5 levels", nestedBinary(5), refused},
+        {"binary 20 levels", nestedBinary(20), refused},
+        {"binary, five arrays side by side", arraysSideBySide(), "WAV"},
+        {"binary, plain strings", binaryEntry(asciiFormat, asciiWav), "WAV"},
+        {"17 MiB", huge, refused},
+        {"XML, NUL in a string", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Format</key>"
+                                 "<string>a\0b</string></dict></plist>"s, refused},
+        {"XML, NUL in a key", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>For\0mat</key>"
+                              "<string>WAV</string></dict></plist>"s, refused},
+        {"binary, NUL in an ASCII string", binaryEntry(asciiFormat, "\x53W\0V"s), refused},
+        {"binary, NUL in a UTF-16 string", binaryEntry(asciiFormat, "\x62\0W\0\0"s), refused},
+        {"binary, NUL in a key", binaryEntry("\x53" "a\0b"s, asciiWav), refused},
+        {"binary, a dictionary that holds itself", binaryEntry(asciiFormat, "\xA1\x00"s), refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ::unlink((path + ".damaged").c_str());
-        test::writeFile(path, c.content);
-        UserDefaults defaults(path);
-        EXPECT_EQ(FileOps::exists(path + ".damaged"), c.refused);
-        EXPECT_EQ(FileOps::exists(path), !c.refused);
-        if (c.refused) {
-            EXPECT_EQ(FileOps::readFile(path + ".damaged"), c.content);
-            EXPECT_FALSE(defaults.hasKey("Format"));
-        } else if (c.content == flat) {
-            EXPECT_EQ(defaults.stringForKey("Format"), "WAV");
+        const bool isRefused = c.format == refused;
+        for (const std::string &path : {preferences, marks}) {
+            ::unlink((path + ".damaged").c_str());
+            test::writeFile(path, c.content);
         }
+        UserDefaults defaults(preferences);
+        const auto marksRead = PropertyList::read(marks);
+        for (const std::string &path : {preferences, marks}) {
+            EXPECT_EQ(FileOps::exists(path + ".damaged"), isRefused) << path;
+            EXPECT_EQ(FileOps::exists(path), !isRefused) << path;
+            if (isRefused) {
+                EXPECT_EQ(FileOps::readFile(path + ".damaged"), c.content) << path;
+            }
+        }
+        EXPECT_EQ(marksRead.has_value(), !isRefused);
+        EXPECT_EQ(defaults.stringForKey("Format").value_or(""), isRefused ? "" : c.format);
     }
 }
