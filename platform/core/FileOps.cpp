@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -86,6 +87,124 @@ int removeAt(int dirfd, const char *name)
     if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && !result)
         result = errno;
     return result;
+}
+
+// Copies everything from in to out and syncs out; 0 or an errno value.
+int copyContents(int in, int out)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        if (const int error = writeAll(out, buffer, size_t(n)))
+            return error;
+    }
+    return ::fsync(out) == 0 ? 0 : errno;
+}
+
+// A copy of a regular file written into a folder under a hidden temporary name, complete and
+// synced before it is published under its real name in one rename; so a crash or a kill
+// while it is written never leaves part of a file under that name. Unpublished, it goes with
+// the object.
+class PendingCopy {
+public:
+    // The copy gets mode, or the source's permissions when none is given.
+    PendingCopy(const std::string &from, const std::string &folder, std::optional<mode_t> mode)
+    {
+        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            error_ = errno;
+            return;
+        }
+        struct stat st {};
+        if (::fstat(in, &st) != 0)
+            error_ = errno;
+        else if (!S_ISREG(st.st_mode))
+            error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        else
+            write(in, folder, mode.value_or(st.st_mode & 0777));
+        ::close(in);
+    }
+    ~PendingCopy()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    PendingCopy(const PendingCopy &) = delete;
+    PendingCopy &operator=(const PendingCopy &) = delete;
+
+    int error() const { return error_; }
+
+    // Gives the copy its name: EEXIST when something has it already, unless replacing.
+    int publish(const std::string &target, bool replacing = false)
+    {
+        if (error_)
+            return error_;
+        const int renamed = replacing ? ::rename(path_.c_str(), target.c_str())
+                                      : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0)
+            return errno;
+        path_.clear();
+        syncDirectoryOf(target);
+        return 0;
+    }
+
+private:
+    void write(int in, const std::string &folder, mode_t mode)
+    {
+        std::string path = Paths::join(folder, ".partial-XXXXXX");
+        const int out = ::mkostemp(path.data(), O_CLOEXEC);
+        if (out < 0) {
+            error_ = errno;
+            return;
+        }
+        path_ = path;
+        error_ = ::fchmod(out, mode) == 0 ? copyContents(in, out) : errno;
+        if (::close(out) != 0 && !error_)
+            error_ = errno;
+    }
+
+    std::string path_;
+    int error_ = 0;
+};
+
+// The name tried after n names were taken: name itself, then "base~n.ext".
+std::string numberedName(const std::string &name, long n)
+{
+    if (n == 0)
+        return name;
+    const std::string extension = Paths::extension(name);
+    return Paths::deletingExtension(name) + "~" + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+}
+
+// Publishes under folder/name or the first free numbered name by publish(path), which answers
+// 0, EEXIST for a taken name (the next is tried; the publishing itself tells, so no other
+// writer slips a file in between a test and the publishing) or another errno value. Answers
+// the name used; none, with the errno value in error when given, when publishing failed.
+std::optional<std::string> publishUnderFreeName(const std::string &folder, const std::string &name,
+                                                const std::function<int(const std::string &)> &publish, int *error)
+{
+    for (long n = 0;; ++n) {
+        const std::string candidate = numberedName(name, n);
+        const int result = publish(Paths::join(folder, candidate));
+        if (result == 0)
+            return candidate;
+        if (result != EEXIST) {
+            if (error)
+                *error = result;
+            return std::nullopt;
+        }
+    }
+}
+
+int renameNoReplace(const std::string &from, const std::string &to)
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -177,37 +296,35 @@ std::optional<double> FileOps::modificationDate(const std::string &path)
 
 int FileOps::moveNoReplace(const std::string &from, const std::string &to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EXDEV || isDirectory(from))
-        return err;
-    if (const int copyErr = copyFile(from, to))
-        return copyErr;
-    if (::unlink(from.c_str()) != 0)
-        return errno;
-    return 0;
+    const int renamed = renameNoReplace(from, to);
+    if (renamed != EXDEV || isDirectory(from))
+        return renamed;
+    PendingCopy copy(from, Paths::deletingLastComponent(to), std::nullopt);
+    if (const int error = copy.publish(to))
+        return error;
+    return ::unlink(from.c_str()) == 0 ? 0 : errno;
 }
 
 std::optional<std::string> FileOps::moveToFreeName(const std::string &from, const std::string &folder,
                                                    const std::string &name, int *error)
 {
-    const std::string base = Paths::deletingExtension(name);
-    const std::string extension = Paths::extension(name);
-    std::string candidate = name;
-    // The no-replace move itself tells whether a name is taken, so no other writer can slip
-    // a file in between a test and the move.
-    for (long n = 1;; ++n) {
-        const int result = moveNoReplace(from, Paths::join(folder, candidate));
-        if (result == 0)
-            return candidate;
-        if (result != EEXIST) {
-            if (error)
-                *error = result;
-            return std::nullopt;
+    // Renamed while on one file system; across file systems copied once, then published.
+    std::optional<PendingCopy> copy;
+    const auto used = publishUnderFreeName(folder, name, [&](const std::string &target) {
+        if (!copy) {
+            const int renamed = renameNoReplace(from, target);
+            if (renamed != EXDEV || isDirectory(from))
+                return renamed;
+            copy.emplace(from, folder, std::nullopt);
         }
-        candidate = base + "~" + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+        return copy->publish(target);
+    }, error);
+    if (used && copy && ::unlink(from.c_str()) != 0) {
+        if (error)
+            *error = errno;
+        return std::nullopt;
     }
+    return used;
 }
 
 int FileOps::replace(const std::string &from, const std::string &to)
@@ -217,15 +334,10 @@ int FileOps::replace(const std::string &from, const std::string &to)
     if (errno != EXDEV)
         return errno;
     // Another file system: a complete copy beside the target first, then one rename over it.
-    const std::string copy = Paths::join(Paths::deletingLastComponent(to), "." + Paths::lastComponent(to) + ".moving");
-    removeRecursive(copy);
-    int error = copyFile(from, copy);
-    if (!error)
-        error = ::rename(copy.c_str(), to.c_str()) == 0 ? 0 : errno;
-    if (!error)
-        return removeRecursive(from);
-    removeRecursive(copy);
-    return error;
+    PendingCopy copy(from, Paths::deletingLastComponent(to), std::nullopt);
+    if (const int error = copy.publish(to, true))
+        return error;
+    return removeRecursive(from);
 }
 
 int FileOps::copyFile(const std::string &from, const std::string &to)
@@ -241,23 +353,7 @@ int FileOps::copyFile(const std::string &from, const std::string &to)
         ::close(in);
         return err;
     }
-    int result = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        if ((result = writeAll(out, buffer, size_t(n))))
-            break;
-    }
-    if (!result && ::fsync(out) != 0)
-        result = errno;
+    int result = copyContents(in, out);
     ::close(in);
     if (::close(out) != 0 && !result)
         result = errno;
@@ -269,29 +365,14 @@ int FileOps::copyFile(const std::string &from, const std::string &to)
 std::string FileOps::copyToFreeName(const std::string &from, const std::string &dir, const std::string &name,
                                     int *error)
 {
-    const std::string stem = Paths::deletingExtension(name);
-    const std::string extension = Paths::extension(name);
-    int result = 0;
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0)
-        result = errno;
-    else if (!S_ISREG(st.st_mode))
-        result = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    // The exclusive create tells whether a name is taken, so nothing slips in between.
-    std::string candidate = name;
-    for (long n = 1; result == 0; ++n) {
-        const std::string target = Paths::join(dir, candidate);
-        result = copyFile(from, target);
-        if (result == 0)
-            return target;
-        if (result == EEXIST) {
-            result = 0;
-            candidate = stem + "~" + std::to_string(n) + (extension.empty() ? "" : "." + extension);
-        }
+    PendingCopy copy(from, dir, std::nullopt);
+    if (copy.error()) {
+        if (error)
+            *error = copy.error();
+        return {};
     }
-    if (error)
-        *error = result;
-    return {};
+    const auto used = publishUnderFreeName(dir, name, [&copy](const std::string &target) { return copy.publish(target); }, error);
+    return used ? Paths::join(dir, *used) : std::string();
 }
 
 int FileOps::removeRecursive(const std::string &path)
@@ -367,3 +448,4 @@ std::string FileOps::errorText(int error)
 {
     return std::strerror(error);
 }
+

@@ -36,12 +36,13 @@ public:
     static std::optional<Status> status(const std::string &path);
 
     // Moves from → to without ever replacing an existing target: EEXIST when something is there.
-    // Across file systems the file is copied, synced and the source unlinked (directories are
-    // moved only within one file system: EXDEV).
+    // Across file systems a regular file is copied under a hidden temporary name beside the
+    // target, synced, renamed to the target and the source unlinked, so nothing but the whole
+    // file ever has the target's name (directories are moved only within one file system: EXDEV).
     static int moveNoReplace(const std::string &from, const std::string &to);
     // Moves from → folder/name, or to "base~N.ext" with the first free N from 1 when the name
-    // is taken; never replaces. Answers the name used; none when the move failed, with the
-    // errno value in error when given.
+    // is taken; never replaces (across file systems as moveNoReplace does, copying once).
+    // Answers the name used; none when the move failed, with the errno value in error when given.
     static std::optional<std::string> moveToFreeName(const std::string &from, const std::string &folder,
                                                      const std::string &name, int *error = nullptr);
     // Replaces the target in one step (rename(2)). Across file systems the file is first copied
@@ -51,7 +52,9 @@ public:
     // Copies a regular file to a new path (O_EXCL) and syncs it.
     static int copyFile(const std::string &from, const std::string &to);
     // Copies a regular file into dir as name or, when that is taken, as the first free
-    // "stem~N.ext" (N from 1). Answers the new path; "" with error set when the copy failed.
+    // "stem~N.ext" (N from 1), with the source's permissions. The copy is written under a hidden
+    // temporary name and renamed when complete, so a crash leaves no part of a file under a
+    // real name. Answers the new path; "" with error set when the copy failed.
     static std::string copyToFreeName(const std::string &from, const std::string &dir, const std::string &name,
                                       int *error = nullptr);
     // Removes a file, or a directory with everything below it; links are removed, never followed.

@@ -2,8 +2,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(FileOps, MoveNeverReplacesAnExistingTarget)
@@ -80,4 +87,100 @@ TEST(FileOps, CreationDateAndSize)
     EXPECT_NEAR(*FileOps::creationDate(dir.file("a")), double(::time(nullptr)), 5.0);
     EXPECT_FALSE(FileOps::fileSize(dir.file("missing")));
     EXPECT_TRUE(FileOps::freeSpace(dir.path()).value_or(0) > 0);
+}
+
+namespace {
+
+// A folder on the memory file system, removed with everything in it when the object goes.
+class MemoryDir {
+public:
+    MemoryDir()
+    {
+        path_ = "/dev/shm/voicerec-fixture-XXXXXX";
+        if (!::mkdtemp(path_.data()))
+            path_.clear();
+    }
+    ~MemoryDir()
+    {
+        if (!path_.empty())
+            FileOps::removeRecursive(path_);
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool sameFileSystem(const std::string &a, const std::string &b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// Runs operation in a child process at the lowest priority and stops the child as soon as it
+// creates a file in folder, that is before it has written much of a large file; answers the
+// child, stopped, or -1 when it created nothing within the time allowed.
+pid_t stoppedAtItsFirstFile(const std::string &folder, const std::function<void()> &operation)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(watch, folder.c_str(), IN_CREATE);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::nice(19);
+        operation();
+        ::_exit(0);
+    }
+    pollfd created{watch, POLLIN, 0};
+    const bool seen = ::poll(&created, 1, 30000) == 1;
+    ::kill(child, seen ? SIGSTOP : SIGKILL);
+    ::close(watch);
+    if (!seen)
+        ::waitpid(child, nullptr, 0);
+    return seen ? child : -1;
+}
+
+} // namespace
+
+// A copy, or a move across file systems, killed at any moment leaves nothing under the target's
+// name but the whole file (a part of one there would be listed, imported or kept as whole), and
+// the source as it was. Each operation is stopped as it creates its first file, then killed.
+TEST(FileOps, ACopyKilledMidwayLeavesNoPartOfAFileUnderTheTargetName)
+{
+    test::TempDir dir;
+    MemoryDir memory;
+    if (memory.path().empty() || sameFileSystem(memory.path(), dir.path()))
+        GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+    constexpr off_t size = off_t(512) << 20;
+    const struct {
+        const char *name;
+        std::function<void(const std::string &source, const std::string &folder)> operation;
+    } cases[] = {
+        {"moveNoReplace", [](const std::string &source, const std::string &folder) { FileOps::moveNoReplace(source, folder + "/memo.wav"); }},
+        {"moveToFreeName", [](const std::string &source, const std::string &folder) { FileOps::moveToFreeName(source, folder, "memo.wav"); }},
+        {"replace", [](const std::string &source, const std::string &folder) { FileOps::replace(source, folder + "/memo.wav"); }},
+        {"copyToFreeName", [](const std::string &source, const std::string &folder) { FileOps::copyToFreeName(source, folder, "memo.wav"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A large file that takes no memory: the copy writes it all, the stop comes first.
+        const std::string source = memory.path() + "/memo.wav";
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+        const std::string folder = dir.file(c.name);
+        FileOps::createDirectories(folder);
+        const std::string target = folder + "/memo.wav";
+
+        const pid_t child = stoppedAtItsFirstFile(folder, [&] { c.operation(source, folder); });
+        ASSERT_GT(child, 0) << "the operation created no file";
+        const auto whileStopped = FileOps::fileSize(target);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        EXPECT_TRUE(!whileStopped || *whileStopped == uint64_t(size)) << "a part of the file had the target's name";
+        EXPECT_TRUE(!FileOps::exists(target) || FileOps::fileSize(target) == uint64_t(size));
+        EXPECT_EQ(FileOps::fileSize(source), uint64_t(size)) << "the source stays whole";
+        for (const std::string &name : FileOps::listDirectory(folder))
+            EXPECT_TRUE(name == "memo.wav" || name.starts_with(".")) << name << " would be listed";
+    }
 }
