@@ -76,6 +76,8 @@ bool AppDelegate::didFinishLaunching()
     setWindow(std::move(window));
     shown->setRootViewController(std::make_unique<RootViewController>());
     shown->makeKeyAndVisible();
+    // Imports an app that ended early left unfinished, before the files opened with this start.
+    importer_->resumeInterrupted();
     return true;
 }
 

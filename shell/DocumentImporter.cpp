@@ -1,8 +1,16 @@
 #include "shell/DocumentImporter.h"
 
+#include "platform/core/FileOps.h"
+#include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/Paths.h"
 #include "platform/services/IdleInhibitor.h"
+#include "platform/ui/Application.h"
 #include "shell/RootViewController.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int confirmCancelTag = 300;
@@ -22,6 +30,27 @@ void DocumentImporter::enqueue(DocumentImport::Request request)
 {
     queue_.push_back(std::move(request));
     startNext();
+}
+
+void DocumentImporter::resumeInterrupted()
+{
+    const std::string inbox = Application::inboxDirectory();
+    std::vector<std::string> names = FileOps::listDirectory(inbox);
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        const std::string path = Paths::join(inbox, name);
+        struct stat st {};
+        // A copy being written has a hidden name until it is complete.
+        const bool leftCopy = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !name.starts_with(".");
+        if (leftCopy) {
+            Log::write("The import of %@ was cut short; it is imported again", {name});
+            enqueue({.path = path, .importName = {}, .isInbox = true});
+        } else {
+            Log::write("Removed %@ from the Inbox: it is no file an import left", {name});
+            FileOps::removeRecursive(path);
+        }
+    }
+    removeEmptyInbox();
 }
 
 void DocumentImporter::startNext()
@@ -58,8 +87,16 @@ void DocumentImporter::start(const DocumentImport::Request &request)
 void DocumentImporter::importEnded()
 {
     task_.clear();
+    removeEmptyInbox();
     IdleInhibitor::shared().setInhibited(false);
     startNext();
+}
+
+void DocumentImporter::removeEmptyInbox()
+{
+    // Only an empty folder is removed; one that still holds copies waiting to be imported stays.
+    // On the main thread, where the copies are made, so none is made into a folder that goes.
+    ::rmdir(Application::inboxDirectory().c_str());
 }
 
 void DocumentImporter::reloadData()

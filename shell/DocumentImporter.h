@@ -16,7 +16,8 @@
 // stays on while an import runs.
 //
 // Requests that arrive while an import or any other job's overlay covers the root view wait
-// in a queue; the next one starts when that overlay has gone. Main thread.
+// in a queue; the next one starts when that overlay has gone. The Inbox folder goes when an
+// import leaves it empty. Main thread.
 class DocumentImporter : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,10 @@ public:
     ~DocumentImporter() override;
 
     void enqueue(DocumentImport::Request request);
+    // At launch: the copies an app that ended early (killed, crashed) left in the Inbox are
+    // imported again, in the order of their names; what is not such a copy (a copy cut short,
+    // anything but a file) is removed. Each is logged.
+    void resumeInterrupted();
     bool isImporting() const { return !task_.isNull(); }
     size_t waiting() const { return queue_.size(); }
     ProgressOverlay *overlay() const { return task_ ? task_->overlay() : nullptr; }
@@ -34,6 +39,7 @@ private:
     void start(const DocumentImport::Request &request);
     void importEnded();
     static void reloadData();
+    static void removeEmptyInbox();
 
     std::deque<DocumentImport::Request> queue_;
     // Shared with the overlay's worker, which may outlive this object's view of it.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,3 +201,42 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, CrashRecovery,
                                          Format{"CAF", "caf", 0.1}, Format{"AIFF", "aiff", 0.0},
                                          Format{"WAV", "wav", 0.0}, Format{"AMR", "amr", 0.02}),
                          [](const auto &info) { return std::string(info.param.extension); });
+
+// An import the app is killed in keeps its copy in the Inbox: the next start imports it again,
+// and removes what is no file an import left (a copy cut short, a link). The user's own file is
+// never touched, and the empty Inbox goes.
+TEST(CrashRecovery, AnImportCutShortByAKillIsImportedAtTheNextStart)
+{
+    test::TempDir home;
+    test::TempDir outside;
+    const std::string documents = Paths::join(home.path(), "Documents");
+    const std::string inbox = Paths::join(documents, "Inbox");
+    // Long enough that its conversion still runs when the test kills the app.
+    const std::string source = outside.file("long take.flac");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=600", {}, source));
+    const auto sourceBytes = FileOps::readFile(source);
+    {
+        App app(home.path());
+        app.start({QString::fromStdString(source)});
+        ASSERT_TRUE(test::runLoopUntil([&] { return FileOps::exists(Paths::join(home.path(), "tmp/temp.mp3")); },
+                                       std::chrono::seconds(60)))
+            << "the conversion starts";
+        app.kill();
+    }
+    ASSERT_EQ(FileOps::listDirectory(inbox), std::vector<std::string>{"long take.flac"});
+    EXPECT_TRUE(FileOps::listDirectory(documents) == std::vector<std::string>{"Inbox"}) << "nothing was stored";
+    // What a copy cut short and a stray link look like there.
+    test::writeFile(Paths::join(inbox, ".partial-Ab12Cd"), "half a file");
+    ASSERT_EQ(::symlink(source.c_str(), Paths::join(inbox, "link.wav").c_str()), 0);
+
+    App again(home.path());
+    again.start({});
+    const std::string stored = Paths::join(documents, "long take.mp3");
+    ASSERT_TRUE(test::runLoopUntil([&] { return !FileOps::exists(inbox) && FileOps::exists(stored); },
+                                   std::chrono::minutes(3)))
+        << "the import is made again and the Inbox goes";
+    again.quit();
+    EXPECT_NEAR(ExactDuration::measure(stored), 600, 0.1);
+    EXPECT_EQ(FileOps::listDirectory(documents), std::vector<std::string>{"long take.mp3"});
+    EXPECT_EQ(FileOps::readFile(source), sourceBytes) << "the user's file stays as it was";
+}

@@ -197,7 +197,7 @@ TEST_F(ShellTest, FilesFromALaterStartOfTheProgramAreImportedOneAfterTheOtherInO
     EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(Paths::join(RecordManager::documentRoot(), "first take.mp3")), 20, 0.1);
     EXPECT_TRUE(FileOps::exists(first));
     EXPECT_TRUE(FileOps::exists(second));
-    EXPECT_TRUE(FileOps::listDirectory(Application::inboxDirectory()).empty()) << "the Inbox copies are gone";
+    EXPECT_FALSE(FileOps::exists(Application::inboxDirectory())) << "the Inbox copies are gone, and the empty Inbox";
     EXPECT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << "the list comes to the front";
     EXPECT_TRUE(test::runLoopUntil([&] { return files()->currentItemName() == "second ünïcode"; }))
         << "with the newest recording selected";
