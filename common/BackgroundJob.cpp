@@ -7,7 +7,24 @@
 
 #include <algorithm>
 
-BackgroundJob::~BackgroundJob() = default;
+namespace {
+std::atomic<int> existing{0};
+} // namespace
+
+BackgroundJob::BackgroundJob()
+{
+    ++existing;
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    --existing;
+}
+
+bool BackgroundJob::anyExists()
+{
+    return existing > 0;
+}
 
 void BackgroundJob::cancel()
 {

@@ -40,8 +40,12 @@ public:
     // Blocks until finished() or until the timeout has passed; answers finished().
     bool waitUntilFinished(std::chrono::microseconds timeout) const;
 
+    // Whether any job exists in the process. A job's files in the temporary directory are in
+    // use from its start until its owner has taken the result and let the job go.
+    static bool anyExists();
+
 protected:
-    BackgroundJob() = default;
+    BackgroundJob();
 
     // Resets the flags and runs work on the job's own thread; returns at once.
     void start(std::function<void()> work);

@@ -1,5 +1,6 @@
 #include "common/Helper.h"
 
+#include "common/BackgroundJob.h"
 #include "common/TimeFormatter.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
@@ -249,6 +250,8 @@ double Helper::realDurationWithAudioUrl(const std::string &path) const
 
 void Helper::clearTempFiles() const
 {
+    if (BackgroundJob::anyExists())
+        return;
     const std::string dir = Paths::temporary();
     for (const auto &name : FileOps::listDirectory(dir)) {
         if (const int err = FileOps::removeRecursive(Paths::join(dir, name)))

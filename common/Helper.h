@@ -45,7 +45,9 @@ public:
     std::string urlEncoding(const std::string &text) const;
     // The exact length of a media file in seconds, 0 when it cannot be opened.
     double realDurationWithAudioUrl(const std::string &path) const;
-    // Empties the app's private temporary directory; each failure is logged.
+    // Empties the app's private temporary directory; each failure is logged. Does nothing while
+    // a job exists (an import, an edit, an export may be using its files there; each job
+    // clears its own).
     void clearTempFiles() const;
 
 private:

@@ -4,6 +4,9 @@
 #include "tests/support/RecordingDisplay.h"
 
 #include "engine/AmrWriter.h"
+#include "platform/audio/AudioInputQueue.h"
+#include "platform/audio/SyntheticInput.h"
+#include "platform/services/MicrophonePermission.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Paths.h"
@@ -224,4 +227,35 @@ TEST_F(ShellTest, ThePickersImportThroughTheSameQueueAndWaitForAnotherJobsOverla
     ASSERT_TRUE(test::runLoopUntil([&] { return !delegate.importer().isImporting(); }));
     EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(stored), 1.0, 0.1);
     EXPECT_TRUE(FileOps::exists(song)) << "a picked file is the user's and stays";
+}
+
+// The watch or the scheduled end can stop a recording under an import's overlay; the stop's
+// clearing of the temporary directory leaves the files the import converts into alone.
+TEST_F(ShellTest, ARecordingStoppedWhileAnImportConvertsLeavesTheImportWhole)
+{
+    AudioInputQueue::setFactory([] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5)); });
+    launch();
+    MicrophonePermission::setResponder([](MicrophonePermission::Answer answer) { answer(true); });
+    test::TempDir outside;
+    // Long enough that the conversion still runs when the recording stops, however busy the machine.
+    const std::string source = outside.file("long.flac");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=600", {}, source));
+
+    root()->record();
+    ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording() && !record()->pasued(); }));
+    delegate.handleDocumentOpenURL(source, "");
+    ProgressOverlay *overlay = delegate.importer().overlay();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(test::runLoopUntil([&] { return overlay->labelText() == ui::text("TapToCancel"); }, std::chrono::minutes(2)));
+    QString lastLabel;
+    QObject::connect(overlay, &ProgressOverlay::wasHidden, [&] { lastLabel = overlay->labelText(); });
+
+    root()->stop();
+    ASSERT_TRUE(test::runLoopUntil([&] { return !record()->isRecording(); }));
+    ASSERT_TRUE(delegate.importer().isImporting()) << "the conversion still runs after the stop";
+    ASSERT_TRUE(test::runLoopUntil([&] { return !delegate.importer().isImporting(); }, std::chrono::minutes(3)));
+    EXPECT_EQ(lastLabel, ui::text("Completed"));
+    const std::string stored = Paths::join(RecordManager::documentRoot(), "long.mp3");
+    EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(stored), 600, 0.1);
+    EXPECT_TRUE(FileOps::listDirectory(Paths::temporary()).empty()) << "each job clears its own files";
 }
