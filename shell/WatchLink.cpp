@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "shell/DocumentImport.h"
 #include "store/RecordManager.h"
 
 #include <QStringList>
@@ -140,11 +141,15 @@ void WatchLink::didReceiveMessage(const QJsonObject &message, const ReplyHandler
         reply(answer);
 }
 
-void WatchLink::didReceiveFile(const std::string &path, const std::string &name)
+std::string WatchLink::didReceiveFile(const std::string &path, const std::string &name)
 {
-    const auto stored = FileOps::moveToFreeName(path, RecordManager::documentRoot(), name);
+    // Anything else would be listed as a recording that cannot play.
+    if (!DocumentImport::isRecordingExtension(Paths::extension(name)))
+        return "not a recording";
+    int error = 0;
+    const auto stored = FileOps::moveToFreeName(path, RecordManager::documentRoot(), name, &error);
     if (!stored)
-        return;
+        return "could not be stored: " + FileOps::errorText(error);
     MainThread::post([commands = commands_, stored] {
         RecordManager::shared().addItemWithPath(*stored);
         if (RemoteCommands *current = commands()) {
@@ -152,6 +157,7 @@ void WatchLink::didReceiveFile(const std::string &path, const std::string &name)
             current->reloadData();
         }
     });
+    return {};
 }
 
 void WatchLink::didFinishFileTransfer(const std::string &, const std::string &error)

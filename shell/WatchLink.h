@@ -11,7 +11,8 @@ class RemoteCommands;
 // The app's side of the watch companion. Commands are carried out through the pages' remote
 // commands on the main thread and answered with the state the watch shows; recordings from the
 // watch are stored in the Documents root as new unread recordings (a name taken there gets
-// "~N"); the end of a transfer to the watch ends the list's sending state.
+// "~N"), and files that are not recordings (by extension) are refused; the end of a transfer
+// to the watch ends the list's sending state.
 //
 // While the lock screen is up the watch may do what shows nothing of what is stored: record,
 // pause and stop a recording, load the list, set the volume and read the state, which then
@@ -26,7 +27,7 @@ public:
     explicit WatchLink(CurrentCommands commands);
 
     void didReceiveMessage(const QJsonObject &message, const ReplyHandler &reply) override;
-    void didReceiveFile(const std::string &path, const std::string &name) override;
+    std::string didReceiveFile(const std::string &path, const std::string &name) override;
     void didFinishFileTransfer(const std::string &path, const std::string &error) override;
 
     // The reply to one command, carrying it out. Main thread.

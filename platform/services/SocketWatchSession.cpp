@@ -132,18 +132,20 @@ private:
         answer("error", "the app could not carry out the message");
     }
 
-    // The file is the delegate's while its callback runs and is removed afterwards.
+    // The file is the delegate's while its callback runs and is removed afterwards; the
+    // companion learns whether it was kept.
     void handleFile(WatchConnection *connection, qint64 id, const QString &path, const QString &name)
     {
+        std::string refusal = "the app could not take the file";
         if (const auto delegate = session_.delegate_.lock()) {
             try {
-                delegate->didReceiveFile(path.toStdString(), name.toStdString());
+                refusal = delegate->didReceiveFile(path.toStdString(), name.toStdString());
             } catch (const std::exception &error) {
                 Log::write("Watch file failed: %@", {error.what()});
             }
         }
         QFile::remove(path);
-        connection->acknowledgeFile(id, {});
+        connection->acknowledgeFile(id, QString::fromStdString(refusal));
     }
 
     void finishTransfer(qint64 id, const QString &error)

@@ -16,8 +16,9 @@ public:
     // whose handling threw) is answered with an error for the companion.
     virtual void didReceiveMessage(const QJsonObject &, const ReplyHandler &) {}
     // A file the companion sent, complete, under the name it gave (one plain path component).
-    // The file is deleted when this returns: move it to keep it.
-    virtual void didReceiveFile(const std::string & /*path*/, const std::string & /*name*/) {}
+    // The file is deleted when this returns: move it to keep it. Answers why it was not kept
+    // ("" when it was): the companion's reply says so.
+    virtual std::string didReceiveFile(const std::string & /*path*/, const std::string & /*name*/) { return {}; }
     // The end of a transferFile(): error is empty when the companion kept the file.
     virtual void didFinishFileTransfer(const std::string & /*path*/, const std::string & /*error*/) {}
 };

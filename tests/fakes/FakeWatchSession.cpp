@@ -29,10 +29,10 @@ std::optional<QJsonObject> FakeWatchSession::sendMessage(const QJsonObject &mess
     return reply;
 }
 
-void FakeWatchSession::sendFile(const std::string &path, const std::string &name)
+std::string FakeWatchSession::sendFile(const std::string &path, const std::string &name)
 {
-    if (auto delegate = delegate_.lock())
-        delegate->didReceiveFile(path, name);
+    auto delegate = delegate_.lock();
+    return delegate ? delegate->didReceiveFile(path, name) : "no delegate";
 }
 
 void FakeWatchSession::finishTransfer(const std::string &path, const std::string &error)

@@ -21,7 +21,8 @@ public:
 
     // The companion's side: a message and its reply (none when the delegate did not answer).
     std::optional<QJsonObject> sendMessage(const QJsonObject &message);
-    void sendFile(const std::string &path, const std::string &name);
+    // Answers why the delegate did not keep the file, "" when it did.
+    std::string sendFile(const std::string &path, const std::string &name);
     void finishTransfer(const std::string &path, const std::string &error = {});
 
     bool supported = true;

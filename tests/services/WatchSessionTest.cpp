@@ -33,11 +33,12 @@ public:
         if (behaviour == Behaviour::Reply)
             reply({{"echo", message.value("action")}});
     }
-    void didReceiveFile(const std::string &path, const std::string &name) override
+    std::string didReceiveFile(const std::string &path, const std::string &name) override
     {
         std::lock_guard lock(mutex);
         files.emplace_back(name, FileOps::readFile(path).value_or("<unreadable>"));
         receivedPath = path;
+        return {};
     }
     void didFinishFileTransfer(const std::string &path, const std::string &error) override
     {

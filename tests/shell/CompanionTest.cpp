@@ -154,4 +154,16 @@ TEST_F(CompanionTest, aSentRecordingArrivesUnreadWithoutReplacingOne)
     }));
 }
 
+TEST_F(CompanionTest, aFileThatIsNotARecordingIsRefusedAndNothingIsStored)
+{
+    startApp();
+    const test::TempDir outside;
+    test::writeFile(outside.file("notes.txt"), "shopping list");
+    const Outcome sent = companion({"send", QString::fromStdString(outside.file("notes.txt"))});
+    EXPECT_NE(sent.status, 0);
+    EXPECT_NE(sent.error.find("not a recording"), std::string::npos) << sent.error;
+    EXPECT_TRUE(recordings().empty());
+    EXPECT_EQ(FileOps::readFile(outside.file("notes.txt")), "shopping list");
+}
+
 } // namespace

@@ -175,6 +175,31 @@ TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutRepla
     }
 }
 
+// Anything else would be listed as an unread recording that cannot play.
+TEST_F(WatchLinkTest, filesFromTheWatchThatAreNotRecordingsAreRefusedAndNothingIsStored)
+{
+    launch();
+    test::TempDir arrivals;
+    const struct {
+        const char *name;
+        bool kept;
+    } cases[] = {{"notes.txt", false}, {"memo", false}, {"memo.m4a.txt", false}, {".m4a", false}, {"MEMO.MP3", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(arrivals.file("incoming"), c.name);
+        const std::string refusal = watch->sendFile(arrivals.file("incoming"), c.name);
+        EXPECT_EQ(refusal, c.kept ? "" : "not a recording");
+        EXPECT_EQ(FileOps::exists(Paths::join(RecordManager::documentRoot(), c.name)), c.kept);
+    }
+    EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"MEMO.MP3"});
+    ASSERT_TRUE(test::runLoopUntil([&] {
+        return files()->current()->session().isLoading() && !files()->current()->hud() &&
+               files()->current()->tableView()->numberOfRowsInSection(0) == 1;
+    }));
+    const auto marks = RecordManager::shared().readDict();
+    EXPECT_EQ(marks.size(), 1u) << "only the recording is marked unread";
+}
+
 TEST_F(WatchLinkTest, theEndOfATransferEndsTheListsSendingState)
 {
     launch();
