@@ -69,9 +69,19 @@ int main(int argc, char **argv)
         return *status;
     if (!selectDevice(line.device))
         return 2;
-    // An app already running for this app home takes the requests; this start ends here.
-    if (SingleInstance::forward(line.requests))
+    // One app per app home: its lock comes before anything else in the home is touched, and
+    // this process holds it until it ends. An app already running there takes the requests
+    // and this start ends here.
+    SingleInstance instance;
+    switch (instance.claim(line.requests)) {
+    case SingleInstance::Claim::Owned:
+        break;
+    case SingleInstance::Claim::Forwarded:
         return 0;
+    case SingleInstance::Claim::Unanswered:
+        std::fputs("voicerec: the app running for this app home does not answer\n", stderr);
+        return 1;
+    }
 
     chooseOffscreenWithoutDisplay();
     MoviePlayer::chooseBackend();
@@ -84,7 +94,6 @@ int main(int argc, char **argv)
     FolderCloudProvider::installConfigured();
 
     AppDelegate delegate;
-    SingleInstance instance;
     instance.listen([&delegate](const std::string &message) { delegate.receive(message); });
     for (const auto &request : line.requests)
         delegate.receive(request);

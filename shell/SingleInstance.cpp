@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +21,8 @@ namespace {
 
 // A running app that does not take a request within this time is treated as absent.
 constexpr timeval forwardTimeout{5, 0};
+// Between tries to reach an app that is still starting.
+constexpr std::chrono::milliseconds retryPause{20};
 
 bool peerIsOwnUser(QLocalSocket *socket)
 {
@@ -45,6 +50,11 @@ std::string SingleInstance::socketPath()
     return Paths::join(Paths::runtime(), "instance");
 }
 
+std::string SingleInstance::lockPath()
+{
+    return Paths::join(Paths::runtime(), "lock");
+}
+
 bool SingleInstance::forward(const std::vector<std::string> &messages)
 {
     const std::string path = socketPath();
@@ -70,15 +80,56 @@ bool SingleInstance::forward(const std::vector<std::string> &messages)
 }
 
 SingleInstance::SingleInstance() = default;
-SingleInstance::~SingleInstance() = default;
+
+SingleInstance::~SingleInstance()
+{
+    server_.reset();
+    if (lockFile_ >= 0)
+        ::close(lockFile_);
+}
+
+bool SingleInstance::lock()
+{
+    if (lockFile_ >= 0)
+        return true;
+    const int fd = ::open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    // Released by the system when this process ends, however it ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    lockFile_ = fd;
+    return true;
+}
+
+SingleInstance::Claim SingleInstance::claim(const std::vector<std::string> &requests, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (lock())
+            return Claim::Owned;
+        // The app that holds the lock may not listen yet: it is starting.
+        if (forward(requests))
+            return Claim::Forwarded;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Claim::Unanswered;
+        std::this_thread::sleep_for(retryPause);
+    }
+}
 
 bool SingleInstance::listen(std::function<void(const std::string &)> onMessage)
 {
+    if (!lock()) {
+        Log::write("Another process holds %@", {lockPath()});
+        return false;
+    }
     onMessage_ = std::move(onMessage);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = QString::fromStdString(socketPath());
-    // Nobody answered on the socket (forward() failed before this), so a file there is stale.
+    // This process holds the lock, so a socket file there is one a process that died left.
     QLocalServer::removeServer(path);
     if (!server_->listen(path)) {
         Log::write("Could not listen on %@: %@", {path.toStdString(), server_->errorString().toStdString()});

@@ -12,9 +12,12 @@
 class QLocalServer;
 class QLocalSocket;
 
-// One app per app home. The first process listens on a Unix-domain socket in a private
-// runtime directory (<app home>/run, mode 0700); a later start hands its requests to it, one
-// line each ("activate", "quick-action TYPE", "open FILE-URL"), and exits.
+// One app per app home. A start first takes an exclusive lock on the app home (a file in its
+// private runtime directory, <app home>/run, mode 0700), before anything else in the home is
+// touched; the process that holds it is the app, for as long as it runs, and listens on a
+// Unix-domain socket beside the lock. A start that finds the lock taken hands its requests to
+// the app, one line each ("activate", "quick-action TYPE", "open FILE-URL"), and exits; until
+// the app listens it tries again, and takes the lock itself when the app ended meanwhile.
 //
 // The listener accepts only peers of its own user and lines of at most maximumMessage bytes.
 // Nothing a client does can hold it up: a connection is closed when its client has ended,
@@ -28,7 +31,11 @@ public:
     static constexpr size_t maximumConnections = 32;
     static constexpr std::chrono::milliseconds defaultConnectionTimeout{2000};
 
+    // How long a start waits for the app that holds the lock to take its requests.
+    static constexpr std::chrono::seconds defaultPatience{10};
+
     static std::string socketPath();
+    static std::string lockPath();
     // Sends the messages, in order, over one connection to the running app; false when none
     // listens or a message is too long. Needs no Qt application.
     static bool forward(const std::vector<std::string> &messages);
@@ -36,7 +43,16 @@ public:
 
     SingleInstance();
     ~SingleInstance() override;
-    // Starts listening (replacing a socket left by a process that died); each message reaches
+
+    enum class Claim {
+        Owned,      // this process holds the lock: it is the app
+        Forwarded,  // the app took the requests
+        Unanswered, // the app holding the lock took nothing within the patience
+    };
+    // Takes the lock, or hands the requests to the app that holds it. Needs no Qt application.
+    Claim claim(const std::vector<std::string> &requests, std::chrono::milliseconds patience = defaultPatience);
+    // Starts listening, taking the lock first when claim() has not (false when another process
+    // holds it); a socket file there is then one a process that died left. Each message reaches
     // onMessage on the main thread, in the order sent. False when the socket could not be made.
     bool listen(std::function<void(const std::string &)> onMessage);
     // How long a client may take from its connection to its end.
@@ -45,10 +61,14 @@ public:
     size_t openConnections();
 
 private:
+    // Takes the lock without waiting; false while another process holds it.
+    bool lock();
     void accept();
     void adopt(QLocalSocket *socket);
     void readLines(QLocalSocket *socket);
 
+    // The open lock file while this process holds the lock; -1 before.
+    int lockFile_ = -1;
     std::unique_ptr<QLocalServer> server_;
     std::function<void(const std::string &)> onMessage_;
     std::chrono::milliseconds connectionTimeout_ = defaultConnectionTimeout;
