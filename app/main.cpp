@@ -2,6 +2,7 @@
 #include "common/JobRegistry.h"
 #include "platform/core/AppInfo.h"
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/FileOps.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaLog.h"
 #include "platform/services/FolderCloudProvider.h"
@@ -64,6 +65,8 @@ std::optional<int> answerWithoutRunning(const CommandLine &line)
 
 int main(int argc, char **argv)
 {
+    // Everything the app makes is private to the user, the app home first.
+    FileOps::keepNewFilesPrivate();
     const CommandLine line = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto status = answerWithoutRunning(line))
         return *status;

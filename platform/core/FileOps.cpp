@@ -363,9 +363,9 @@ int FileOps::copyFile(const std::string &from, const std::string &to)
 }
 
 std::string FileOps::copyToFreeName(const std::string &from, const std::string &dir, const std::string &name,
-                                    int *error)
+                                    int *error, mode_t mode)
 {
-    PendingCopy copy(from, dir, std::nullopt);
+    PendingCopy copy(from, dir, mode);
     if (copy.error()) {
         if (error)
             *error = copy.error();
@@ -449,3 +449,21 @@ std::string FileOps::errorText(int error)
     return std::strerror(error);
 }
 
+namespace {
+// Read while the process is still one thread (static initialisation), before main changes it.
+const mode_t startingMask = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}();
+} // namespace
+
+void FileOps::keepNewFilesPrivate()
+{
+    ::umask(077);
+}
+
+mode_t FileOps::userMask()
+{
+    return startingMask;
+}

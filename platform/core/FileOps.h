@@ -52,21 +52,31 @@ public:
     // Copies a regular file to a new path (O_EXCL) and syncs it.
     static int copyFile(const std::string &from, const std::string &to);
     // Copies a regular file into dir as name or, when that is taken, as the first free
-    // "stem~N.ext" (N from 1), with the source's permissions. The copy is written under a hidden
+    // "stem~N.ext" (N from 1), with the given permissions. The copy is written under a hidden
     // temporary name and renamed when complete, so a crash leaves no part of a file under a
     // real name. Answers the new path; "" with error set when the copy failed.
     static std::string copyToFreeName(const std::string &from, const std::string &dir, const std::string &name,
-                                      int *error = nullptr);
+                                      int *error = nullptr, mode_t mode = 0600);
     // Removes a file, or a directory with everything below it; links are removed, never followed.
     static int removeRecursive(const std::string &path);
     // Creates the directory with any missing parents; success when it exists already.
     static int createDirectories(const std::string &path, mode_t mode = 0755);
     // Writes a whole file through a temporary file beside it, fsync and rename, so a crash
     // or a full disk leaves either the old content or the new, never a mix.
-    static int writeAtomically(const std::string &path, const std::string &content, mode_t mode = 0644);
+    static int writeAtomically(const std::string &path, const std::string &content, mode_t mode = 0600);
     static std::optional<std::string> readFile(const std::string &path);
     // Bytes available to the app on the volume holding path (f_bavail × f_frsize).
     static std::optional<uint64_t> freeSpace(const std::string &path);
 
     static std::string errorText(int error);
+
+    // From now on every file and folder the process creates is private to the user (mask 077):
+    // recordings, settings, copies, temporary files. Called first thing in main.
+    static void keepNewFilesPrivate();
+    // The file-creation mask the process started with, for what it makes for the user.
+    static mode_t userMask();
+    // The permissions of a file made for the user outside the app home: read and write for
+    // everyone the user's own mask allows (0644 under the usual 022).
+    static mode_t userFileMode() { return 0666 & ~userMask(); }
+    static mode_t userFolderMode() { return 0777 & ~userMask(); }
 };

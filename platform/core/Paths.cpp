@@ -15,13 +15,14 @@ std::string environment(const char *name)
     return value ? std::string(value) : std::string();
 }
 
-std::string ensureDirectory(const std::string &path, mode_t mode = 0755)
+std::string ensureDirectory(const std::string &path, mode_t mode)
 {
     FileOps::createDirectories(path, mode);
     return path;
 }
 
-// A directory only the user may enter, also when it existed with other permissions.
+// A directory only the user may enter, also when it existed with other permissions (as an app
+// home made by an earlier version did).
 std::string privateDirectory(const std::string &path)
 {
     ensureDirectory(path, 0700);
@@ -47,17 +48,17 @@ std::string Paths::appHome()
             data = join(environment("HOME"), ".local/share");
         home = join(data, "voicerec");
     }
-    return ensureDirectory(home, 0700);
+    return privateDirectory(home);
 }
 
 std::string Paths::documents()
 {
-    return ensureDirectory(join(appHome(), "Documents"));
+    return ensureDirectory(join(appHome(), "Documents"), 0700);
 }
 
 std::string Paths::library()
 {
-    return ensureDirectory(join(appHome(), "Library"));
+    return ensureDirectory(join(appHome(), "Library"), 0700);
 }
 
 std::string Paths::temporary()

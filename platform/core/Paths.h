@@ -5,7 +5,9 @@
 // Where the app keeps its data. Everything lives under one app home:
 //   $VOICEREC_HOME if set, else $XDG_DATA_HOME/voicerec, else ~/.local/share/voicerec
 // with Documents/ (the recordings) and Library/ (settings and unread marks) inside, and a
-// private temporary directory (mode 0700) that the app alone uses and may clear.
+// private temporary directory that the app alone uses and may clear. The home and every
+// directory these make are private to the user (mode 0700); a home found with other
+// permissions is made private.
 class Paths {
 public:
     static std::string appHome();

@@ -20,5 +20,5 @@ public:
     static std::optional<Dictionary> parse(const std::string &bytes);
     static std::string toXml(const Dictionary &dictionary);
     // 0 or an errno value; the old file stays intact on failure.
-    static int write(const std::string &path, const Dictionary &dictionary, unsigned mode = 0644);
+    static int write(const std::string &path, const Dictionary &dictionary, unsigned mode = 0600);
 };

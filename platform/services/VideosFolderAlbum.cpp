@@ -4,6 +4,7 @@
 
 #include <QStandardPaths>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string VideosFolderAlbum::folder()
@@ -16,14 +17,17 @@ std::string VideosFolderAlbum::folder()
 PhotoAlbum::Authorization VideosFolderAlbum::authorizationStatus()
 {
     const std::string dir = folder();
-    FileOps::createDirectories(dir);
+    // The user's own folder: made as the user's other folders are, not private as the app's.
+    if (!dir.empty() && !FileOps::isDirectory(dir) && FileOps::createDirectories(dir) == 0)
+        ::chmod(dir.c_str(), FileOps::userFolderMode());
     return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0 ? Authorization::Authorized : Authorization::Denied;
 }
 
 std::string VideosFolderAlbum::saveVideo(const std::string &path, const std::string &name)
 {
     int error = 0;
-    if (FileOps::copyToFreeName(path, folder(), name, &error).empty())
+    // The movie is the user's: readable as the user's other files are.
+    if (FileOps::copyToFreeName(path, folder(), name, &error, FileOps::userFileMode()).empty())
         return FileOps::errorText(error);
     return {};
 }

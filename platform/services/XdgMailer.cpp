@@ -1,9 +1,9 @@
 #include "platform/services/XdgMailer.h"
 
+#include "platform/core/DetachedProcess.h"
 #include "platform/core/Log.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -21,14 +21,9 @@ bool XdgMailer::canSendMail() const
 bool XdgMailer::compose(const Draft &draft)
 {
     const QString mailer = program();
-    const QStringList arguments{"--utf8",
-                                "--subject",
-                                QString::fromStdString(draft.subject),
-                                "--body",
-                                QString::fromStdString(draft.body),
-                                "--attach",
-                                QFileInfo(QString::fromStdString(draft.attachmentPath)).absoluteFilePath()};
-    if (mailer.isEmpty() || !QProcess::startDetached(mailer, arguments)) {
+    const std::string attachment = QFileInfo(QString::fromStdString(draft.attachmentPath)).absoluteFilePath().toStdString();
+    const std::vector<std::string> arguments{"--utf8", "--subject", draft.subject, "--body", draft.body, "--attach", attachment};
+    if (mailer.isEmpty() || !DetachedProcess::start(mailer.toStdString(), arguments)) {
         Log::write("Cannot compose a mail with %@", {draft.attachmentPath});
         return false;
     }

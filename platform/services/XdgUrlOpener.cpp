@@ -1,8 +1,8 @@
 #include "platform/services/XdgUrlOpener.h"
 
+#include "platform/core/DetachedProcess.h"
 #include "platform/core/Log.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 bool XdgUrlOpener::openURL(const std::string &url)
@@ -12,7 +12,7 @@ bool XdgUrlOpener::openURL(const std::string &url)
         Log::write("Cannot open %@: xdg-open is not installed", {url});
         return false;
     }
-    if (!QProcess::startDetached(program, {QString::fromStdString(url)})) {
+    if (!DetachedProcess::start(program.toStdString(), {url})) {
         Log::write("Cannot open %@: xdg-open did not start", {url});
         return false;
     }

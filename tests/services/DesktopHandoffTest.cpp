@@ -7,6 +7,7 @@
 
 #include <QUrl>
 #include <QUrlQuery>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ protected:
     void SetUp() override
     {
         const std::string handler = home.file("handler");
-        test::writeFile(handler, "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } >> '" + log() + "'\n");
+        test::writeFile(handler, "#!/bin/sh\numask > '" + maskLog() + "'\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } >> '" +
+                                     log() + "'\n");
         ::chmod(handler.c_str(), 0755);
         FileOps::createDirectories(home.file("data/applications"));
         FileOps::createDirectories(home.file("config"));
@@ -42,6 +44,8 @@ protected:
     }
 
     std::string log() const { return home.file("handler.log"); }
+    // The handler's file-creation mask.
+    std::string maskLog() const { return home.file("handler.mask"); }
     std::string recording() const { return home.file("memo \"one\" été's.wav"); }
 
     // The handler's arguments, once it has run.
@@ -81,6 +85,25 @@ TEST_F(DesktopHandoffTest, theMailerHandsSubjectBodyAndAttachmentIntact)
     EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded).toStdString(), name);
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(), name);
     EXPECT_EQ(query.queryItemValue("attach", QUrl::FullyDecoded).toStdString(), recording());
+}
+
+// The app keeps its own files private; the application it hands a file to makes the user's
+// files as the user's mask says.
+TEST_F(DesktopHandoffTest, theHandlersFilesFollowTheUsersOwnMaskNotTheAppsPrivateOne)
+{
+    FileOps::keepNewFilesPrivate();
+    char expected[8];
+    std::snprintf(expected, sizeof expected, "%04o\n", unsigned(FileOps::userMask()));
+    XdgUrlOpener opener;
+    ASSERT_TRUE(opener.openURL(recording()));
+    handed();
+    EXPECT_EQ(FileOps::readFile(maskLog()), expected);
+    for (const std::string &path : {log(), maskLog()})
+        ::unlink(path.c_str());
+    XdgMailer mailer;
+    ASSERT_TRUE(mailer.compose({"memo", "memo", recording(), "audio/wav"}));
+    handed();
+    EXPECT_EQ(FileOps::readFile(maskLog()), expected);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -164,6 +165,47 @@ TEST_F(CompanionTest, aFileThatIsNotARecordingIsRefusedAndNothingIsStored)
     EXPECT_NE(sent.error.find("not a recording"), std::string::npos) << sent.error;
     EXPECT_TRUE(recordings().empty());
     EXPECT_EQ(FileOps::readFile(outside.file("notes.txt")), "shopping list");
+}
+
+// Other users of the machine read nothing of the app's: the home, made private also when an
+// earlier version left it open, and every file the app makes in it, under the usual user mask.
+TEST_F(CompanionTest, theAppHomeAndWhatTheAppMakesInItArePrivate)
+{
+    const std::string documents = Paths::join(home.path(), "Documents");
+    ::chmod(home.path().c_str(), 0755);
+    const mode_t userMask = ::umask(022);
+    startApp();
+    // A recording from the watch, one recorded, and one opened in the app from outside.
+    const test::TempDir outside;
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-c:a", "aac"}, outside.file("sent.m4a")));
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ac", "1"}, outside.file("opened.wav")));
+    EXPECT_EQ(companion({"send", QString::fromStdString(outside.file("sent.m4a"))}).status, 0);
+    EXPECT_EQ(companion({"start"}).printed.value("success"), true);
+    EXPECT_EQ(companion({"record"}).printed.value("success"), true);
+    ASSERT_TRUE(waitForReply({"info"}, [](const QJsonObject &reply) { return reply.value("time").toDouble() >= 1.0; }));
+    EXPECT_EQ(companion({"stop"}).printed.value("success"), true);
+    QProcess opening;
+    opening.setProcessEnvironment(environment);
+    opening.start(VOICEREC_APP, {QString::fromStdString(outside.file("opened.wav"))});
+    const auto files = [&] {
+        std::vector<std::string> out;
+        for (const std::string &name : recordings())
+            if (!FileOps::isDirectory(Paths::join(documents, name)))
+                out.push_back(name);
+        return out;
+    };
+    ASSERT_TRUE(test::runLoopUntil([&] { return files().size() == 3; })) << files().size();
+    ::umask(userMask);
+
+    const auto mode = [](const std::string &path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    for (const char *dir : {"", "Documents", "Library", "tmp", "run"})
+        EXPECT_EQ(mode(Paths::join(home.path(), dir)), 0700u) << dir;
+    for (const std::string &name : files())
+        EXPECT_EQ(mode(Paths::join(documents, name)), 0600u) << name;
+    EXPECT_EQ(mode(Paths::join(home.path(), "Library/read.plist")), 0600u);
 }
 
 } // namespace
