@@ -7,6 +7,7 @@
 #include <QString>
 #include <chrono>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace test {
@@ -18,16 +19,23 @@ public:
     {
         process_.start("parec", {"-d", "null.monitor", "--raw", "--format=s16le", "--channels=1",
                                  "--rate=" + QString::number(rate), "--latency-msec=20"});
+        if (!process_.waitForStarted())
+            ADD_FAILURE() << "parec: " << process_.errorString().toStdString();
     }
     ~MonitorCapture()
     {
         process_.terminate();
         process_.waitForFinished();
     }
-    // Waits until the monitor has delivered at least this many samples.
+    // Waits until the monitor has delivered at least this many samples; false at once, with
+    // what parec said, when it has stopped.
     bool waitForSamples(size_t count)
     {
-        return test::runLoopUntil([&] { return samples().size() >= count; }, std::chrono::seconds(20));
+        const auto enough = [&] { return samples().size() >= count; };
+        test::runLoopUntil([&] { return enough() || process_.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+        if (!enough() && process_.state() == QProcess::NotRunning)
+            ADD_FAILURE() << "parec stopped: " << process_.readAllStandardError().toStdString();
+        return enough();
     }
     const std::vector<int16_t> &samples()
     {

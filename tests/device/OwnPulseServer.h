@@ -12,7 +12,7 @@ namespace test {
 // change or take away without disturbing the others; clients of this process reach it.
 class OwnPulseServer {
 public:
-    OwnPulseServer() : script_(VOICEREC_SOURCE_DIR "/tools/pulse-test-server")
+    OwnPulseServer() : script_(test::sourcePath("tools/pulse-test-server"))
     {
         started_ = test::run({script_, "start", dir_.path()});
         setenv("PULSE_SERVER", ("unix:" + dir_.path() + "/native").c_str(), 1);

@@ -140,7 +140,7 @@ int main(int argc, char **argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("VOICEREC_RESOURCES"))
-        setenv("VOICEREC_RESOURCES", VOICEREC_SOURCE_DIR "/resources", 1);
+        setenv("VOICEREC_RESOURCES", test::sourcePath("resources").c_str(), 1);
     std::string home = std::filesystem::temp_directory_path() / "voicerec-test-XXXXXX";
     if (!mkdtemp(home.data()))
         return 1;

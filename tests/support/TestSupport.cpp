@@ -30,6 +30,11 @@ TempDir::~TempDir()
         std::filesystem::remove_all(path_, ignored);
 }
 
+std::string sourcePath(const std::string &relative)
+{
+    return std::string(VOICEREC_SOURCE_DIR) + "/" + relative;
+}
+
 bool runLoopUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
 {
     QElapsedTimer timer;
@@ -58,15 +63,19 @@ void runLoopFor(std::chrono::milliseconds duration)
 }
 
 namespace {
-// Runs argv to its end; answers whether it exited with 0.
-bool runToEnd(QProcess &process, const std::vector<std::string> &argv)
+// Runs argv to its end. Answers "" when it exited with 0, else what went wrong: its exit code,
+// or which program could not be started, crashed or did not end in two minutes, and why.
+std::string runToEnd(QProcess &process, const std::vector<std::string> &argv)
 {
     QStringList arguments;
     for (size_t i = 1; i < argv.size(); ++i)
         arguments << QString::fromStdString(argv[i]);
     process.start(QString::fromStdString(argv[0]), arguments);
-    process.waitForFinished(120000);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return argv[0] + ": " + process.errorString().toStdString();
+    if (process.exitCode() != 0)
+        return "exit " + std::to_string(process.exitCode());
+    return "";
 }
 } // namespace
 
@@ -74,19 +83,19 @@ bool run(const std::vector<std::string> &argv)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    const bool ok = runToEnd(process, argv);
-    if (!ok)
-        std::cerr << process.readAll().toStdString();
-    return ok;
+    const std::string failure = runToEnd(process, argv);
+    if (!failure.empty())
+        std::cerr << process.readAll().toStdString() << failure << "\n";
+    return failure.empty();
 }
 
 std::string output(const std::vector<std::string> &argv, std::string *errors)
 {
     QProcess process;
-    const bool ok = runToEnd(process, argv);
+    const std::string failure = runToEnd(process, argv);
     std::string text = process.readAllStandardError().toStdString();
-    if (!ok)
-        text = "exit " + std::to_string(process.exitCode()) + ": " + text;
+    if (!failure.empty())
+        text = failure + ": " + text;
     if (errors)
         *errors = text;
     return process.readAllStandardOutput().toStdString();

@@ -25,16 +25,21 @@ private:
     std::string path_;
 };
 
+// The path of a file or folder of the source tree, from its path below the root.
+std::string sourcePath(const std::string &relative);
+
 // Runs the Qt event loop until done() answers true or the timeout passes; returns done().
 bool runLoopUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Runs the event loop for the given time.
 void runLoopFor(std::chrono::milliseconds duration);
 
 // Runs a command (no shell) and answers whether it exited with 0; its output is discarded
-// unless it fails, in which case it goes to stderr.
+// unless it fails, in which case it goes to stderr with what went wrong (the exit code, or
+// which program could not be started or did not end, and why).
 bool run(const std::vector<std::string> &argv);
 // Runs a command (no shell) and answers its standard output; errors, when given, receives its
-// standard error, after "exit N: " when it did not exit with 0.
+// standard error, after what went wrong ("exit N: ", "PROGRAM: why: ") when it did not exit
+// with 0.
 std::string output(const std::vector<std::string> &argv, std::string *errors = nullptr);
 // Makes a media file with the ffmpeg command line from a lavfi source, e.g.
 // makeMedia("sine=frequency=440:duration=3", {"-ar", "44100", "-ac", "1"}, "/tmp/x.wav").
