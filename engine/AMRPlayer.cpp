@@ -27,10 +27,9 @@ void AMRPlayer::start()
     {
         // A file that fails the header test is never read: it plays as a file with no frames.
         std::lock_guard lock(mutex_);
-        if (!reader_.open(audioPath())) {
-            Log::write("%@", {reader_.error()});
+        // The screen shows why (error()); it is not logged as well.
+        if (!reader_.open(audioPath()))
             setError(reader_.error());
-        }
     }
     noteOutput(openQueue());
     isStarted_ = true;

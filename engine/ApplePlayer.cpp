@@ -7,8 +7,8 @@ void ApplePlayer::initWithPath(const std::string &path)
     Player::initWithPath(path);
     std::string error;
     soundPlay_ = AudioPlayer::open(path, &error);
+    // The screen shows why a file cannot be played (error()); it is not logged as well.
     if (!soundPlay_) {
-        Log::write("%@", {error});
         setError(error);
         return;
     }

@@ -47,14 +47,16 @@ public:
     virtual void setRate(float rate) { rate_ = rate; }
     // Why this player cannot play its file, "" while it can: the file did not open, it holds no
     // audio, or the last play() found no sound output. The file's reasons are final; the output
-    // is looked for again at each play().
+    // is looked for again at each play(). A sentence for the user, who knows the recording by
+    // its name: it never holds the file's path.
     const std::string &error() const { return error_; }
 
     static constexpr const char *kNoAudio = "The recording holds no audio.";
     static constexpr const char *kNoOutput = "No sound output could be opened.";
 
 protected:
-    void setError(const std::string &error) { error_ = error; }
+    // The file's reason, in the words of the layer that read it; its path becomes "the file".
+    void setError(const std::string &error);
     // What play() found: without an output the reason is kNoOutput (unless the file's own reason
     // stands), with one that reason goes.
     void noteOutput(bool found);

@@ -1,6 +1,7 @@
 #include "files/ActionMenus.h"
 
 #include "common/AudioFormats.h"
+#include "platform/services/MessageComposer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,8 +48,10 @@ const std::map<int, Buttons> &fileMenus()
 Sheet sheetOf(int tag, bool destructive)
 {
     Sheet sheet(tag, {}, destructive);
+    const bool messages = MessageComposer::shared().canSendAttachments();
     for (const auto &button : fileMenus().at(tag))
-        sheet.buttons.push_back(button.first);
+        if (messages || button.second != Action::SendMessage)
+            sheet.buttons.push_back(button.first);
     return sheet;
 }
 
@@ -189,10 +192,14 @@ Choice dispatch(const Sheet &sheet, int index)
     default:
         break;
     }
+    // The sheet as it was shown: an entry the platform cannot serve is not among its buttons.
     const auto menu = fileMenus().find(sheet.tag);
-    if (menu == fileMenus().end() || !isButton || size_t(index) >= menu->second.size())
+    if (menu == fileMenus().end() || !isButton)
         return {};
-    return Choice(menu->second[size_t(index)].second);
+    for (const auto &[button, action] : menu->second)
+        if (button == sheet.buttons[size_t(index)])
+            return Choice(action);
+    return {};
 }
 
 } // namespace menus

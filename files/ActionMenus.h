@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ClosedWithoutChoice.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,7 +11,8 @@
 // in index order, and what each answer asks the screen to do. Red (destructive) buttons are
 // index 0, the others follow, cancel is last. Button texts are localized keys, except the
 // format names of the format sheet, which are shown as they are, and "SendTo", a localized
-// format filled with "Watch".
+// format filled with "Watch". "SendMessage" is offered only where the platform can send a
+// message with a file (MessageComposer); the buttons after it then move up one index.
 namespace menus {
 
 struct Sheet {
@@ -94,7 +97,6 @@ struct Selection {
 };
 
 constexpr uint64_t largeFileBytes = 14'999'999;
-constexpr int dismissedWithoutChoice = 100000;
 
 // The file menu (tags 2, 3, 4, 5, 7, 20, 70); tag 0 with no buttons when nothing opens.
 Sheet fileMenu(const Selection &selection);

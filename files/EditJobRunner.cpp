@@ -4,6 +4,7 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
 #include "platform/services/IdleInhibitor.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/View.h"
 
 #include <atomic>
@@ -11,7 +12,6 @@
 namespace {
 constexpr int targetExistsTag = 11;
 constexpr int confirmCancelTag = 200;
-constexpr int dismissWithoutChoice = 100000;
 } // namespace
 
 EditJobRunner::EditJobRunner(EditJobHost &host) : host_(host) {}
@@ -48,7 +48,7 @@ void EditJobRunner::editor(EditJob job)
 void EditJobRunner::hiddenActionSheet()
 {
     if (question_)
-        question_->dismissWithClickedButtonIndex(dismissWithoutChoice, false);
+        question_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
     if (task_)
         task_->dismissQuestion();
 }

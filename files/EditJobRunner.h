@@ -33,7 +33,7 @@ public:
 
     void editor(EditJob job);
     // Closes the existing-target question as a "No" and the cancel question of the running job
-    // without an answer (index 100000): the job goes on.
+    // without an answer (ui::closedWithoutChoice): the job goes on.
     void hiddenActionSheet();
 
     bool isRunning() const { return !task_.isNull(); }

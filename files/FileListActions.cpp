@@ -32,7 +32,7 @@ FileListActions::FileListActions(FileListViewController &screen)
     hooks.exportAction = [this](FileListViewController &) { menus_.exportAction(); };
     hooks.confirmDelete = [this](FileListViewController &) { menus_.confirmDelete(); };
     hooks.previewChoice = [this](FileListViewController &, int index, int tag) { menus_.previewChoice(index, tag); };
-    hooks.fileTransferFinished = [this](FileListViewController &) { share_.didFinishFileTransfer(); };
+    hooks.fileTransferFinished = [this](FileListViewController &, bool sent) { share_.didFinishFileTransfer(sent); };
 }
 
 FileListActions::~FileListActions()

@@ -343,7 +343,7 @@ void FileListSession::startPlay()
                 // A player that cannot start leaves the row and the bar paused, and says why.
                 const std::string error = soundPlay_->error();
                 pausePlay();
-                delegate_.showPlayError(error);
+                delegate_.showPlayError(item->displayFilemame(), error);
                 return;
             }
             item->setDuration(soundPlay_->duration());

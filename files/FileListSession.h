@@ -70,7 +70,8 @@ public:
         // The name alert, filled with the name; answered by nameAlertDidDismiss().
         virtual void showNameAlert(const std::string &name) = 0;
         virtual void showRenameRefused() = 0;
-        virtual void showPlayError(const std::string &reason) = 0;
+        // The recording as the list names it, and the player's reason.
+        virtual void showPlayError(const std::string &name, const std::string &reason) = 0;
         // The preview player of a playable recording with its share tag; answers the preview's
         // controller, which lives while the preview is open, or none.
         virtual QObject *showPreview(const RecordItem::Ptr &item, int tag) = 0;

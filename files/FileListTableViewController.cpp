@@ -5,6 +5,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Slider.h"
@@ -140,7 +141,7 @@ void FileListTableViewController::hiddenActionSheet()
 {
     resignSearchBar();
     if (inputAlert_)
-        inputAlert_->dismissWithClickedButtonIndex(100000);
+        inputAlert_->dismissWithClickedButtonIndex(ui::closedWithoutChoice);
 }
 
 // ---- Search bar
@@ -399,9 +400,9 @@ void FileListTableViewController::showRenameRefused()
     (new AlertView(QString(), ui::text("CanNotUseFilename"), ui::text("OK")))->show();
 }
 
-void FileListTableViewController::showPlayError(const std::string &reason)
+void FileListTableViewController::showPlayError(const std::string &name, const std::string &reason)
 {
-    playErrorAlert_.show(reason);
+    playErrorAlert_.show(name, reason);
 }
 
 QObject *FileListTableViewController::showPreview(const RecordItem::Ptr &item, int tag)

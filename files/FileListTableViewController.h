@@ -119,7 +119,7 @@ private:
     void timesDidChange(double elapsed, double remaining) override;
     void showNameAlert(const std::string &name) override;
     void showRenameRefused() override;
-    void showPlayError(const std::string &reason) override;
+    void showPlayError(const std::string &name, const std::string &reason) override;
     QObject *showPreview(const RecordItem::Ptr &item, int tag) override;
     void playStatusDidChange() override;
     void startedPlay() override;

@@ -521,10 +521,10 @@ void FileListViewController::minus()
     minusSecAction();
 }
 
-void FileListViewController::didFinishFileTransfer()
+void FileListViewController::didFinishFileTransfer(bool sent)
 {
     if (hooks_.fileTransferFinished)
-        hooks_.fileTransferFinished(*this);
+        hooks_.fileTransferFinished(*this, sent);
 }
 
 void FileListViewController::stopPlay()
@@ -545,6 +545,7 @@ void FileListViewController::hiddenActionSheet()
         hooks_.dismissPopover(*this);
     actions_->menus().hiddenActionSheet();
     actions_->share().hiddenActionSheet();
+    previewPresenter_->hiddenActionSheet();
     fileListTableViewController_->hiddenActionSheet();
 }
 

@@ -57,7 +57,7 @@ public:
         // Leaving trim mode (making, pushing or popping a level, stopPlay).
         std::function<void(FileListViewController &)> leaveTrimMode;
         // A transfer to the watch ended: the sending overlay hides.
-        std::function<void(FileListViewController &)> fileTransferFinished;
+        std::function<void(FileListViewController &, bool sent)> fileTransferFinished;
         // The menus' "MoveTo": the folder picker for the selection, in the panel popover.
         std::function<void(FileListViewController &)> moveTo;
         // The editing menu's "JoinAction" and "MixAction": the join and mix panels.
@@ -112,7 +112,7 @@ public:
     double currentPlayerDuration() const override;
     double currentPlayerTime() const override;
     std::string currentItemName() const override;
-    void didFinishFileTransfer() override;
+    void didFinishFileTransfer(bool sent) override;
 
     // The bar.
     Slider *playSlider() const { return playSlider_; }

@@ -2,6 +2,7 @@
 
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/LocalizedStrings.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -39,7 +40,7 @@ void FileMenuController::previewChoice(int index, int tag)
 void FileMenuController::hiddenActionSheet()
 {
     if (sheet_)
-        sheet_->dismissWithClickedButtonIndex(menus::dismissedWithoutChoice, false);
+        sheet_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
     runner_.hiddenActionSheet();
 }
 

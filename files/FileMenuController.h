@@ -37,7 +37,7 @@ public:
     void confirmDelete();
     // A choice of the preview player: the file menu's action at index of the menu with tag.
     void previewChoice(int index, int tag);
-    // Closes the open sheet and the runner's question without a choice (index 100000).
+    // Closes the open sheet and the runner's question without a choice (ui::closedWithoutChoice).
     void hiddenActionSheet();
 
     ActionSheet *sheet() const { return sheet_; }

@@ -45,6 +45,11 @@ void PanelPresenter::openPanel(std::unique_ptr<Panel> &panel, void (PanelPresent
     panel->setItemList(screen_.current()->session().selectedFileItemList());
     connect(panel.get(), &Panel::done, this, done);
     present(*panel);
+    // Return is the panel's OK.
+    popover_->setDefaultAction([panel = QPointer<Panel>(panel.get())] {
+        if (panel)
+            panel->okAction();
+    });
 }
 
 void PanelPresenter::moveTo()

@@ -1,6 +1,7 @@
 #include "files/PeekSession.h"
 
 #include "engine/Player.h"
+#include "files/ActionMenus.h"
 #include "files/NowPlayingDisplay.h"
 #include "files/StepSeconds.h"
 #include "platform/audio/AudioSession.h"
@@ -154,17 +155,13 @@ void PeekSession::stepPopoverValueChange(bool plus)
 
 std::vector<PeekSession::Action> PeekSession::previewActionItems() const
 {
-    std::vector<Action> actions = {
-        {0, "Delete", true}, {1, "Rename", false}, {2, "MoveTo", false}, {3, "OpenIn", false}, {4, "SaveToAlbum", false},
-    };
-    if (tag_ == 2 || tag_ == 20) {
-        actions.push_back({5, "SendEmail", false});
-        actions.push_back({6, "SendMessage", false});
-    }
-    if (tag_ == 20)
-        actions.push_back({7, "SendTo", false});
-    else if (tag_ == 70)
-        actions.push_back({5, "SendTo", false});
+    // The file menu of the tag without its "More": the indexes are the menu's, so a choice
+    // reaches the menu's dispatcher as the same button would.
+    const menus::Sheet menu = menus::fileMenuWithTag(tag_);
+    std::vector<Action> actions;
+    for (size_t index = 0; index < menu.buttons.size(); ++index)
+        if (menu.buttons[index] != "More")
+            actions.push_back({int(index), menu.buttons[index], menu.destructive && index == 0});
     return actions;
 }
 

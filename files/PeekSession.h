@@ -76,7 +76,7 @@ public:
 
     int tag() const { return tag_; }
     const RecordItem::Ptr item() const { return item_.lock(); }
-    // The preview's actions for the tag, in order.
+    // The preview's actions for the tag, in order: the file menu of the tag without "More".
     std::vector<Action> previewActionItems() const;
 
     // The now-playing display's contents.

@@ -4,11 +4,12 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 
-void PlayErrorAlert::show(const std::string &reason)
+void PlayErrorAlert::show(const std::string &name, const std::string &reason)
 {
     if (isShown())
         return;
-    alert_ = new AlertView(QString(), QString::fromStdString(LocalizedStrings::format("CanNotPlay", {reason})), ui::text("OK"));
+    alert_ = new AlertView(QString(), QString::fromStdString(LocalizedStrings::format("CanNotPlay", {name, reason})),
+                           ui::text("OK"));
     alert_->show();
 }
 

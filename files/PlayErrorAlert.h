@@ -5,12 +5,12 @@
 
 class AlertView;
 
-// The alert that says why a recording cannot be played ("CanNotPlay" with the reason). While one
-// is up, another request shows nothing more: play may be asked again and again (remote controls,
-// skips, looping). Main thread.
+// The alert that says which recording cannot be played and why ("CanNotPlay" with the name the
+// list shows and the player's reason). While one is up, another request shows nothing more:
+// play may be asked again and again (remote controls, skips, looping). Main thread.
 class PlayErrorAlert {
 public:
-    void show(const std::string &reason);
+    void show(const std::string &name, const std::string &reason);
     bool isShown() const;
 
 private:

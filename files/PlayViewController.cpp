@@ -226,7 +226,8 @@ void PlayViewController::peekPlayingDidChange(bool playing)
 
 void PlayViewController::peekCannotPlay(const std::string &reason)
 {
-    playErrorAlert_.show(reason);
+    const RecordItem::Ptr item = currentItem();
+    playErrorAlert_.show(item ? item->displayFilemame() : std::string(), reason);
 }
 
 void PlayViewController::peekPositionDidChange(double current, double duration)

@@ -1,5 +1,6 @@
 #include "files/PreviewPresenter.h"
 
+#include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/core/AppInfo.h"
 #include "platform/core/DeviceProfile.h"
@@ -7,6 +8,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/View.h"
 
 #include <QMouseEvent>
@@ -120,9 +122,16 @@ void PreviewPresenter::checkReivew()
     MainThread::post(this, [this] { showReview(); });
 }
 
-void PreviewPresenter::showReview()
+void PreviewPresenter::hiddenActionSheet()
 {
     if (sheet_)
+        sheet_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
+}
+
+void PreviewPresenter::showReview()
+{
+    QWidget *root = screen_.navigator().rootView();
+    if (sheet_ || !root || screen_.current()->session().paused() || TransientView::isShownIn(root->window()))
         return;
     sheet_ = new ActionSheet(ui::text("Continue"), ui::text("RateAndReview"), {ui::text("Cancel")});
     sheet_->setTag(ReviewPrompt::kSheetTag);

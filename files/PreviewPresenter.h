@@ -14,7 +14,9 @@ class FileListViewController;
 // view as a peek (inset, name and waveform), a click pops it to the whole root view with its
 // controls, and Escape, a click beside the peek or Done releases it; its actions go to the
 // screen's menu dispatcher (the previewChoice hook) with the preview's tag. The review question
-// is checked at each start of playback and shown as an action sheet (tag 100). Main thread.
+// is checked at each start of playback and shown as an action sheet (tag 100), unless that play
+// failed or something else is open over the window: then it waits for a later start of
+// playback. hiddenActionSheet() closes it without an answer. Main thread.
 class PreviewPresenter : public QObject, public PlayViewControllerDelegate {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ public:
     void checkReivew();
     ReviewPrompt &review() { return review_; }
     ActionSheet *reviewSheet() const { return sheet_; }
+    void hiddenActionSheet();
 
     void playViewControllerWithButtonIndex(PlayViewController *controller, int index) override;
     void playViewControllerStatusDidChange(PlayViewController *controller, int status) override;

@@ -19,7 +19,8 @@ public:
 
     // Run at a start of playback while waitingReview is NO: true when the sheet is to be shown.
     bool checkReivew();
-    // The sheet was dismissed with the button index (100000 and other indexes change nothing).
+    // The sheet was dismissed with the button index; any index but the three answers (such as
+    // ui::closedWithoutChoice) changes nothing.
     void answer(int index);
     // Opens the review page with the desktop's URL opener.
     void openReview();

@@ -7,12 +7,14 @@
 #include "platform/core/Paths.h"
 #include "platform/services/IdleInhibitor.h"
 #include "platform/services/Mailer.h"
+#include "platform/services/MessageComposer.h"
 #include "platform/services/PhotoAlbum.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/services/WatchSession.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/OverlayTask.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "platform/ui/View.h"
 
 #include <QString>
 #include <algorithm>
@@ -20,11 +22,6 @@
 #include <cctype>
 
 namespace {
-
-QString text(const char *key)
-{
-    return QString::fromStdString(localized(key));
-}
 
 std::shared_ptr<ToMp4> movieConverterFor(const std::string &path)
 {
@@ -111,10 +108,13 @@ void ShareController::sendEmail(const std::string &path)
     host_.selectedCurrent();
 }
 
-void ShareController::sendMessage(const std::string &)
+void ShareController::sendMessage(const std::string &path)
 {
-    // No message service exists on the desktop: as when attachments cannot be sent, nothing
-    // happens.
+    MessageComposer &composer = MessageComposer::shared();
+    if (!composer.canSendAttachments())
+        return;
+    composer.compose(path);
+    host_.selectedCurrent();
 }
 
 void ShareController::sendWatch(const std::string &path)
@@ -128,10 +128,12 @@ void ShareController::sendWatch(const std::string &path)
     WatchSession::shared().transferFile(path);
 }
 
-void ShareController::didFinishFileTransfer()
+void ShareController::didFinishFileTransfer(bool sent)
 {
-    if (sending_)
-        sending_->hide();
+    if (sending_) {
+        jobprogress::showEnd(*sending_, sent ? jobprogress::Outcome::Completed : jobprogress::Outcome::Failed);
+        sending_->hideAfterEndState();
+    }
     IdleInhibitor::shared().setInhibited(false);
 }
 
@@ -147,7 +149,7 @@ void ShareController::exportToAlbum(const std::string &path)
         return;
     PhotoAlbum &album = PhotoAlbum::shared();
     if (album.authorizationStatus() == PhotoAlbum::Authorization::Denied) {
-        alert_ = new AlertView({}, text("EnablePhotosAccess"), text("OK"));
+        alert_ = new AlertView({}, ui::text("EnablePhotosAccess"), ui::text("OK"));
         alert_->show(host_.rootView());
         return;
     }

@@ -29,9 +29,11 @@ public:
 // - open in: the desktop opens the file with the application of its choice;
 // - mail: a new mail with the recording attached, subject and body its file name (nothing
 //   happens when no mail can be sent);
-// - message: there is no message service on the desktop, so nothing happens;
+// - message: a new message with the recording attached (nothing happens where no message can
+//   be sent, as on the desktop, whose menus then leave the entry out);
 // - watch: the file goes to the watch under a "Sending" overlay that stays, and keeps the
-//   screen awake, until the transfer ends (didFinishFileTransfer), whether it succeeded or not;
+//   screen awake, until the transfer ends (didFinishFileTransfer), then shows "Completed" or
+//   "Failed" for a moment before it goes;
 // - photo album: a still-picture movie of the recording (AmrToMp4 for AMR, else AudioToMp4)
 //   saved to the album, under an overlay with its progress; a tap in the overlay's box asks
 //   "ConfirmCancel" (tag 400). A denied album shows "EnablePhotosAccess" instead. The movie's
@@ -53,7 +55,7 @@ public:
     void sendEmail(const std::string &path);
     void sendMessage(const std::string &path);
     void sendWatch(const std::string &path);
-    void didFinishFileTransfer();
+    void didFinishFileTransfer(bool sent);
     void exportToAlbum(const std::string &path);
     // Closes the cancel question of the running export without an answer: the export goes on.
     void hiddenActionSheet();

@@ -46,6 +46,7 @@ public:
     virtual std::string currentItemName() const = 0;
 
     // Sharing.
-    // A transfer to the watch ended: hides the sending overlay and lets the screen sleep again.
-    virtual void didFinishFileTransfer() = 0;
+    // A transfer to the watch ended, sent or not: the sending overlay shows how and goes, and the
+    // screen may sleep again.
+    virtual void didFinishFileTransfer(bool sent) = 0;
 };

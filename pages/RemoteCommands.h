@@ -57,8 +57,8 @@ public:
     virtual void back() = 0;
     // Shows the list and selects its first row; false when the store is empty.
     virtual bool toplay() = 0;
-    // A transfer to the watch ended (sent, failed or dropped): the list's sending state ends.
-    virtual void didFinishFileTransfer() = 0;
+    // A transfer to the watch ended (sent, or failed or dropped): the list's sending state ends.
+    virtual void didFinishFileTransfer(bool sent) = 0;
 
     // The quick actions "one" to "four".
     virtual void recordWithNowPlaying() = 0;

@@ -13,6 +13,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarGauge.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -754,7 +755,7 @@ void RecordViewController::showSheet(int tag, Button *related, const QStringList
 {
     // The first choice is the destructive one (index 0); at most one sheet is on screen.
     if (sheet_)
-        sheet_->dismissWithClickedButtonIndex(100000, false);
+        sheet_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
     QStringList others;
     for (qsizetype i = 1; i < keys.size(); ++i)
         others << ui::text(keys[i].toStdString());
@@ -807,7 +808,7 @@ void RecordViewController::actionSheetDidDismiss(int tag, int index)
 void RecordViewController::hiddenActionSheet()
 {
     if (sheet_ && sheet_->isShown())
-        sheet_->dismissWithClickedButtonIndex(100000, false);
+        sheet_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
 }
 
 void RecordViewController::roateAction()

@@ -464,9 +464,9 @@ bool RootViewController::toplay()
     return true;
 }
 
-void RootViewController::didFinishFileTransfer()
+void RootViewController::didFinishFileTransfer(bool sent)
 {
-    fileListViewController_->didFinishFileTransfer();
+    fileListViewController_->didFinishFileTransfer(sent);
 }
 
 void RootViewController::recordWithNowPlaying()

@@ -98,7 +98,7 @@ public:
     void stop() override;
     void back() override;
     bool toplay() override;
-    void didFinishFileTransfer() override;
+    void didFinishFileTransfer(bool sent) override;
     void recordWithNowPlaying() override;
     void recordOnlyWhenSpeaking() override;
     void recordWithIncreaseVolume() override;

@@ -164,8 +164,8 @@ void WatchLink::didFinishFileTransfer(const std::string &, const std::string &er
 {
     if (!error.empty())
         Log::write("%@", {error});
-    MainThread::post([commands = commands_] {
+    MainThread::post([commands = commands_, sent = error.empty()] {
         if (RemoteCommands *current = commands())
-            current->didFinishFileTransfer();
+            current->didFinishFileTransfer(sent);
     });
 }

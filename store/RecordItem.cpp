@@ -451,10 +451,8 @@ bool RecordItem::rename(const std::string &newName)
     std::string target = Paths::join(Paths::deletingLastComponent(source), newName);
     if (!isFolder())
         target += "." + format();
-    if (const int error = FileOps::moveNoReplace(source, target)) {
-        Log::write("Could not rename %@: %@", {source, FileOps::errorText(error)});
+    if (FileOps::moveNoReplace(source, target) != 0)
         return false;
-    }
     std::unique_lock lock(treeLock());
     innerName_ = Paths::lastComponent(target);
     return true;

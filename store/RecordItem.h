@@ -99,7 +99,8 @@ public:
     void setIsReadNotSave(bool read);
 
     // Renames on disk and in the tree; a file keeps its extension, lower-cased. Never replaces
-    // an existing file; an empty name, ".", ".." or a name holding "/" or NUL answers NO.
+    // an existing file; an empty name, ".", ".." or a name holding "/" or NUL answers NO. A NO
+    // is the caller's to tell the user (the name is theirs); nothing is logged.
     bool rename(const std::string &newName);
     // Deletes a loaded child with everything below it; answers NO when it is not a loaded child.
     // A delete drops the unread marks of the deleted recordings, those below a folder at every

@@ -43,7 +43,18 @@ const Tables &tables()
     return loaded;
 }
 
+std::function<void(const std::string &)> &missingKeyObserver()
+{
+    static std::function<void(const std::string &)> observer;
+    return observer;
+}
+
 } // namespace
+
+void LocalizedStrings::setMissingKeyObserver(std::function<void(const std::string &key)> observer)
+{
+    missingKeyObserver() = std::move(observer);
+}
 
 std::string LocalizedStrings::language()
 {
@@ -67,6 +78,8 @@ std::string LocalizedStrings::text(const std::string &key)
         return it->second;
     if (auto it = t.english.find(key); it != t.english.end())
         return it->second;
+    if (const auto &observer = missingKeyObserver())
+        observer(key);
     return key;
 }
 

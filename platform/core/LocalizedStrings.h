@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ public:
     // The language in use: the first of $VOICEREC_LANGUAGE, $LC_ALL, $LC_MESSAGES, $LANG
     // reduced to its language code ("de_DE.UTF-8" → "de"), "en" when none is set.
     static std::string language();
+    // Told every key looked up that English lacks (its text is then the key itself): the tests
+    // fail on it. Set before the first lookup; it is called on the thread that looked up.
+    static void setMissingKeyObserver(std::function<void(const std::string &key)> observer);
 };
 
 // Short form used throughout the screens.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <utility>
 
 namespace {
 
@@ -40,6 +41,6 @@ void ScreenSaverInhibitor::setInhibited(bool inhibited)
         callScreenSaver("Inhibit", {QCoreApplication::applicationName(), QStringLiteral("The app keeps the screen on")});
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         cookie_ = reply.arguments().constFirst().toUInt();
-    else
+    else if (!std::exchange(refusalLogged_, true))
         Log::write("Screen saver not inhibited: %@", {reply.errorMessage().toStdString()});
 }

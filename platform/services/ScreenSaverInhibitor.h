@@ -7,8 +7,9 @@
 
 // Asks the desktop's screen saver (org.freedesktop.ScreenSaver on the session bus) to hold off,
 // keeping the cookie it answers until the inhibition ends. Without a session bus or a screen
-// saver service the request is logged and nothing else happens. The screen saver drops an
-// inhibition by itself when the app leaves the bus.
+// saver service nothing else happens: the first refusal is logged, later ones are not (every
+// playback and edit asks). The screen saver drops an inhibition by itself when the app leaves
+// the bus.
 class ScreenSaverInhibitor : public IdleInhibitor {
 public:
     void setInhibited(bool inhibited) override;
@@ -19,4 +20,5 @@ public:
 private:
     std::optional<uint32_t> cookie_;
     bool inhibited_ = false;
+    bool refusalLogged_ = false;
 };

@@ -16,15 +16,20 @@ class Label;
 // On a phone it slides up from the bottom of the view it is shown in, over a dimmed cover; on
 // the pad it is shown next to a rect, without its cancel button. A tap outside the choices
 // answers the cancel index. Every way it goes, by a tap or by dismissWithClickedButtonIndex()
-// (the app uses 100000, which matches no button, to close a sheet without a choice), it first
-// leaves the screen and then reports didDismiss(index), from the event loop, exactly once;
-// then it deletes itself (TransientView), so holders keep a QPointer. Main thread.
+// (the app uses ui::closedWithoutChoice, which matches no button, to close a sheet without a
+// choice), it first leaves the screen and then reports didDismiss(index), from the event loop,
+// exactly once; then it deletes itself (TransientView), so holders keep a QPointer.
+//
+// Keys: Escape answers the cancel index; the arrow keys and Tab move a highlight over the
+// buttons shown, and Return presses the highlighted one, which is the cancel button until the
+// highlight moves, so Return never makes a choice unasked. Main thread.
 class ActionSheet : public TransientView {
     Q_OBJECT
 public:
     ActionSheet(const QString &cancelTitle, const QString &destructiveTitle, const QStringList &otherTitles);
 
-    // A title shown above the choices ("" for none); set before the sheet is shown.
+    // A title shown above the choices, on as many lines as it takes ("" for none); set before
+    // the sheet is shown.
     QString title() const { return title_; }
     void setTitle(const QString &title) { title_ = title; }
     int tag() const { return tag_; }
@@ -42,12 +47,21 @@ public:
     void dismissWithClickedButtonIndex(int index, bool animated);
     bool isShown() const { return isVisible() && !isDismissed(); }
 
+    // The button Return presses.
+    int highlightedIndex() const { return highlighted_; }
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void layOut() override;
+    void returnPressed() override;
+    void escapePressed() override;
+    bool otherKeyPressed(int key) override;
 
 private:
     void build(QWidget *view, bool withCancel);
+    // The cancel index, or closedWithoutChoice for a sheet without a cancel button.
+    int cancelAnswer() const;
+    void moveHighlight(int step);
 
     QString title_;
     Label *titleLabel_ = nullptr;
@@ -55,6 +69,7 @@ private:
     int cancelIndex_ = -1;
     int destructiveIndex_ = -1;
     int tag_ = 0;
+    int highlighted_ = -1;
     QRectF anchor_;
     QWidget *panel_ = nullptr;
     std::vector<QPointer<Button>> buttons_;

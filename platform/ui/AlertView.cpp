@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -15,7 +16,8 @@ constexpr double buttonHeight = 44;
 
 AlertView::AlertView(const QString &title, const QString &message, const QString &cancelTitle,
                      const QStringList &otherTitles)
-    : box_(ui::makeView(this, QColor(242, 242, 242))), titleLabel_(new Label(box_)), messageLabel_(new Label(box_))
+    : box_(ui::makeView(this, QColor(242, 242, 242))), titleLabel_(new Label(box_)), messageLabel_(new Label(box_)),
+      hasCancel_(!cancelTitle.isEmpty())
 {
     setDimmed(true);
 
@@ -126,4 +128,17 @@ void AlertView::layOut()
 void AlertView::dismissWithClickedButtonIndex(int index)
 {
     dismissWith(index);
+}
+
+void AlertView::returnPressed()
+{
+    if (numberOfButtons() == 0)
+        dismissWithClickedButtonIndex(ui::closedWithoutChoice);
+    else
+        dismissWithClickedButtonIndex(hasCancel_ && numberOfButtons() > 1 ? 1 : 0);
+}
+
+void AlertView::escapePressed()
+{
+    dismissWithClickedButtonIndex(hasCancel_ ? 0 : ui::closedWithoutChoice);
 }

@@ -14,7 +14,9 @@ class QLineEdit;
 // didDismiss(buttonIndex), after the alert has gone. Indexes: the cancel button is 0, the
 // other buttons follow in order. It may carry one text field (plain or secure). It covers the
 // key window while shown, so nothing under it can be tapped, and deletes itself after
-// reporting (TransientView); holders keep a QPointer. Main thread.
+// reporting (TransientView); holders keep a QPointer. Return presses the default button (the
+// first of the others, else the cancel button) and Escape the cancel button (without one, it
+// closes with ui::closedWithoutChoice). Main thread.
 class AlertView : public TransientView {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ public:
 
 protected:
     void layOut() override;
+    void returnPressed() override;
+    void escapePressed() override;
 
 private:
 
@@ -47,5 +51,6 @@ private:
     Label *messageLabel_;
     QLineEdit *field_ = nullptr;
     std::vector<Button *> buttons_;
+    bool hasCancel_;
     int tag_ = 0;
 };

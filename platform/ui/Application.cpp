@@ -1,7 +1,6 @@
 #include "platform/ui/Application.h"
 
 #include "platform/core/FileOps.h"
-#include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Paths.h"
 
@@ -70,11 +69,7 @@ void Application::openFile(const std::string &path)
     }
     const std::string inbox = inboxDirectory();
     FileOps::createDirectories(inbox);
-    int error = 0;
-    const std::string copy = FileOps::copyToFreeName(path, inbox, Paths::lastComponent(path), &error);
-    if (copy.empty()) {
-        Log::write("Could not open %@: %@", {path, FileOps::errorText(error)});
-        return;
-    }
-    delegate_->openURL(QUrl::fromLocalFile(QString::fromStdString(copy)).toEncoded().toStdString());
+    const std::string copy = FileOps::copyToFreeName(path, inbox, Paths::lastComponent(path));
+    const std::string opened = copy.empty() ? path : copy;
+    delegate_->openURL(QUrl::fromLocalFile(QString::fromStdString(opened)).toEncoded().toStdString());
 }

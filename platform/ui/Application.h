@@ -29,8 +29,9 @@ public:
 
     // A file handed to the app from outside ("Open With", the command line, a later start):
     // it is copied into Documents/Inbox under a free name and the copy's file URL goes to the
-    // delegate's openURL(). A file that arrives before the launch has finished waits for it;
-    // one that cannot be copied is logged and dropped.
+    // delegate's openURL(). A file that arrives before the launch has finished waits for it.
+    // One that cannot be copied (gone, unreadable) goes to openURL() as it is, so the import
+    // tries it and shows the user that it failed; outside the Inbox, nothing deletes it.
     void openFile(const std::string &path);
     static std::string inboxDirectory();
 

@@ -1,12 +1,9 @@
 #include "platform/ui/OverlayTask.h"
 
 #include "platform/core/DeviceProfile.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/JobProgress.h"
 #include "platform/ui/View.h"
-
-namespace {
-constexpr int dismissWithoutChoice = 100000;
-} // namespace
 
 OverlayTask *OverlayTask::start(QWidget *view, Cancelling cancelling, Task task)
 {
@@ -26,6 +23,7 @@ OverlayTask::OverlayTask(ProgressOverlay *overlay, Cancelling cancelling)
     : QObject(overlay), overlay_(overlay), cancelling_(std::move(cancelling))
 {
     connect(overlay, &ProgressOverlay::tapped, this, &OverlayTask::tapped);
+    connect(overlay, &ProgressOverlay::taskReturned, this, &OverlayTask::dismissQuestion);
     connect(overlay, &ProgressOverlay::wasHidden, this, [this] {
         dismissQuestion();
         emit finished();
@@ -35,7 +33,7 @@ OverlayTask::OverlayTask(ProgressOverlay *overlay, Cancelling cancelling)
 void OverlayTask::dismissQuestion()
 {
     if (sheet_)
-        sheet_->dismissWithClickedButtonIndex(dismissWithoutChoice, false);
+        sheet_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
 }
 
 void OverlayTask::tapped(QPointF point)

@@ -9,14 +9,16 @@
 
 // One long task (an import, an edit job, an export) under a progress overlay that covers a
 // view, with the tap-to-cancel question. The overlay starts with "Loading" and the spinner,
-// runs the task on its own thread and hides when the task returns.
+// runs the task on its own thread and hides when the task returns, after showing the task's end
+// state for a moment (ProgressOverlay).
 //
 // A tap inside the overlay's box while canCancel() answers YES asks "ConfirmCancel" in a sheet
 // with the given tag (red "Yes" at index 0, cancel "No"): on the pad from the box, elsewhere in
-// the covered view. "Yes" calls cancel() when canCancel() still answers YES. When the overlay
-// has hidden, an open question goes without an answer (index 100000) and finished() is
-// emitted. The object belongs to its overlay and goes with it; holders keep a QPointer.
-// Main thread.
+// the covered view. "Yes" calls cancel() when canCancel() still answers YES. When the task has
+// returned the question no longer applies: it goes without an answer (ui::closedWithoutChoice),
+// and the overlay, still up with the end state, takes the tap that was meant for it. When the
+// overlay has hidden, finished() is emitted. The object belongs to its overlay and goes with
+// it; holders keep a QPointer. Main thread.
 class OverlayTask : public QObject {
     Q_OBJECT
 public:

@@ -63,6 +63,17 @@ void Popover::mousePressEvent(QMouseEvent *event)
         dismissPopoverAnimated(true);
 }
 
+void Popover::returnPressed()
+{
+    if (defaultAction_ && !fading_)
+        defaultAction_();
+}
+
+void Popover::escapePressed()
+{
+    dismissPopoverAnimated(true);
+}
+
 void Popover::dismissPopoverAnimated(bool animated)
 {
     if (fading_ || isDismissed())

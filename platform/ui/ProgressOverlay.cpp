@@ -96,10 +96,20 @@ void ProgressOverlay::setCustomImage(const std::string &name)
     refresh();
 }
 
+std::string ProgressOverlay::customImage() const
+{
+    std::lock_guard lock(mutex_);
+    return imageName_;
+}
+
 void ProgressOverlay::refresh()
 {
-    // The widget itself is touched on the main thread only.
+    // The widget itself is touched on the main thread only; the queued update reads the newest
+    // state when it runs.
+    if (refreshQueued_.exchange(true))
+        return;
     MainThread::post(this, [this] {
+        refreshQueued_ = false;
         std::string name;
         {
             std::lock_guard lock(mutex_);
@@ -146,10 +156,12 @@ void ProgressOverlay::taskFinished()
 {
     if (worker_.joinable())
         worker_.join();
-    if (hidden_)
+    if (hidden_) {
         deleteLater();
-    else
-        hide();
+        return;
+    }
+    emit taskReturned();
+    hideAfterEndState();
 }
 
 void ProgressOverlay::hide()
@@ -169,6 +181,14 @@ void ProgressOverlay::hide()
 void ProgressOverlay::hideAfterDelay(double seconds)
 {
     Timer::after(seconds, this, [this] { hide(); });
+}
+
+void ProgressOverlay::hideAfterEndState()
+{
+    if (mode() == Mode::CustomView)
+        hideAfterDelay(endStateSeconds);
+    else
+        hide();
 }
 
 void ProgressOverlay::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,13 +17,18 @@
 // for taps inside boxRect().
 //
 // showWhileExecuting() shows the overlay, runs the task on a worker thread of the overlay's
-// own and hides the overlay when the task returns. The setters of mode, label, progress and
-// image may be called from any thread (the task's own included); the screen follows on the
-// main thread. After hiding, the overlay reports wasHidden() and deletes itself, so holders
-// keep a QPointer. Destroying it while its task runs waits for the task.
+// own and, when the task returns, reports taskReturned() and hides the overlay. An end state
+// (the custom view: "Completed", "Cancelled", "Failed") stays on screen for endStateSeconds
+// first, so it is seen; the cover keeps taking taps meanwhile, and no tap skips it. The setters
+// of mode, label, progress and image may be called from any thread (the task's own included);
+// the screen follows on the main thread. After hiding, the overlay reports wasHidden() and
+// deletes itself, so holders keep a QPointer. Destroying it while its task runs waits for the
+// task.
 class ProgressOverlay : public QWidget, public ProgressDisplay {
     Q_OBJECT
 public:
+    static constexpr double endStateSeconds = 1.0;
+
     explicit ProgressOverlay(QWidget *coveredView);
     ~ProgressOverlay() override;
 
@@ -33,6 +39,7 @@ public:
     void setProgress(float progress) override;
     float progress() const;
     void setCustomImage(const std::string &name) override;
+    std::string customImage() const;
 
     // The box in the overlay's (and the covered view's) coordinates.
     QRectF boxRect() const;
@@ -41,10 +48,14 @@ public:
     void showWhileExecuting(std::function<void()> task);
     void hide();
     void hideAfterDelay(double seconds);
+    // Hides at once, or after endStateSeconds while an end state shows.
+    void hideAfterEndState();
     bool isRunning() const { return worker_.joinable(); }
 
 signals:
     void tapped(QPointF point);
+    // The task of showWhileExecuting() has returned; the overlay is still shown.
+    void taskReturned();
     void wasHidden();
 
 protected:
@@ -62,6 +73,8 @@ private:
     float progress_ = 0;
     std::string imageName_;
 
+    // A screen update is queued on the main thread; setters from a busy worker add no more.
+    std::atomic<bool> refreshQueued_ = false;
     QPixmap image_;
     QTimer spinner_;
     int spinnerStep_ = 0;

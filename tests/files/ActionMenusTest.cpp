@@ -1,5 +1,6 @@
 // The file list screen's sheets as tables: which opens, its buttons, and what each answer does.
 #include "files/ActionMenus.h"
+#include "tests/fakes/FakeMessageComposer.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,14 @@ menus::Selection folder()
     return selection;
 }
 
-} // namespace
-
-TEST(ActionMenus, TheFileMenuFollowsTheSelectionTheSizeAndTheWatch)
+// The file menus for each selection, with full as the buttons of a small file's menu.
+void checkFileMenus(const std::vector<std::string> &full)
 {
     struct Case {
         menus::Selection selection;
         int tag;
         std::vector<std::string> buttons;
     };
-    const std::vector<std::string> full{"Delete", "Rename", "MoveTo", "OpenIn", "SaveToAlbum", "SendEmail", "SendMessage"};
     const auto plus = [](std::vector<std::string> buttons, std::vector<std::string> more) {
         buttons.insert(buttons.end(), more.begin(), more.end());
         return buttons;
@@ -68,6 +67,24 @@ TEST(ActionMenus, TheFileMenuFollowsTheSelectionTheSizeAndTheWatch)
     EXPECT_TRUE(menus::fileMenu(menus::Selection()).buttons.empty()) << "no current record: nothing opens";
 }
 
+} // namespace
+
+// Where no message can be sent (the desktop), "SendMessage" is left out rather than offered dead.
+TEST(ActionMenus, TheFileMenuFollowsTheSelectionTheSizeTheWatchAndTheMessageService)
+{
+    for (const bool messages : {true, false}) {
+        SCOPED_TRACE(messages ? "with a message service" : "without one, as on the desktop");
+        if (messages)
+            FakeMessageComposer::install();
+        else
+            MessageComposer::setShared(nullptr);
+        std::vector<std::string> full{"Delete", "Rename", "MoveTo", "OpenIn", "SaveToAlbum", "SendEmail"};
+        if (messages)
+            full.push_back("SendMessage");
+        checkFileMenus(full);
+    }
+}
+
 TEST(ActionMenus, EveryAnswerMapsToItsActionAndTheChoicesCarryTheirValues)
 {
     struct Case {
@@ -75,6 +92,10 @@ TEST(ActionMenus, EveryAnswerMapsToItsActionAndTheChoicesCarryTheirValues)
         int index;
         menus::Choice choice;
     };
+    MessageComposer::setShared(nullptr);
+    const menus::Sheet desktopSmall = menus::fileMenu(file(0, "mp3"));
+    const menus::Sheet desktopWatch = menus::fileMenu(file(0, "mp3", true));
+    FakeMessageComposer::install();
     const menus::Sheet small = menus::fileMenu(file(0, "mp3"));
     const menus::Sheet watch = menus::fileMenu(file(0, "mp3", true));
     const menus::Sheet large = menus::fileMenu(file(20'000'000, "mp3"));
@@ -83,10 +104,16 @@ TEST(ActionMenus, EveryAnswerMapsToItsActionAndTheChoicesCarryTheirValues)
         {small, 0, {Action::ConfirmDelete}},
         {small, 3, {Action::OpenIn}},
         {small, 4, {Action::SaveToAlbum}},
+        {small, 6, {Action::SendMessage}},
         {small, 7, {Action::More}},
         {small, 8, {}},
         {watch, 7, {Action::SendWatch}},
         {watch, 8, {Action::More}},
+        {desktopSmall, 5, {Action::SendEmail}},
+        {desktopSmall, 6, {Action::More}},
+        {desktopSmall, 7, {}},
+        {desktopWatch, 6, {Action::SendWatch}},
+        {desktopWatch, 7, {Action::More}},
         {large, 5, {Action::More}},
         {large, 6, {}},
         {menus::fileMenu(editing(3)), 2, {Action::Join}},
@@ -101,7 +128,7 @@ TEST(ActionMenus, EveryAnswerMapsToItsActionAndTheChoicesCarryTheirValues)
         {menus::moreMenu(), 7, {}},
         {menus::deleteConfirmation(1), 0, {Action::DeleteCurrent}},
         {menus::deleteConfirmation(1), 1, {Action::DeclineDelete}},
-        {menus::deleteConfirmation(1), menus::dismissedWithoutChoice, {Action::DeclineDelete}},
+        {menus::deleteConfirmation(1), ui::closedWithoutChoice, {Action::DeclineDelete}},
         {formats, 0, {Action::ConvertTo, "AAC"}},
         {formats, 2, {Action::ConvertTo, "M4A"}},
         {formats, 7, {}},
@@ -118,7 +145,7 @@ TEST(ActionMenus, EveryAnswerMapsToItsActionAndTheChoicesCarryTheirValues)
         {menus::speedMenu(), 2, {Action::Speed, "", "1.5", 0.75f}},
         {menus::speedMenu(), 3, {Action::Speed, "", "2", 0.5f}},
         {menus::targetExistsQuestion(), 0, {Action::StartJob}},
-        {menus::targetExistsQuestion(), menus::dismissedWithoutChoice, {Action::DeclineJob}},
+        {menus::targetExistsQuestion(), ui::closedWithoutChoice, {Action::DeclineJob}},
         {menus::cancelQuestion(200), 0, {Action::CancelJob}},
         {menus::cancelQuestion(200), 1, {}},
         {menus::cancelQuestion(400), 0, {Action::CancelExport}},

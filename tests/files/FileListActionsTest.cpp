@@ -105,10 +105,11 @@ TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndIt
         std::pair<std::string, std::string> decoded;
     };
     const std::vector<Case> cases = {
-        {"", "Memo.wav", {{2, 7}, {6, 1}, {1, 0}}, "Memo.mp3", {"mp3", "mp3"}},
-        {"Talks", "Lecture.wav", {{2, 7}, {6, 5}, {3000, 0}}, "Lecture~2x" + localized("Volume") + ".wav",
+        // More is index 6 of the desktop's menu, which has no "SendMessage".
+        {"", "Memo.wav", {{2, 6}, {6, 1}, {1, 0}}, "Memo.mp3", {"mp3", "mp3"}},
+        {"Talks", "Lecture.wav", {{2, 6}, {6, 5}, {3000, 0}}, "Lecture~2x" + localized("Volume") + ".wav",
          {"wav", "pcm_s16le"}},
-        {"?memo", "Memo.wav", {{2, 7}, {6, 3}}, "Memo~" + localized("Ringtone") + ".m4r", {"mov,mp4,m4a,3gp,3g2,mj2", "aac"}},
+        {"?memo", "Memo.wav", {{2, 6}, {6, 3}}, "Memo~" + localized("Ringtone") + ".m4r", {"mov,mp4,m4a,3gp,3g2,mj2", "aac"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.result);
@@ -265,14 +266,17 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     EXPECT_EQ(mailer.drafts[0].attachmentPath, path);
     EXPECT_EQ(mailer.drafts[0].subject, name);
 
-    // The watch: "Sending" until the watch reports the end of the transfer.
+    // The watch (index 6: the desktop's menu has no "SendMessage"): "Sending" until the watch
+    // reports the end of the transfer, then how it ended.
     files()->exportAction();
-    choose(20, 7);
+    choose(20, 6);
     EXPECT_EQ(watch.transfers, std::vector<std::string>{path});
     QPointer<ProgressOverlay> sending = actions().share().sendingOverlay();
     ASSERT_TRUE(sending);
     EXPECT_TRUE(sending->isVisible());
     watch.finishTransfer(path, "the watch went away");
+    ASSERT_TRUE(test::runLoopUntil([&] { return !sending || sending->labelText() == ui::text("Failed"); }));
+    EXPECT_TRUE(sending && sending->isVisible());
     ASSERT_TRUE(test::runLoopUntil([&] { return !sending || !sending->isVisible(); }));
 
     // The preview's actions are the file menu's of its tag, by index: delete asks first, rename
@@ -324,7 +328,7 @@ TEST_F(FileListActionsTest, HidingTheSheetsClosesTheCancelQuestionAndTheJobGoesO
         std::function<ActionSheet *()> question;
     };
     const std::vector<Case> cases = {
-        {{{2, 7}, {6, 5}, {3000, 0}}, 200, [&] { return actions().runner().overlay(); },
+        {{{2, 6}, {6, 5}, {3000, 0}}, 200, [&] { return actions().runner().overlay(); },
          [&] { return actions().runner().sheet(); }},
         {{{2, 4}}, 400, [&] { return exportTask() ? exportTask()->overlay() : nullptr; },
          [&] { return exportTask() ? exportTask()->sheet() : nullptr; }},

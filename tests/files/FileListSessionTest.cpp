@@ -67,7 +67,7 @@ public:
     void timesDidChange(double, double) override {}
     void showNameAlert(const std::string &name) override { note("nameAlert " + name); }
     void showRenameRefused() override { note("renameRefused"); }
-    void showPlayError(const std::string &) override { note("playError"); }
+    void showPlayError(const std::string &, const std::string &) override { note("playError"); }
     QObject *showPreview(const RecordItem::Ptr &item, int tag) override
     {
         note("preview " + item->filename() + " " + std::to_string(tag));

@@ -84,8 +84,10 @@ TEST(FileMenuController, FromTheExportButtonThroughMoreToAStoredResult)
     ASSERT_NE(menus.sheet(), nullptr);
     EXPECT_EQ(menus.sheet()->tag(), 2);
     EXPECT_EQ(menus.sheet()->buttonTitleAtIndex(0), ui::text("Delete"));
-    EXPECT_EQ(menus.sheet()->buttonTitleAtIndex(8), ui::text("Cancel"));
-    choose(menus, 7); // More
+    // The desktop sends no messages: its menu leaves "SendMessage" out, and More is index 6.
+    EXPECT_EQ(menus.sheet()->buttonTitleAtIndex(5), ui::text("SendEmail"));
+    EXPECT_EQ(menus.sheet()->buttonTitleAtIndex(7), ui::text("Cancel"));
+    choose(menus, 6); // More
     ASSERT_NE(menus.sheet(), nullptr);
     EXPECT_EQ(menus.sheet()->tag(), 6);
     choose(menus, 5); // Volume
@@ -98,7 +100,7 @@ TEST(FileMenuController, FromTheExportButtonThroughMoreToAStoredResult)
 
     // The formats leave out the record's own; M4A is index 2 for a WAV.
     menus.exportAction();
-    choose(menus, 7);
+    choose(menus, 6);
     choose(menus, 1);
     ASSERT_EQ(menus.sheet()->tag(), 1);
     EXPECT_EQ(menus.sheet()->buttonTitleAtIndex(0), "MP3");
@@ -124,7 +126,7 @@ TEST(FileMenuController, TheOutsideAudioComesFromThePickerAndTheScreenCarriesOut
     });
 
     menus.exportAction();
-    choose(menus, 7);
+    choose(menus, 6);
     choose(menus, 2); // Mix
     ASSERT_EQ(menus.sheet()->tag(), 1000);
     choose(menus, 1); // the music library
@@ -166,7 +168,7 @@ TEST(FileMenuController, Screenshots)
     menus.exportAction();
     test::runLoopFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(screen.view.grab().save("screenshots/file-menu.png"));
-    choose(menus, 7);
+    choose(menus, 6);
     test::runLoopFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(screen.view.grab().save("screenshots/more-menu.png"));
     menus.hiddenActionSheet();

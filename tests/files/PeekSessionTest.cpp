@@ -6,11 +6,13 @@
 #include "platform/audio/NullSink.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
+#include "tests/fakes/FakeMessageComposer.h"
 #include "tests/fakes/FakeNowPlaying.h"
 #include "tests/fakes/ManualScheduler.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,14 +80,19 @@ TEST(PeekSessionTags, TheTagFollowsTheSizeAndTheWatchAndChoosesTheActions)
         std::vector<std::string> extra;
         int watchIndex;
     };
+    // The desktop sends no messages: with a message service "SendMessage" comes after the mail.
     const std::vector<Case> cases = {
-        {14999999, false, 2, {"SendEmail", "SendMessage"}, -1},
-        {14999999, true, 20, {"SendEmail", "SendMessage", "SendTo"}, 7},
+        {14999999, false, 2, {"SendEmail"}, -1},
+        {14999999, true, 20, {"SendEmail", "SendTo"}, 6},
         {15000000, true, 70, {"SendTo"}, 5},
         {15000000, false, 7, {}, -1},
+        {14999999, false, 2, {"SendEmail", "SendMessage"}, -1},
+        {14999999, true, 20, {"SendEmail", "SendMessage", "SendTo"}, 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
+        if (std::find(c.extra.begin(), c.extra.end(), "SendMessage") != c.extra.end())
+            FakeMessageComposer::install();
         const int tag = PeekSession::tagFor(c.size, c.watch);
         EXPECT_EQ(tag, c.tag);
         Rendered rendered;

@@ -2,7 +2,9 @@
 // kind of selection, the skip step's titles, and skipping by the step with the real buttons.
 #include "common/Helper.h"
 #include "files/FileListActions.h"
+#include "files/PreviewPresenter.h"
 #include "platform/core/AppInfo.h"
+#include "platform/core/SettingsKeys.h"
 #include "tests/fakes/AudioSessionCalls.h"
 #include "tests/fakes/FakeNowPlaying.h"
 #include "tests/files/ListScreenFixture.h"
@@ -123,17 +125,18 @@ TEST_F(PlaybackBarTest, ControlsFollowTheSelectionEditingAndTrimMode)
 }
 
 // Without a sound server nothing can play, and an empty recording cannot be opened: the row,
-// the bar and the position timer stay paused and the user reads why, once however often play is
-// asked.
+// the bar and the position timer stay paused and the user reads which recording (by the name the
+// list shows, never its path) and why, once however often play is asked. The review question,
+// due at this start of playback, waits for one that plays.
 TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
 {
     const NoSoundServer noServer;
     listSink_.reset();
     FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
+    UserDefaults::shared().setString(SettingsKeys::IsReviewed, "Waiting");
     launchWith({"Empty.wav", "Empty.amr", "a.wav"});
     // Looping on: an end reported by a player that cannot play must not ask for play again.
     files()->current()->session().setLoop(true);
-    const std::string prefix = LocalizedStrings::format("CanNotPlay", {""});
     struct Case {
         const char *name;
         bool icon;
@@ -155,8 +158,11 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
         nowPlaying.deliver(RemoteControlEvent::Play);
         nowPlaying.deliver(RemoteControlEvent::NextTrack);
         test::runLoopFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(files()->previewPresenter().reviewSheet(), nullptr);
         const std::string message = closeAlert();
+        const std::string prefix = LocalizedStrings::format("CanNotPlay", {Paths::deletingExtension(c.name), ""});
         ASSERT_TRUE(message.starts_with(prefix)) << message;
+        EXPECT_EQ(message.find(RecordManager::documentRoot()), std::string::npos) << message;
         if (*c.reason)
             EXPECT_EQ(message.substr(prefix.size()), c.reason);
         else

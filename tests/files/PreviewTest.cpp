@@ -105,7 +105,8 @@ TEST_F(PreviewTest, WithoutASoundOutputThePeekStaysPausedAndSaysWhy)
         if (!alert->isDismissed())
             shown.push_back(alert);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->message().toStdString(), LocalizedStrings::format("CanNotPlay", {Player::kNoOutput}));
+    EXPECT_EQ(shown[0]->message().toStdString(),
+              LocalizedStrings::format("CanNotPlay", {files()->current()->session().currentItem()->displayFilemame(), Player::kNoOutput}));
     EXPECT_FALSE(peek->session()->isPlaying());
     EXPECT_FALSE(peek->playButton()->isHidden());
     EXPECT_EQ(nowPlaying_->playbackState(), NowPlayingState::Paused);
@@ -122,19 +123,30 @@ TEST_F(PreviewTest, TheReviewQuestionComesAtTheSecondStartOfPlayback)
 {
     UserDefaults::shared().removeObjectForKey(SettingsKeys::IsReviewed);
     presenter().review().setWaitingReview(false);
-    presenter().checkReivew();
+    const auto play = [&] {
+        files()->pauseAction();
+        test::tapCenter(files()->playButton());
+    };
+    play();
     test::runLoopFor(std::chrono::milliseconds(20));
     EXPECT_EQ(presenter().reviewSheet(), nullptr);
     EXPECT_EQ(UserDefaults::shared().stringForKey(SettingsKeys::IsReviewed), "Waiting");
 
     presenter().review().setWaitingReview(false); // as after a recording
-    presenter().checkReivew();
+    play();
     ASSERT_TRUE(test::runLoopUntil([&] { return presenter().reviewSheet() != nullptr; }));
     ActionSheet *sheet = presenter().reviewSheet();
     EXPECT_EQ(sheet->tag(), 100);
     EXPECT_EQ(sheet->buttonTitleAtIndex(0), ui::text("RateAndReview"));
     screenshot("review-sheet");
-    sheet->dismissWithClickedButtonIndex(1, false);
+    // A rotation closes it without an answer: the question stays pending.
+    files()->hiddenActionSheet();
+    ASSERT_TRUE(test::runLoopUntil([&] { return presenter().reviewSheet() == nullptr; }));
+    EXPECT_EQ(UserDefaults::shared().stringForKey(SettingsKeys::IsReviewed), "Waiting");
+
+    play();
+    ASSERT_TRUE(test::runLoopUntil([&] { return presenter().reviewSheet() != nullptr; }));
+    presenter().reviewSheet()->dismissWithClickedButtonIndex(1, false);
     ASSERT_TRUE(test::runLoopUntil([&] { return presenter().reviewSheet() == nullptr; }));
     EXPECT_EQ(UserDefaults::shared().stringForKey(SettingsKeys::IsReviewed), AppInfo::version());
 }

@@ -1,6 +1,7 @@
 // The rate-and-review question: once per version, never at the first start of playback, back
 // after "Continue", settled by the two other answers, asked again after an update.
 #include "files/ReviewPrompt.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/core/SettingsKeys.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/fakes/FakeUrlOpener.h"
@@ -32,7 +33,7 @@ TEST_F(ReviewPromptTest, TheFirstPlayOnlyWaitsALaterOneAsksUntilSettled)
     EXPECT_TRUE(nextLaunch.checkReivew());
     nextLaunch.answer(ReviewPrompt::Continue);
     EXPECT_EQ(stored(), "Waiting");
-    nextLaunch.answer(100000); // dismissed without an answer
+    nextLaunch.answer(ui::closedWithoutChoice);
     EXPECT_EQ(stored(), "Waiting");
     EXPECT_TRUE(nextLaunch.checkReivew()); // asked again in the same launch
     EXPECT_TRUE(opener_.opened.empty());

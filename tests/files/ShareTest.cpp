@@ -14,6 +14,7 @@
 #include "platform/ui/View.h"
 #include "tests/fakes/FakeIdleInhibitor.h"
 #include "tests/fakes/FakeMailer.h"
+#include "tests/fakes/FakeMessageComposer.h"
 #include "tests/fakes/FakePhotoAlbum.h"
 #include "tests/fakes/FakeUrlOpener.h"
 #include "tests/fakes/FakeWatchSession.h"
@@ -83,14 +84,21 @@ TEST_F(ShareTest, eachWayHandsTheRecordingOverIntact)
     EXPECT_EQ(screen.reselections, 1);
     EXPECT_EQ(opener.opened.size(), 1u);
 
+    FakeMessageComposer &messages = FakeMessageComposer::install();
+    EXPECT_TRUE(share.perform(menus::Action::SendMessage, path));
+    EXPECT_EQ(messages.attachments, std::vector<std::string>{path});
+    EXPECT_EQ(screen.reselections, 2);
+
     EXPECT_TRUE(share.perform(menus::Action::SendWatch, path));
     EXPECT_EQ(watch.transfers, std::vector<std::string>{path});
 }
 
-// The "Sending" overlay stays, and the screen awake, until the transfer ends: sent or failed.
-TEST_F(ShareTest, theSendingOverlayStaysUntilTheTransferEnds)
+// The "Sending" overlay stays, and the screen awake, until the transfer ends; then it shows how
+// the transfer ended before it goes.
+TEST_F(ShareTest, theSendingOverlayStaysUntilTheTransferEndsAndShowsHowItEnded)
 {
-    for (const char *error : {"", "connection closed"}) {
+    for (const auto &[error, image, label] : {std::tuple{"", "Checkmark.png", "Completed"},
+                                              std::tuple{"connection closed", "Cross.png", "Failed"}}) {
         share.sendWatch("/recordings/memo.m4a");
         QPointer<ProgressOverlay> overlay = share.sendingOverlay();
         ASSERT_NE(overlay, nullptr);
@@ -103,8 +111,13 @@ TEST_F(ShareTest, theSendingOverlayStaysUntilTheTransferEnds)
         EXPECT_NE(overlay, nullptr);
 
         watch.finishTransfer("/recordings/memo.m4a", error);
-        share.didFinishFileTransfer(); // as the screen hears it from the watch link
+        share.didFinishFileTransfer(std::string(error).empty()); // as the screen hears it from the watch link
         EXPECT_FALSE(idle.isInhibited());
+        test::runLoopFor(std::chrono::milliseconds(20));
+        ASSERT_NE(overlay, nullptr) << "the end shows for a moment";
+        EXPECT_EQ(overlay->mode(), ProgressDisplay::Mode::CustomView);
+        EXPECT_EQ(overlay->labelText(), QString::fromStdString(localized(label)));
+        EXPECT_EQ(overlay->customImage(), image);
         EXPECT_TRUE(test::runLoopUntil([&] { return overlay.isNull(); })) << error;
     }
 }

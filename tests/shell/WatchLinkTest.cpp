@@ -203,13 +203,14 @@ TEST_F(WatchLinkTest, filesFromTheWatchThatAreNotRecordingsAreRefusedAndNothingI
 TEST_F(WatchLinkTest, theEndOfATransferEndsTheListsSendingState)
 {
     launch();
-    int finished = 0;
-    files()->hooks().fileTransferFinished = [&](FileListViewController &) { ++finished; };
+    std::vector<bool> sent;
+    files()->hooks().fileTransferFinished = [&](FileListViewController &, bool wasSent) { sent.push_back(wasSent); };
     for (const char *error : {"", "connection closed"}) {
-        const int before = finished;
+        const size_t before = sent.size();
         watch->finishTransfer("/somewhere/memo.m4a", error);
-        ASSERT_TRUE(test::runLoopUntil([&] { return finished == before + 1; })) << error;
+        ASSERT_TRUE(test::runLoopUntil([&] { return sent.size() == before + 1; })) << error;
     }
+    EXPECT_EQ(sent, (std::vector<bool>{true, false}));
 }
 
 } // namespace

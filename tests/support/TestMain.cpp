@@ -4,6 +4,7 @@
 // the process, the settings and the marks are read once), which a test run after another one
 // would otherwise inherit. ctest starts one process per test; run directly with more than one
 // test selected, this main starts each selected test as a child process of its own.
+#include "platform/core/LocalizedStrings.h"
 #include "platform/media/MediaLog.h"
 #include "tests/support/TestSupport.h"
 
@@ -146,6 +147,10 @@ int main(int argc, char **argv)
         return 1;
     setenv("VOICEREC_HOME", home.c_str(), 1);
     MediaLog::quietUnlessAsked();
+    // A text key English lacks would show on screen as the key itself: whatever test looks one
+    // up fails.
+    LocalizedStrings::setMissingKeyObserver(
+        [](const std::string &key) { ADD_FAILURE() << "No text for the key \"" << key << "\" in resources/strings/en.json"; });
 
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();

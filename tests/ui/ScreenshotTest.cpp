@@ -3,6 +3,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarGauge.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TipPopover.h"
@@ -36,7 +37,7 @@ TEST(Screenshots, SheetsAlertsTipsOverlaysAndGauges)
     sheet->showInView(&window);
     TipPopover::showText("Record only when speaking", {187, 200}, &window);
     ASSERT_TRUE(window.grab().save("screenshots/sheet-and-tip.png"));
-    sheet->dismissWithClickedButtonIndex(100000, false);
+    sheet->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
 
     auto *overlay = new ProgressOverlay(&window);
     overlay->setMode(ProgressOverlay::Mode::Determinate);

@@ -2,6 +2,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/TipPopover.h"
 #include "platform/ui/View.h"
 #include "tests/support/TestSupport.h"
@@ -64,7 +65,7 @@ TEST(ActionSheet, ReportsTheChosenIndexOnceAfterItHasGoneThenDeletesItself)
         {"tap on the destructive choice", [](ActionSheet &s) { test::tapCenter(s.buttonAtIndex(0)); }, 0},
         {"tap on cancel", [](ActionSheet &s) { test::tapCenter(s.buttonAtIndex(3)); }, 3},
         {"tap outside the choices", [&](ActionSheet &) { test::tap(&window, {100, 20}); }, 3},
-        {"programmatic dismissal", [](ActionSheet &s) { s.dismissWithClickedButtonIndex(100000, false); }, 100000},
+        {"programmatic dismissal", [](ActionSheet &s) { s.dismissWithClickedButtonIndex(ui::closedWithoutChoice, false); }, ui::closedWithoutChoice},
     };
     for (const auto &c : cases) {
         Dismissal dismissal;

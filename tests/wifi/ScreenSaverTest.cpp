@@ -65,12 +65,20 @@ TEST(ScreenSaverInhibitor, HoldsTheCookieWhileInhibited)
     const std::string app = QCoreApplication::applicationName().toStdString();
     EXPECT_EQ(service.calls(), std::vector<std::string>({"Inhibit " + app + " with reason", "UnInhibit 7"}));
 
-    // Without the service the inhibitor only notes the state.
+    // Without the service the inhibitor only notes the state, and says so once.
     bus.unregisterService("org.freedesktop.ScreenSaver");
-    inhibitor.setInhibited(true);
-    EXPECT_TRUE(inhibitor.isInhibited());
-    EXPECT_FALSE(inhibitor.cookie());
-    inhibitor.setInhibited(false);
+    testing::internal::CaptureStderr();
+    for (int playback = 0; playback < 3; ++playback) {
+        inhibitor.setInhibited(true);
+        EXPECT_TRUE(inhibitor.isInhibited());
+        EXPECT_FALSE(inhibitor.cookie());
+        inhibitor.setInhibited(false);
+    }
+    const std::string logged = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = 0; (at = logged.find("Screen saver not inhibited", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 1u) << logged;
 
     QDBusConnection::disconnectFromBus("screen-saver-service");
     thread.quit();
