@@ -69,7 +69,13 @@ void TransientView::leaveKeyboard()
 bool TransientView::isShownIn(const QWidget *window)
 {
     const auto &views = shownViews();
-    return std::any_of(views.begin(), views.end(), [window](const auto &view) { return view && view->window() == window; });
+    return std::any_of(views.begin(), views.end(), [window](const auto &view) { return view && view->showsIn(window); });
+}
+
+// A view kept out of sight (behind the lock screen) does not show: it takes no keys.
+bool TransientView::showsIn(const QWidget *window) const
+{
+    return window == this->window() && isVisible() && !dismissed_;
 }
 
 bool TransientView::takesKeysFor(QObject *receiver) const
@@ -78,8 +84,7 @@ bool TransientView::takesKeysFor(QObject *receiver) const
         return false;
     QWidget *window = static_cast<QWidget *>(receiver)->window();
     const auto &views = shownViews();
-    const auto last = std::find_if(views.rbegin(), views.rend(),
-                                   [window](const auto &view) { return view && view->window() == window; });
+    const auto last = std::find_if(views.rbegin(), views.rend(), [window](const auto &view) { return view && view->showsIn(window); });
     return last != views.rend() && *last == this;
 }
 

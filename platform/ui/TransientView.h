@@ -19,7 +19,7 @@ public:
     ~TransientView() override;
 
     bool isDismissed() const { return dismissed_; }
-    // Whether a view of this kind is shown over window now.
+    // Whether a view of this kind shows over window now.
     static bool isShownIn(const QWidget *window);
 
 signals:
@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool showsIn(const QWidget *window) const;
     // Whether this is the view shown last in the receiver's window.
     bool takesKeysFor(QObject *receiver) const;
     bool keyEvent(QObject *receiver, QKeyEvent *event);
