@@ -325,16 +325,18 @@ TEST_F(PanelFlowTest, ClosingThePopoverWithoutAChoiceLeavesEverything)
     selectInEditing({"300.wav", "600.wav"});
     const auto before = documentsListing();
     for (const int button : {joinButton, mixButton, moveButton})
-        for (const bool tapOutside : {true, false}) {
-            const std::string name = "button " + std::to_string(button) + (tapOutside ? " tap outside" : " hidden");
+        for (const std::string way : {"tap outside", "hidden", "Escape"}) {
+            const std::string name = "button " + std::to_string(button) + " " + way;
             chooseFromFileMenu(button);
             QPointer<Popover> popover = panels().popover();
             ASSERT_NE(popover, nullptr) << name;
             test::runLoopFor(std::chrono::milliseconds(10));
-            if (tapOutside)
+            if (way == "tap outside")
                 test::tap(window(), QPoint(5, 30));
-            else
+            else if (way == "hidden")
                 files()->hiddenActionSheet();
+            else
+                QTest::keyClick(files()->tableView(), Qt::Key_Escape);
             ASSERT_TRUE(test::runLoopUntil([&] { return popover.isNull(); })) << name;
             EXPECT_EQ(panels().unionViewController(), nullptr) << name;
             EXPECT_EQ(panels().mergerViewController(), nullptr) << name;
@@ -343,6 +345,20 @@ TEST_F(PanelFlowTest, ClosingThePopoverWithoutAChoiceLeavesEverything)
             EXPECT_EQ(documentsListing(), before) << name;
             EXPECT_EQ(selectedNames(), (std::vector<std::string>{"300.wav", "600.wav"})) << name;
         }
+}
+
+// Return is a panel's OK, as on a desktop dialog.
+TEST_F(PanelFlowTest, ReturnIsThePanelsOk)
+{
+    launchWithTones({{300, 0.5}, {600, 0.5}});
+    selectInEditing({"300.wav", "600.wav"});
+    chooseFromFileMenu(joinButton);
+    ASSERT_NE(panels().popover(), nullptr);
+    const std::string base = std::filesystem::path(panels().unionViewController()->itemList().front()->filename()).stem();
+    QTest::keyClick(files()->tableView(), Qt::Key_Return);
+    EXPECT_TRUE(test::runLoopUntil([&] { return !panels().popover() && !runner().isRunning() &&
+                                                FileOps::exists(test::documents(base + "~" + localized("Join") + ".wav")); },
+                                   std::chrono::seconds(60)));
 }
 
 TEST_F(PanelFlowTest, OnThePadThePanelStandsOverTheListPage)

@@ -1,14 +1,18 @@
-// Action sheets, alerts and tips: indexes, dismissal after the sheet has gone, taps.
+// Action sheets, alerts, popovers and tips: indexes, dismissal after the sheet has gone, taps, keys.
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ClosedWithoutChoice.h"
+#include "platform/ui/Popover.h"
 #include "platform/ui/TipPopover.h"
 #include "platform/ui/View.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShortcut>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,4 +180,107 @@ TEST(TipPopover, PointsAtItsPointFromAboveAndGoesAtTheNextTapWhichStillArrives)
     test::tap(&window, {187, 620});
     EXPECT_EQ(taps, 1);
     ASSERT_TRUE(test::runLoopUntil([&] { return second.isNull(); }));
+}
+
+// The keyboard of a window goes to the sheet, alert or popover shown last in it: Return presses
+// the default button, Escape the cancel button, the arrows move a sheet's highlight; the field
+// under them gets nothing, and the window's shortcut waits.
+TEST(DialogKeys, ReturnAndEscapeAnswerTheDialogShownLastAndNothingUnderItHearsThem)
+{
+    QWidget window;
+    window.resize(375, 667);
+    auto *under = new QLineEdit(&window);
+    ui::setFrame(under, 10, 10, 200, 30);
+    int shortcuts = 0;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(test::runLoopUntil([] { return QApplication::activeWindow() != nullptr; }));
+    under->setFocus();
+
+    const auto sheetIn = [&](bool pad) {
+        auto *sheet = new ActionSheet("Cancel", "Delete", {"Rename", "Move"});
+        if (pad)
+            sheet->showFromRect(QRectF(100, 100, 60, 44), &window, true);
+        else
+            sheet->showInView(&window);
+        return static_cast<TransientView *>(sheet);
+    };
+    const auto alert = [&](const char *cancel, QStringList others, bool field) {
+        auto *shown = new AlertView("Rename", "", cancel, others);
+        if (field)
+            shown->setStyle(AlertView::Style::PlainTextInput);
+        shown->show(&window);
+        return static_cast<TransientView *>(shown);
+    };
+    struct Case {
+        const char *what;
+        std::function<TransientView *()> show;
+        std::vector<int> keys;
+        int answer;
+    };
+    const std::vector<Case> cases{
+        {"sheet, Escape: cancel", [&] { return sheetIn(false); }, {Qt::Key_Escape}, 3},
+        {"sheet, Return at first: cancel, no choice unasked", [&] { return sheetIn(false); }, {Qt::Key_Return}, 3},
+        {"sheet, Down from cancel to the first choice", [&] { return sheetIn(false); }, {Qt::Key_Down, Qt::Key_Return}, 0},
+        {"sheet, Tab twice", [&] { return sheetIn(false); }, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter}, 1},
+        {"sheet, Up from cancel", [&] { return sheetIn(false); }, {Qt::Key_Up, Qt::Key_Return}, 2},
+        {"pad sheet without its cancel button, Escape", [&] { return sheetIn(true); }, {Qt::Key_Escape}, 3},
+        {"pad sheet, Up to the last choice", [&] { return sheetIn(true); }, {Qt::Key_Up, Qt::Key_Return}, 2},
+        {"alert, Return: its first other button", [&] { return alert("Cancel", {"OK"}, true); }, {Qt::Key_Return}, 1},
+        {"alert, Escape: its cancel button", [&] { return alert("Cancel", {"OK"}, true); }, {Qt::Key_Escape}, 0},
+        {"alert of one button, Return", [&] { return alert("OK", {}, false); }, {Qt::Key_Return}, 0},
+        {"alert without a cancel button, Escape", [&] { return alert("", {"OK"}, false); }, {Qt::Key_Escape},
+         ui::closedWithoutChoice},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<TransientView> shown = c.show();
+        int answer = -1;
+        QObject::connect(shown, &TransientView::didDismiss, [&](int index) { answer = index; });
+        QTest::keyClicks(under, "ab");
+        for (int key : c.keys)
+            QTest::keyClick(under, Qt::Key(key));
+        ASSERT_TRUE(test::runLoopUntil([&] { return shown.isNull(); }));
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(under->text(), "") << "typing under a dialog goes nowhere";
+    }
+    EXPECT_EQ(shortcuts, 0);
+    QTest::keyClick(under, Qt::Key_Escape);
+    EXPECT_EQ(shortcuts, 1) << "without a dialog, the window's shortcut";
+
+    // An alert over a sheet: the alert takes the first Escape, the sheet the second.
+    QPointer<TransientView> sheet = sheetIn(false);
+    QPointer<TransientView> over = alert("Cancel", {"OK"}, true);
+    QTest::keyClicks(static_cast<AlertView *>(over.data())->textField(), "typed");
+    EXPECT_EQ(static_cast<AlertView *>(over.data())->textField()->text(), "typed") << "an alert's own field takes typing";
+    QTest::keyClick(under, Qt::Key_Escape);
+    ASSERT_TRUE(test::runLoopUntil([&] { return over.isNull(); }));
+    EXPECT_FALSE(sheet.isNull());
+    QTest::keyClick(under, Qt::Key_Escape);
+    ASSERT_TRUE(test::runLoopUntil([&] { return sheet.isNull(); }));
+}
+
+// A popover goes with Escape, as with a tap outside; Return runs its default action, if any.
+TEST(DialogKeys, APopoverGoesWithEscapeAndReturnRunsItsDefaultAction)
+{
+    QWidget window;
+    window.resize(375, 667);
+    window.show();
+    auto *content = new QWidget;
+    content->resize(300, 200);
+    QPointer<Popover> popover = new Popover(content);
+    popover->setPopoverContentSize(QSize(320, 240));
+    popover->presentFromRect(QRect(150, 600, 40, 40), &window);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_FALSE(popover->isDismissed()) << "no default action: Return does nothing";
+    int defaults = 0;
+    popover->setDefaultAction([&] { ++defaults; });
+    QTest::keyClick(&window, Qt::Key_Enter);
+    EXPECT_EQ(defaults, 1);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(test::runLoopUntil([&] { return popover.isNull(); }));
+    delete content;
 }
