@@ -1,5 +1,7 @@
 #include "platform/core/WorkerThreads.h"
 
+#include <QCoreApplication>
+
 WorkerThreads &WorkerThreads::shared()
 {
     static WorkerThreads threads;
@@ -10,12 +12,22 @@ void WorkerThreads::start(std::function<void()> fn)
 {
     std::lock_guard lock(mutex_);
     reapFinished();
+    joinWithTheApplication();
     Worker &worker = workers_.emplace_back();
     worker.thread = std::thread([this, &worker, fn = std::move(fn)] {
         fn();
         std::lock_guard done(mutex_);
         worker.done = true;
     });
+}
+
+// Registered anew for each thread: the application's routines run newest first, so the join
+// comes before the release of whatever was installed with an earlier routine.
+void WorkerThreads::joinWithTheApplication()
+{
+    constexpr QtCleanUpFunction joinShared = [] { shared().joinAll(); };
+    qRemovePostRoutine(joinShared);
+    qAddPostRoutine(joinShared);
 }
 
 void WorkerThreads::reapFinished()
