@@ -3,6 +3,8 @@
 // to the functions that look up an argument of theirs (found by reading their definitions);
 // keys that reach a lookup from a table or a variable are caught by every test instead (the test
 // main fails a test that looks up a key English lacks).
+#include "tests/support/TestSupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -205,7 +207,7 @@ std::map<std::string, std::set<std::string>> keysIn(const std::vector<Source> &s
 // The app's sources: everything but the tests, the benchmarks and build trees.
 std::vector<Source> appSources()
 {
-    const QDir root(VOICEREC_SOURCE_DIR);
+    const QDir root(QString::fromStdString(test::sourcePath("")));
     std::vector<Source> sources;
     QDirIterator files(root.path(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -221,7 +223,7 @@ std::vector<Source> appSources()
 
 QJsonObject englishTable()
 {
-    QFile file(QString(VOICEREC_SOURCE_DIR) + "/resources/strings/en.json");
+    QFile file(QString::fromStdString(test::sourcePath("resources/strings/en.json")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QJsonDocument::fromJson(file.readAll()).object();
 }
@@ -275,7 +277,7 @@ TEST(TextKeys, EveryKeyTheSourcesNameIsInTheEnglishTable)
 // A key given twice in the file is read once, silently: the table names each key once.
 TEST(TextKeys, TheEnglishTableNamesEachKeyOnce)
 {
-    QFile file(QString(VOICEREC_SOURCE_DIR) + "/resources/strings/en.json");
+    QFile file(QString::fromStdString(test::sourcePath("resources/strings/en.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     static const QRegularExpression entry(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*:)re", QRegularExpression::MultilineOption);
     std::map<QString, int> seen;
