@@ -2,9 +2,12 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/support/TestSupport.h"
 
+#include <QImage>
 #include <QPointer>
+#include <QtMath>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(ProgressOverlay, RunsItsTaskOnAThreadOfItsOwnAndHidesWhenItReturns)
@@ -64,6 +67,41 @@ TEST(ProgressOverlay, CoversTheViewAndReportsTapsWithTheirPointSoTheBoxCanBeTold
 
     overlay->hideAfterDelay(0);
     ASSERT_TRUE(test::runLoopUntil([&] { return view.findChildren<ProgressOverlay *>().isEmpty(); }));
+}
+
+// The ring fills clockwise from the top with the progress: read at four points of the ring (the
+// middle of each quarter, clockwise from the top), a point is bright once the progress has passed
+// it and dim before.
+TEST(ProgressOverlay, TheRingShowsTheProgressClockwiseFromTheTop)
+{
+    QWidget view;
+    view.resize(375, 667);
+    view.show();
+    auto *overlay = new ProgressOverlay(&view);
+    overlay->setMode(ProgressOverlay::Mode::Determinate);
+    overlay->show();
+    const QPointF centre = overlay->boxRect().center();
+    const double radius = 37 / 2.0 - 2; // the indicator's side, less the ring's inset
+    struct Case {
+        float progress;
+        std::vector<bool> lit; // at 45°, 135°, 225° and 315° clockwise from the top
+    };
+    const std::vector<Case> cases{{0.0f, {false, false, false, false}},
+                                  {0.25f, {true, false, false, false}},
+                                  {0.6f, {true, true, false, false}},
+                                  {0.8f, {true, true, true, false}},
+                                  {1.0f, {true, true, true, true}}};
+    for (const Case &c : cases) {
+        overlay->setProgress(c.progress);
+        const QImage image = overlay->grab().toImage();
+        std::vector<bool> lit;
+        for (double degrees : {45.0, 135.0, 225.0, 315.0}) {
+            const double angle = qDegreesToRadians(degrees);
+            const QPoint point = (centre + radius * QPointF(std::sin(angle), -std::cos(angle))).toPoint();
+            lit.push_back(image.pixelColor(point).lightness() > 200);
+        }
+        EXPECT_EQ(lit, c.lit) << "progress " << c.progress;
+    }
 }
 
 TEST(BarGauge, LightsBarsUpToItsValueWithinItsRange)
