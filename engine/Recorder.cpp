@@ -156,20 +156,34 @@ void Recorder::start()
     }
 }
 
-// Capture start: opens the output and starts the queue; a failure leaves nothing behind.
+// Capture start: starts the queue, then opens the output; a failure leaves nothing behind.
 bool Recorder::realStart()
 {
+    return startCapture(false, 0, 0);
+}
+
+// The queue starts first and holds what it captures until the output is open: opening a file
+// and its journal waits on the disk, which a busy machine stretches to a large part of a second,
+// and the recording must not miss that time.
+bool Recorder::startCapture(bool timing, double begin, double duration)
+{
     recPtr_ = 0;
+    isTiming_ = timing;
+    time_ = begin;
+    duration_ = duration;
+    queue_->holdDelivery();
+    if (!startQueue("Could not start record"))
+        return false;
     std::string error;
     if (!subStart(&error)) {
+        queue_->stop();
+        captureStarted_ = false;
         failStart(error);
         return false;
     }
     outputOpen_ = true;
-    isTiming_ = false;
-    time_ = 0;
-    duration_ = 0;
-    return startQueue("Could not start record");
+    queue_->releaseDelivery();
+    return true;
 }
 
 bool Recorder::startQueue(const char *failureLine)
@@ -181,15 +195,14 @@ bool Recorder::startQueue(const char *failureLine)
         return true;
     }
     Log::write(failureLine);
-    if (captureStarted_) {
-        // A resume that fails leaves the recording paused; its file stays as it is.
-        isRecording_ = false;
-        lastError_ = error;
-        Log::write("%@", {error});
+    if (!captureStarted_) {
+        failStart(error);
         return false;
     }
-    abandonOutput();
-    failStart(error);
+    // A resume that fails leaves the recording paused; its file stays as it is.
+    isRecording_ = false;
+    lastError_ = error;
+    Log::write("%@", {error});
     return false;
 }
 
@@ -204,17 +217,6 @@ void Recorder::failStart(const std::string &error)
     });
 }
 
-// Closes and removes the output of a recording that never began.
-void Recorder::abandonOutput()
-{
-    if (!outputOpen_)
-        return;
-    subStop();
-    outputOpen_ = false;
-    ::unlink(audioURL_.c_str());
-    journal_.finish();
-}
-
 void Recorder::startWithBeginTime(double begin, double end)
 {
     if (isRecording_ || isStoped_)
@@ -222,17 +224,7 @@ void Recorder::startWithBeginTime(double begin, double end)
     didEnd_ = false;
     didPause_ = false;
     prepareStart();
-    std::string error;
-    if (!subStart(&error)) {
-        failStart(error);
-        return;
-    }
-    outputOpen_ = true;
-    isTiming_ = true;
-    const double current = now();
-    time_ = begin - current;
-    duration_ = end - begin;
-    startQueue("Could not start record");
+    startCapture(true, begin - now(), end - begin);
 }
 
 void Recorder::pause()

@@ -138,9 +138,9 @@ private:
     void recordParams();
     void prepareStart();
     bool realStart();
+    bool startCapture(bool timing, double begin, double duration);
     bool startQueue(const char *failureLine);
     void failStart(const std::string &error);
-    void abandonOutput();
     void processAudioBuffer(const AudioInputBuffer &buffer);
     void processEarlyPart(const AudioInputBuffer &buffer);
     void writeFrom(const AudioInputBuffer &buffer, size_t first);

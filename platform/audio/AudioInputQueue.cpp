@@ -129,6 +129,21 @@ bool AudioInputQueue::start(std::string *error)
     return false;
 }
 
+void AudioInputQueue::holdDelivery()
+{
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void AudioInputQueue::releaseDelivery()
+{
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    changed_.notify_all();
+}
+
 bool AudioInputQueue::pause(std::string *error)
 {
     if (!opened_ || !running_)
@@ -244,7 +259,11 @@ void AudioInputQueue::deliver()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return !filled_.empty() || stopping_ || earlyPartWanted_ || earlyDueLocked(); });
+        changed_.wait(lock, [this] {
+            return stopping_ || (!held_ && (!filled_.empty() || earlyPartWanted_ || earlyDueLocked()));
+        });
+        if (held_)
+            return;
         if (filled_.empty() && (earlyPartWanted_ || earlyDueLocked())) {
             earlyPartWanted_ = false;
             if (current_ >= 0 && buffers_[current_].frames > buffers_[current_].handedEarly) {
@@ -292,7 +311,7 @@ void AudioInputQueue::lost(const std::string &reason)
 void AudioInputQueue::waitForDelivery()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return filled_.empty() && !delivering_ && !earlyDueLocked(); });
+    changed_.wait(lock, [this] { return held_ || (filled_.empty() && !delivering_ && !earlyDueLocked()); });
 }
 
 void AudioInputQueue::meter(const int16_t *samples, size_t frames, double arrival, size_t offset)

@@ -68,6 +68,12 @@ public:
 
     // Opens the device (first call) or resumes it. False with error when it cannot.
     bool start(std::string *error = nullptr);
+    // While delivery is held, capture goes on into the buffers but nothing is handed over (the
+    // early part neither); releaseDelivery() hands over what waits. A recorder starts capturing
+    // before its file is open, so the first sample never waits for the disk. A stop while held
+    // drops what was captured.
+    void holdDelivery();
+    void releaseDelivery();
     bool pause(std::string *error = nullptr);
     void stop();
     bool isRunning() const { return running_; }
@@ -145,6 +151,7 @@ private:
     std::vector<int> free_;
     bool delivering_ = false;
     bool earlyPartWanted_ = false; // a pause waits for the early handler
+    bool held_ = false;            // see holdDelivery()
     bool stopping_ = false;
     std::thread delivery_;
 

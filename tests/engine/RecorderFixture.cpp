@@ -135,12 +135,30 @@ int16_t chord(int64_t index, int rate)
     return int16_t(std::lround(value * 32767));
 }
 
+namespace {
+// A synthetic device that counts itself among the open ones until it is closed for good.
+class CountedInput : public SyntheticInput {
+public:
+    CountedInput(SyntheticInput::Signal signal, std::shared_ptr<VirtualClock> clock, std::shared_ptr<int> open)
+        : SyntheticInput(std::move(signal), std::move(clock)), open_(std::move(open))
+    {
+        ++*open_;
+    }
+    ~CountedInput() override { --*open_; }
+    CountedInput(const CountedInput &) = delete;
+    CountedInput &operator=(const CountedInput &) = delete;
+
+private:
+    std::shared_ptr<int> open_;
+};
+} // namespace
+
 VirtualMicrophone::VirtualMicrophone(SyntheticInput::Signal signal)
-    : clock_(std::make_shared<VirtualClock>()), opened_(std::make_shared<int>(0))
+    : clock_(std::make_shared<VirtualClock>()), opened_(std::make_shared<int>(0)), open_(std::make_shared<int>(0))
 {
-    AudioInputQueue::setFactory([signal = std::move(signal), clock = clock_, opened = opened_] {
+    AudioInputQueue::setFactory([signal = std::move(signal), clock = clock_, opened = opened_, open = open_] {
         ++*opened;
-        return std::make_unique<SyntheticInput>(signal, clock);
+        return std::make_unique<CountedInput>(signal, clock, open);
     });
 }
 

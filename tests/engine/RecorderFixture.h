@@ -32,17 +32,20 @@ double middleMatch(const std::vector<int16_t> &fixture, const std::vector<int16_
 int16_t chord(int64_t index, int rate);
 
 // A recorder's input: a synthetic signal on a virtual clock, installed for every queue made
-// while it lives; counts the devices opened.
+// while it lives; counts the devices opened, and those still open.
 class VirtualMicrophone {
 public:
     explicit VirtualMicrophone(SyntheticInput::Signal signal);
     ~VirtualMicrophone();
     void advance(double seconds) { clock_->advance(seconds); }
     int opened() const { return *opened_; }
+    // Devices opened and not yet closed.
+    int open() const { return *open_; }
 
 private:
     std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<int> opened_;
+    std::shared_ptr<int> open_;
 };
 
 } // namespace test

@@ -312,7 +312,7 @@ TEST(Recorder, AStartThatCannotOpenTheDeviceIsReportedAndLeavesNoFile)
     EXPECT_FALSE(FileOps::exists(recorder->audioURL()));
 }
 
-TEST(Recorder, AStartThatCannotCreateTheFileIsReportedAndOpensNoDevice)
+TEST(Recorder, AStartThatCannotCreateTheFileIsReportedAndLeavesNoDeviceOpen)
 {
     test::VirtualMicrophone microphone(counter);
     const std::string documents = Paths::documents();
@@ -328,8 +328,42 @@ TEST(Recorder, AStartThatCannotCreateTheFileIsReportedAndOpensNoDevice)
         EXPECT_FALSE(recorder->recording());
         ASSERT_TRUE(test::runLoopUntil([&] { return delegate->failures == 1; }));
         EXPECT_NE(delegate->error.find("Could not create"), std::string::npos) << delegate->error;
+        EXPECT_EQ(microphone.open(), 0);
+        microphone.advance(1);
+        EXPECT_EQ(recorder->currentTime(), 0);
+        recorder->stop();
+        EXPECT_FALSE(FileOps::exists(recorder->audioURL()));
     }
-    EXPECT_EQ(microphone.opened(), 0);
+}
+
+namespace {
+// A WAV recorder whose file takes 0.4 s to open, as on a busy disk: the microphone's clock runs
+// on meanwhile.
+class SlowDiskRecorder : public WAVRecorder {
+public:
+    static inline test::VirtualMicrophone *microphone = nullptr;
+
+protected:
+    friend class Recorder;
+    bool subStart(std::string *error) override
+    {
+        microphone->advance(0.4);
+        return WAVRecorder::subStart(error);
+    }
+};
+} // namespace
+
+TEST(Recorder, CaptureBeginsAtTheStartEvenWhenTheFileIsSlowToOpen)
+{
+    test::VirtualMicrophone microphone(counter);
+    SlowDiskRecorder::microphone = &microphone;
+    auto recorder = Recorder::create<SlowDiskRecorder>();
+    recorder->start();
+    ASSERT_TRUE(recorder->recording()) << recorder->lastError();
+    EXPECT_FLOAT_EQ(recorder->currentTime(), 0.4f);
+    microphone.advance(1);
+    recorder->stop();
+    EXPECT_EQ(recorded(*recorder), signalSamples(counter, 0, 1.4));
 }
 
 TEST(Recorder, InputGainIsTheSessionBaseTimesTheMultiplier)
