@@ -14,8 +14,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -29,23 +32,27 @@ double secondsSince(Clock::time_point from)
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-// Processes that keep every core busy for the life of the object, then are killed. Each runs in
+// Programs that keep every core busy for the life of the object, then are killed. Each runs in
 // a session of its own, as the programs beside a desktop app do (the kernel shares the processor
-// between sessions first).
+// between sessions first). They are started afresh, not forked from this process: a fork's
+// children would share its memory, and every page it then wrote first would cost it a copy.
 class BusyLoops {
 public:
     explicit BusyLoops(int count)
     {
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        char shell[] = "sh";
+        char option[] = "-c";
+        char loop[] = "while :; do :; done";
+        char *const argv[] = {shell, option, loop, nullptr};
         for (int i = 0; i < count; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::setsid();
-                for (;;)
-                    spin_ = spin_ + 1;
-            }
-            if (pid > 0)
+            pid_t pid = -1;
+            if (::posix_spawnp(&pid, shell, nullptr, &attributes, argv, environ) == 0)
                 children_.push_back(pid);
         }
+        posix_spawnattr_destroy(&attributes);
     }
     ~BusyLoops()
     {
@@ -58,7 +65,6 @@ public:
     BusyLoops &operator=(const BusyLoops &) = delete;
 
 private:
-    static inline volatile unsigned spin_ = 0;
     std::vector<pid_t> children_;
 };
 
@@ -179,8 +185,10 @@ TEST(RecordStart, CaptureBeginsAtOnceWhetherTheMachineIsIdleOrBusy)
         std::printf("%d busy processes, load average %.1f: missed %.3f s at the start, %.3f s at the resume, "
                     "%.3f s at a watch start\n",
                     loops, loadAverage(), missed.start, missed.resume, watch);
-        // The first start of a recorder made by hand is printed, not bound: on a machine loaded
-        // far beyond a desktop (a load average of 60) one in ten missed 0.1 to 0.3 s.
+        // The first start of a recorder made by hand is printed, not bound: with the machine loaded
+        // far beyond a desktop (a load average of 65 and more) it still missed about 0.2 s now
+        // and then, a second after the busy programs began, while the watch start (the same
+        // start, seconds later) stayed within bounds.
         EXPECT_LE(missed.resume, kMaxMissed);
         EXPECT_LE(watch, kMaxMissed);
         for (const double late : {missed.start, missed.resume, watch})
