@@ -8,7 +8,8 @@
 // ReplayGain analysis) or `parec | ffmpeg` (the same codec, bit rate and container), parec asking
 // for the same 100 ms fragments as the app's input. Both sides take turns in interleaved pairs
 // (the side that goes first alternating); printed are the medians and the median of the pair
-// ratios of the recording's processor time without the main thread to the pipeline's.
+// ratios of the recording's processor time without the main thread to the pipeline's, each row
+// with the one-minute load average at its end (a wake-up costs more on a busy machine).
 // Targets: the main thread at most 2 % of one core; the ratio at most 1.0.
 //
 //   build/bench/bench_record_screen [seconds=60] [pairs=3] [FORMAT...]
@@ -276,10 +277,10 @@ int main(int argc, char **argv)
                 "medians\n",
                 seconds, lengths[1], pairs);
     const double floor = app.idleWithTimer(measured);
-    std::printf("main thread of the idle app with an empty 100 Hz timer: %.3f s, %.2f%% of one core\n", floor,
-                100 * floor / measured);
-    std::printf("%-5s %9s %9s %7s %9s  %-12s %9s %6s\n", "format", "process", "main", "main %", "rest", "reference",
-                "ref", "ratio");
+    std::printf("main thread of the idle app with an empty 100 Hz timer: %.3f s, %.2f%% of one core (load %.1f)\n",
+                floor, 100 * floor / measured, bench::loadAverage());
+    std::printf("%-5s %9s %9s %7s %9s  %-12s %9s %6s %5s\n", "format", "process", "main", "main %", "rest",
+                "reference", "ref", "ratio", "load");
     int status = 0;
     const std::vector<std::string> chosen(argv + std::min(argc, pairsGiven ? 3 : 2), argv + argc);
     for (const Format &format : formats) {
@@ -320,9 +321,9 @@ int main(int argc, char **argv)
             status = 1;
             continue;
         }
-        std::printf("%-5s %9.3f %9.3f %6.2f%% %9.3f  %-12s %9.3f %6.2f\n", format.key, median(process),
+        std::printf("%-5s %9.3f %9.3f %6.2f%% %9.3f  %-12s %9.3f %6.2f %5.1f\n", format.key, median(process),
                     median(mainThread), 100 * median(mainThread) / measured, median(rest), format.reference,
-                    median(reference), median(ratios));
+                    median(reference), median(ratios), bench::loadAverage());
         std::fflush(stdout);
     }
     runCommand({serverScript, "stop", server});
