@@ -18,6 +18,7 @@
 #include "tests/files/ListScreenFixture.h"
 
 #include <QElapsedTimer>
+#include <utility>
 
 namespace {
 
@@ -67,6 +68,27 @@ struct SeenEnd {
     qint64 stayedMs = -1;
 };
 
+// Calls back with every progress overlay as it shows, before its task can run: a task that ends
+// at once (a file without audio) returns before the code that started it has given control back.
+class OverlayShowWatch : public QObject {
+public:
+    explicit OverlayShowWatch(std::function<void(ProgressOverlay *)> shown) : shown_(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *overlay = qobject_cast<ProgressOverlay *>(watched))
+                shown_(overlay);
+        return false;
+    }
+
+private:
+    std::function<void(ProgressOverlay *)> shown_;
+};
+
 } // namespace
 
 // A failure must never look like nothing happened: each end shows for about a second, a tap
@@ -79,47 +101,50 @@ TEST_F(OutcomesTest, TheEndOfAnImportAnEditAndAnExportStaysOnScreenForAMoment)
     const std::string recording = outside.file("talk.wav");
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"}, recording));
     test::writeFile(outside.file("notes.txt"), "a text, not a recording");
-    const auto importing = [&] { return delegate.importer().overlay(); };
-    const auto editing = [&] { return actions().runner().overlay(); };
-    const auto exporting = [&] { return actions().share().exportTask() ? actions().share().exportTask()->overlay() : nullptr; };
     // From the file menu: More (index 6 of the desktop's menu), Volume, 2x; or Save to Videos.
     const std::vector<std::pair<int, int>> volume{{2, 6}, {6, 5}, {3000, 0}}, saveToVideos{{2, 4}};
     struct Case {
         const char *what;
         std::function<void()> start;
-        std::function<ProgressOverlay *()> overlay;
         const char *label;
     };
     const std::vector<Case> cases{
-        {"import of a file that is gone", [&] { Application::shared().openFile(outside.file("gone.wav")); }, importing, "Failed"},
-        {"import of a text", [&] { Application::shared().openFile(outside.file("notes.txt")); }, importing, "Failed"},
-        {"import of a recording", [&] { Application::shared().openFile(recording); }, importing, "Completed"},
-        {"edit of a recording", [&] { fromFileMenu("a.wav", volume); }, editing, "Completed"},
-        {"edit of a recording without audio", [&] { fromFileMenu("Empty.wav", volume); }, editing, "Failed"},
-        {"export to the album", [&] { fromFileMenu("a.wav", saveToVideos); }, exporting, "Completed"},
+        {"import of a file that is gone", [&] { Application::shared().openFile(outside.file("gone.wav")); }, "Failed"},
+        {"import of a text", [&] { Application::shared().openFile(outside.file("notes.txt")); }, "Failed"},
+        {"import of a recording", [&] { Application::shared().openFile(recording); }, "Completed"},
+        {"edit of a recording", [&] { fromFileMenu("a.wav", volume); }, "Completed"},
+        {"edit of a recording without audio", [&] { fromFileMenu("Empty.wav", volume); }, "Failed"},
+        {"export to the album", [&] { fromFileMenu("a.wav", saveToVideos); }, "Completed"},
         {"export the album refuses", [&] {
              album.refusal = "No space left on device";
              fromFileMenu("a.wav", saveToVideos);
          },
-         exporting, "Failed"},
+         "Failed"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        c.start();
-        QPointer<ProgressOverlay> overlay = c.overlay();
-        ASSERT_NE(overlay, nullptr);
+        QPointer<ProgressOverlay> overlay;
         SeenEnd seen;
         QElapsedTimer shownFor;
-        // Taken in the moment the task returns, when the overlay is certainly up.
-        QObject::connect(overlay, &ProgressOverlay::taskReturned, [&, overlay] {
-            seen = {overlay->labelText().toStdString(), overlay->customImage(), overlay->isVisible()};
-            shownFor.start();
-            test::tap(window(), inWindow(overlay, overlay->boxRect().center()));
-            seen.shownAfterTap = overlay->isVisible();
-            seen.askedAfterTap = sheetShown();
+        bool taken = false;
+        // The first overlay to show is the one the case starts (the reloaded list may show one
+        // of its own after an import).
+        const OverlayShowWatch watch([&](ProgressOverlay *shown) {
+            if (std::exchange(taken, true))
+                return;
+            overlay = shown;
+            // Taken in the moment the task returns, when the overlay is certainly up.
+            QObject::connect(shown, &ProgressOverlay::taskReturned, [&, shown] {
+                seen = {shown->labelText().toStdString(), shown->customImage(), shown->isVisible()};
+                shownFor.start();
+                test::tap(window(), inWindow(shown, shown->boxRect().center()));
+                seen.shownAfterTap = shown->isVisible();
+                seen.askedAfterTap = sheetShown();
+            });
+            QObject::connect(shown, &ProgressOverlay::wasHidden, [&] { seen.stayedMs = shownFor.elapsed(); });
         });
-        QObject::connect(overlay, &ProgressOverlay::wasHidden, [&] { seen.stayedMs = shownFor.elapsed(); });
-        ASSERT_TRUE(test::runLoopUntil([&] { return overlay.isNull(); }, std::chrono::minutes(2)));
+        c.start();
+        ASSERT_TRUE(test::runLoopUntil([&] { return seen.stayedMs >= 0 && overlay.isNull(); }, std::chrono::minutes(2)));
         EXPECT_EQ(seen.label, ui::text(c.label).toStdString());
         EXPECT_EQ(seen.image, std::string(c.label) == "Completed" ? "Checkmark.png" : "Cross.png");
         EXPECT_TRUE(seen.shown);
