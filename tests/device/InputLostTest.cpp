@@ -43,7 +43,9 @@ TEST(InputLost, TheServerGoingAwayStopsTheRecordingWithTheReportAndKeepsTheFile)
 }
 
 // The desktop's default microphone is the last input, so the recorder prefers it, and a change
-// of the default is followed by the next look; a monitor never appears, even as the default.
+// of the default is followed once the server's notice of it has arrived (the list is kept
+// between changes, so a start asks the server nothing); a monitor never appears, even as the
+// default.
 TEST(PulseInputs, TheDefaultSourceIsTheLastInputAndFollowsItsChanges)
 {
     test::OwnPulseServer server;
@@ -55,7 +57,7 @@ TEST(PulseInputs, TheDefaultSourceIsTheLastInputAndFollowsItsChanges)
     };
     for (const std::string source : {"mic", "second", "mic"}) {
         ASSERT_TRUE(server.pactl({"set-default-source", source}));
-        EXPECT_EQ(lastInput(), source);
+        EXPECT_TRUE(test::runLoopUntil([&] { return lastInput() == source; })) << source;
     }
     ASSERT_TRUE(server.pactl({"set-default-source", "null.monitor"}));
     std::vector<std::string> names;
