@@ -117,7 +117,7 @@ void FileListSession::newReloadFiles()
     clearWorkingRows();
     startBusy(false);
     if (isLoading_) {
-        MainThread::post(this, [this] { enalbedUI(); });
+        MainThread::post(this, [this] { enabledUI(); });
         return;
     }
     isLoading_ = true;
@@ -134,12 +134,12 @@ void FileListSession::loadData()
         MainThread::post(self, [self, sections = std::move(sections)] {
             if (sections)
                 self->model_.setGroupList(*sections);
-            self->enalbedUI();
+            self->enabledUI();
         });
     });
 }
 
-void FileListSession::enalbedUI()
+void FileListSession::enabledUI()
 {
     if (!busy_)
         return;
@@ -188,7 +188,7 @@ void FileListSession::newSearch(const std::function<void()> &loaded)
         MainThread::post(self, [self, loaded, sections = std::move(sections)] {
             self->model_.setGroupList(sections);
             if (self->busy_)
-                self->enalbedUI();
+                self->enabledUI();
             else
                 self->delegate_.reloadTable();
             if (loaded)
@@ -881,7 +881,7 @@ void FileListSession::runOnRows(const std::function<void()> &work)
             if (search)
                 self->newSearch();
             else
-                self->enalbedUI();
+                self->enabledUI();
         });
     });
 }

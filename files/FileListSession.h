@@ -177,7 +177,7 @@ public:
 private:
     class PlayerRelay;
 
-    void enalbedUI();
+    void enabledUI();
     void loadData();
     void startBusy(bool overRootView);
     void runOnRows(const std::function<void()> &work);

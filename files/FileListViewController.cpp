@@ -342,22 +342,19 @@ void FileListViewController::fileListTableViewControllerNeedBack(FileListTableVi
     popLevel();
 }
 
-void FileListViewController::prepareReturnToTop()
+void FileListViewController::showTopLevelExport()
 {
     if (isPortrait())
         showSmallExport();
     else
         showFullExport();
-    FileListTableViewController *top = viewControllers_.front().get();
-    top->session().setIsWatch(fileListTableViewController_->session().isWatch());
-    top->session().setNeedSelectFirst(fileListTableViewController_->session().needSelectFirst());
 }
 
 void FileListViewController::back()
 {
     if (viewControllers_.size() < 2)
         return;
-    prepareReturnToTop();
+    showTopLevelExport();
     QWidget *top = viewControllers_.front()->view();
     top->move(0, top->y());
     dropLevelsAbove(1);
@@ -373,7 +370,7 @@ void FileListViewController::newReloadFiles()
         top->session().newReloadFiles();
         return;
     }
-    prepareReturnToTop();
+    showTopLevelExport();
     const auto reloadTop = [this] {
         dropLevelsAbove(1);
         setRootTouches(true);
@@ -390,7 +387,7 @@ void FileListViewController::newReloadFiles()
             currentView->move(qRound(w * t), currentView->y());
     };
     // The watch waits for its answer: the top level returns at once for it.
-    if (fileListTableViewController_->session().isWatch()) {
+    if (top->session().isWatch()) {
         slide(1);
         reloadTop();
         return;
@@ -404,9 +401,9 @@ void FileListViewController::reloadFiles()
     fileListTableViewController_->session().reloadFiles();
 }
 
-// ---- Facade
+// ---- The list page's contract
 
-bool FileListViewController::isLocading() const
+bool FileListViewController::isLoading() const
 {
     return fileListTableViewController_->session().isLoading();
 }
@@ -464,24 +461,13 @@ void FileListViewController::setStepSeconds(int seconds)
     StepSeconds::store(seconds);
 }
 
-bool FileListViewController::isWatch() const
+void FileListViewController::selectNewRecording(bool byWatch)
 {
-    return fileListTableViewController_->session().isWatch();
-}
-
-void FileListViewController::setIsWatch(bool isWatch)
-{
-    fileListTableViewController_->session().setIsWatch(isWatch);
-}
-
-bool FileListViewController::needSelectFirst() const
-{
-    return fileListTableViewController_->session().needSelectFirst();
-}
-
-void FileListViewController::setNeedSelectFirst(bool needSelectFirst)
-{
-    fileListTableViewController_->session().setNeedSelectFirst(needSelectFirst);
+    // The top level selects it when its reload ends, whatever level is in front now.
+    FileListSession &top = viewControllers_.front()->session();
+    top.setIsWatch(byWatch);
+    top.setNeedSelectFirst(true);
+    newReloadFiles();
 }
 
 bool FileListViewController::selectFirst()

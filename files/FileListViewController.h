@@ -81,8 +81,8 @@ public:
     FileListTableViewController *current() const { return fileListTableViewController_; }
     const std::vector<std::unique_ptr<FileListTableViewController>> &viewControllers() const { return viewControllers_; }
 
-    // The root controller's facade (FileListPage).
-    bool isLocading() const override;
+    // The list page's contract (FileListPage).
+    bool isLoading() const override;
     bool paused() const override;
     bool isPlaying() const override;
     Player *currentPlayer() const;
@@ -90,10 +90,7 @@ public:
     TableView *tableView() const;
     int stepSeconds() const override;
     static void setStepSeconds(int seconds);
-    bool isWatch() const override;
-    void setIsWatch(bool isWatch) override;
-    bool needSelectFirst() const override;
-    void setNeedSelectFirst(bool needSelectFirst) override;
+    void selectNewRecording(bool byWatch) override;
     bool selectFirst() override;
     bool previous() override;
     bool next() override;
@@ -179,9 +176,8 @@ private:
     void push(const std::function<void(FileListTableViewController &)> &mode);
     void popLevel();
     void dropLevelsAbove(size_t count);
-    // The export buttons of the top level, and the top level takes the current one's requests
-    // for its next load (isWatch, needSelectFirst).
-    void prepareReturnToTop();
+    // The export buttons of the top level.
+    void showTopLevelExport();
     void makeBar();
     Button *makeSkipButton(const QString &sign);
     Button *makeFloatingButton(int tag);

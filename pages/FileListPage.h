@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The file list page as the holder of the pages and the remote commands (watch, quick actions)
+// The file list page as the other pages and the remote commands (watch, quick actions, import)
 // reach it. Main thread only.
 class FileListPage {
 public:
@@ -11,16 +11,17 @@ public:
     // Loading.
     // Loads the list the first time only.
     virtual void reloadFiles() = 0;
-    // Reloads the top level (after a new recording, an import, a watch request).
+    // Reloads the list from its top level (a recording arrived, the watch asked).
     virtual void newReloadFiles() = 0;
-    // YES once the list has started its first load.
-    virtual bool isLocading() const = 0;
-    virtual bool isWatch() const = 0;
-    virtual void setIsWatch(bool isWatch) = 0;
-    virtual bool needSelectFirst() const = 0;
-    virtual void setNeedSelectFirst(bool needSelectFirst) = 0;
-    // Selects the first row; false when there is none.
+    // Whether the list has started its first load.
+    virtual bool isLoading() const = 0;
+    // A new recording is the first one of the Documents root: the list reloads from its top and
+    // selects it, at once when the watch made it (it waits for its answer), else once the rows
+    // show.
+    virtual void selectNewRecording(bool byWatch) = 0;
+    // Selects the first recording; false when there is none.
     virtual bool selectFirst() = 0;
+    // Lets touches reach the page, or not (off while a recording runs).
     virtual void setUserInteractionEnabled(bool enabled) = 0;
     // Closes a sheet on screen without a choice (a rotation).
     virtual void hiddenActionSheet() = 0;

@@ -1,12 +1,13 @@
 #pragma once
 
+class FileListPage;
 class QWidget;
 
 // What a page asks of the controller that holds the pages (the window's root controller): the
-// layout the pages are shown in, paging between them, the list page's loading and playback, the
-// root view that overlays and sheets go on, and the lock cover. The holder hands each page its
-// navigator when it creates the page and outlives it (the rotate button replaces the holder
-// together with its pages), so a page keeps a plain reference. Main thread only.
+// layout the pages are shown in, paging between them, the list page, the root view that
+// overlays and sheets go on, and the lock cover. The holder hands each page its navigator when it
+// creates the page and outlives it (the rotate button replaces the holder together with its
+// pages), so a page keeps a plain reference. Main thread only.
 class Navigator {
 public:
     virtual ~Navigator() = default;
@@ -26,22 +27,8 @@ public:
     // holder and its pages (the caller included) are deleted later, from the event loop.
     virtual void replaceRootViewController() = 0;
 
-    // The list page.
-    // Loads the list the first time only.
-    virtual void loadData() = 0;
-    // Reloads the list from its top level; with needSelectFirst set it then selects the first
-    // row (the newest recording), at once when isWatch is set.
-    virtual void reloadData() = 0;
-    virtual void setIsWatch(bool isWatch) = 0;
-    virtual void setNeedSelectFirst(bool needSelectFirst) = 0;
-    // Selects the list's first row; false when there is none.
-    virtual bool selectFirst() = 0;
-    // Stops the list's inline playback.
-    virtual void stopPlay() = 0;
-    // Whether the list has started its first load.
-    virtual bool isLoading() const = 0;
-    // Lets touches reach the list page, or not (off while a recording runs).
-    virtual void setListInteractionEnabled(bool enabled) = 0;
+    // The list page, for the record page (a page reaches another only through its contract).
+    virtual FileListPage &fileListPage() = 0;
 
     // The root view and what covers it.
     // The view the pages, sheets and full-screen overlays are placed in.

@@ -10,6 +10,7 @@
 #include "engine/MP3Recorder.h"
 #include "engine/MP4Recorder.h"
 #include "engine/WAVRecorder.h"
+#include "pages/FileListPage.h"
 #include "pages/Navigator.h"
 #include "platform/audio/AudioInputQueue.h"
 #include "platform/core/FileOps.h"
@@ -206,8 +207,8 @@ void RecordSession::permissionAnswered(bool granted)
         delegate_.showAlert("EnableMicrophoneAccess");
         return;
     }
-    navigator_.stopPlay();
-    navigator_.loadData();
+    navigator_.fileListPage().stopPlay();
+    navigator_.fileListPage().reloadFiles();
     navigator_.setRootInteractionEnabled(true);
     if (isWatchRecord_)
         commitStart();
@@ -243,8 +244,8 @@ void RecordSession::startCancelled()
 
 void RecordSession::enterRecordLook()
 {
-    navigator_.stopPlay();
-    navigator_.setListInteractionEnabled(false);
+    navigator_.fileListPage().stopPlay();
+    navigator_.fileListPage().setUserInteractionEnabled(false);
     count_ = -1;
     setState(State::Starting);
 }
@@ -312,10 +313,8 @@ void RecordSession::finishStop()
         return;
     finishRecorder();
     setState(State::Idle);
-    navigator_.setListInteractionEnabled(true);
-    navigator_.setIsWatch(isWatchRecord_);
-    navigator_.setNeedSelectFirst(true);
-    navigator_.reloadData();
+    navigator_.fileListPage().setUserInteractionEnabled(true);
+    navigator_.fileListPage().selectNewRecording(isWatchRecord_);
     navigator_.navViewWithIndex(1);
     isWatchRecord_ = false;
 }
@@ -361,7 +360,7 @@ void RecordSession::recorderDidFailToStart(Recorder *recorder, const std::string
     delegate_.releaseSource();
     isWatchRecord_ = false;
     setState(State::Idle);
-    navigator_.setListInteractionEnabled(true);
+    navigator_.fileListPage().setUserInteractionEnabled(true);
     delegate_.showAlert("CouldNotStartRecording");
 }
 

@@ -1,5 +1,7 @@
 #include "record/RecordViewController.h"
 
+#include "pages/FileListPage.h"
+
 #include "common/AudioFormats.h"
 #include "common/Helper.h"
 #include "platform/core/DeviceProfile.h"
@@ -434,9 +436,9 @@ void RecordViewController::showList()
         navigator_.navViewWithIndex(1);
         return;
     }
-    navigator_.stopPlay();
+    navigator_.fileListPage().stopPlay();
     if (DeviceProfile::current().isPad())
-        navigator_.loadData();
+        navigator_.fileListPage().reloadFiles();
     disabledList();
 }
 
@@ -542,7 +544,7 @@ void RecordViewController::listButtonStatus(int orientation)
         enabledList();
         return;
     }
-    if (navigator_.isLoading())
+    if (navigator_.fileListPage().isLoading())
         disabledList();
     else
         enabledList();

@@ -1,5 +1,6 @@
 #include "shell/DocumentImporter.h"
 
+#include "pages/FileListPage.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
@@ -104,9 +105,7 @@ void DocumentImporter::reloadData()
     RootViewController *root = RootViewController::current();
     if (!root)
         return;
-    // The import is the newest recording of the Documents root: the list's first row.
-    root->setNeedSelectFirst(true);
-    root->reloadData();
+    root->fileListPage().selectNewRecording(false);
     if (root->isPortrait() && root->currentIndex() == 0)
         root->navViewWithIndex(1);
 }

@@ -1,5 +1,6 @@
 #include "shell/QuickActions.h"
 
+#include "pages/RecordPage.h"
 #include "pages/RemoteCommands.h"
 #include "platform/core/LocalizedStrings.h"
 
@@ -12,14 +13,14 @@ struct Action {
     const char *type;
     const char *titleKey;
     const char *icon;
-    void (RemoteCommands::*entry)();
+    void (RecordPage::*entry)();
 };
 
 constexpr std::array<Action, 4> actions{{
-    {"one", "RecordWithNowPlaying", "ShortApp.png", &RemoteCommands::recordWithNowPlaying},
-    {"two", "RecordOnlyWhenSpeaking", "ShortSmart.png", &RemoteCommands::recordOnlyWhenSpeaking},
-    {"three", "IncreaseVolumeForRecording", "ShortGain.png", &RemoteCommands::recordWithIncreaseVolume},
-    {"four", "RecordAtScheduledTime", "ShortTiming.png", &RemoteCommands::recordAtScheduledTime},
+    {"one", "RecordWithNowPlaying", "ShortApp.png", &RecordPage::recordWithNowPlaying},
+    {"two", "RecordOnlyWhenSpeaking", "ShortSmart.png", &RecordPage::recordOnlyWhenSpeaking},
+    {"three", "IncreaseVolumeForRecording", "ShortGain.png", &RecordPage::recordWithIncreaseVolume},
+    {"four", "RecordAtScheduledTime", "ShortTiming.png", &RecordPage::recordAtScheduledTime},
 }};
 
 } // namespace
@@ -41,7 +42,7 @@ bool QuickActions::perform(RemoteCommands &pages, const std::string &type)
 {
     for (const auto &action : actions) {
         if (type == action.type) {
-            (pages.*action.entry)();
+            (pages.recordPage().*action.entry)();
             return true;
         }
     }

@@ -9,7 +9,6 @@
 #include "platform/core/Timer.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/services/AnalyticsTracker.h"
-#include "platform/services/SystemVolume.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PagingView.h"
 #include "platform/ui/Screen.h"
@@ -18,7 +17,6 @@
 #include "files/FileListViewController.h"
 #include "record/RecordViewController.h"
 #include "shell/AppDelegate.h"
-#include "store/RecordManager.h"
 #include "wifi/WiFiViewController.h"
 
 namespace {
@@ -84,7 +82,7 @@ void RootViewController::loadView()
     const auto orientation = UserDefaults::shared().stringForKey(SettingsKeys::SupportOrientation);
     if (orientation == "Landscape" || (!orientation && isPad())) {
         // Both pages are visible at once.
-        loadData();
+        fileListViewController_->reloadFiles();
         recordViewController_->list();
     }
 }
@@ -201,19 +199,19 @@ void RootViewController::scrollViewDidScroll(QPoint offset)
         currentIndex_ = 0;
         reportScreenView("Record Screen");
         if (!layingOut_)
-            stopPlay();
+            fileListViewController_->stopPlay();
         isStoped_ = false;
     } else if (x == scrollView_->width()) {
         currentIndex_ = 1;
         reportScreenView("Files Screen");
-        Timer::after(0.1, this, [this] { loadData(); });
+        Timer::after(0.1, this, [this] { fileListViewController_->reloadFiles(); });
         isStoped_ = false;
     } else if (movingToRecordPage_) {
         // On the way to the record page the list stops once. (Coming back to the record page
         // keeps its time pickers, or a scheduled start asked for from the list, quick action
         // "four", loses its picker.)
         if (!std::exchange(isStoped_, true) && !layingOut_)
-            stopPlay();
+            fileListViewController_->stopPlay();
     } else {
         // On the way to the list the record page's time pickers close; the list keeps playing
         // what it has just selected (a new recording, the watch's choice).
@@ -286,164 +284,18 @@ void RootViewController::showPasswordEditor()
     passwordViewController_->inHere();
 }
 
-// Facade.
+// The pages.
 
-void RootViewController::loadData()
+FileListPage &RootViewController::fileListPage()
 {
-    fileListViewController_->reloadFiles();
+    view();
+    return *fileListViewController_;
 }
 
-void RootViewController::reloadData()
+RecordPage &RootViewController::recordPage()
 {
-    fileListViewController_->newReloadFiles();
-}
-
-void RootViewController::stopPlay()
-{
-    fileListViewController_->stopPlay();
-}
-
-void RootViewController::setListInteractionEnabled(bool enabled)
-{
-    fileListViewController_->setUserInteractionEnabled(enabled);
-}
-
-void RootViewController::hiddenActionSheet()
-{
-    recordViewController_->hiddenActionSheet();
-    fileListViewController_->hiddenActionSheet();
-}
-
-bool RootViewController::isLoading() const
-{
-    return fileListViewController_->isLocading();
-}
-
-bool RootViewController::isWatch() const
-{
-    return fileListViewController_->isWatch();
-}
-
-void RootViewController::setIsWatch(bool isWatch)
-{
-    fileListViewController_->setIsWatch(isWatch);
-}
-
-bool RootViewController::needSelectFirst() const
-{
-    return fileListViewController_->needSelectFirst();
-}
-
-void RootViewController::setNeedSelectFirst(bool needSelectFirst)
-{
-    fileListViewController_->setNeedSelectFirst(needSelectFirst);
-}
-
-bool RootViewController::selectFirst()
-{
-    return fileListViewController_->selectFirst();
-}
-
-bool RootViewController::recording() const
-{
-    return recordViewController_->isRecording();
-}
-
-bool RootViewController::paused() const
-{
-    switch (currentIndex_) {
-    case 0:
-        return recordViewController_->pasued();
-    case 1:
-        return fileListViewController_->paused();
-    default:
-        return true;
-    }
-}
-
-double RootViewController::duration() const
-{
-    return currentIndex_ == 1 ? fileListViewController_->currentPlayerDuration() : 0;
-}
-
-double RootViewController::currentTime() const
-{
-    switch (currentIndex_) {
-    case 0:
-        return recordViewController_->currentTime();
-    case 1:
-        return fileListViewController_->currentPlayerTime();
-    default:
-        return 0;
-    }
-}
-
-int RootViewController::step() const
-{
-    return fileListViewController_->stepSeconds();
-}
-
-std::string RootViewController::recordName() const
-{
-    return fileListViewController_->currentItemName();
-}
-
-float RootViewController::volume() const
-{
-    return SystemVolume::shared().volume().value_or(0.0f);
-}
-
-void RootViewController::setVolume(float volume)
-{
-    SystemVolume::shared().setVolume(volume);
-}
-
-bool RootViewController::previous()
-{
-    return currentIndex_ == 1 && fileListViewController_->previous();
-}
-
-bool RootViewController::next()
-{
-    return currentIndex_ == 1 && fileListViewController_->next();
-}
-
-void RootViewController::plus()
-{
-    if (currentIndex_ == 1)
-        fileListViewController_->plus();
-}
-
-void RootViewController::minus()
-{
-    if (currentIndex_ == 1)
-        fileListViewController_->minus();
-}
-
-void RootViewController::play()
-{
-    if (currentIndex_ == 1)
-        fileListViewController_->play();
-}
-
-void RootViewController::record()
-{
-    if (currentIndex_ == 0)
-        recordViewController_->recordW();
-}
-
-void RootViewController::pause()
-{
-    if (currentIndex_ == 0)
-        recordViewController_->pauseW();
-    else if (currentIndex_ == 1)
-        fileListViewController_->pause();
-}
-
-void RootViewController::stop()
-{
-    if (currentIndex_ == 0)
-        recordViewController_->stopW();
+    view();
+    return *recordViewController_;
 }
 
 void RootViewController::back()
@@ -454,37 +306,8 @@ void RootViewController::back()
     navViewWithIndex(0);
 }
 
-bool RootViewController::toplay()
+void RootViewController::hiddenActionSheet()
 {
-    if (currentIndex_ != 1)
-        navViewWithIndex(1);
-    if (RecordManager::shared().recordList().empty())
-        return false;
-    fileListViewController_->selectFirst();
-    return true;
-}
-
-void RootViewController::didFinishFileTransfer(bool sent)
-{
-    fileListViewController_->didFinishFileTransfer(sent);
-}
-
-void RootViewController::recordWithNowPlaying()
-{
-    recordViewController_->recordWithNowPlaying();
-}
-
-void RootViewController::recordOnlyWhenSpeaking()
-{
-    recordViewController_->recordOnlyWhenSpeaking();
-}
-
-void RootViewController::recordWithIncreaseVolume()
-{
-    recordViewController_->recordWithIncreaseVolume();
-}
-
-void RootViewController::recordAtScheduledTime()
-{
-    recordViewController_->recordAtScheduledTime();
+    recordViewController_->hiddenActionSheet();
+    fileListViewController_->hiddenActionSheet();
 }

@@ -23,8 +23,8 @@ class WiFiViewController;
 // as a screen view ("Record Screen", "Files Screen").
 //
 // It is the pages' navigator (each page gets it when the root creates the page) and the remote
-// commands' facade through which the quick actions, the watch link and the import reach the
-// pages. Those callers take the current root from the application delegate's window at the
+// commands through which the quick actions, the watch link and the import reach the pages'
+// contracts. Those callers take the current root from the application delegate's window at the
 // moment of use (current()) and keep no reference: the record screen's rotate button replaces
 // it. Main thread only.
 class RootViewController : public ViewController, public Navigator, public RemoteCommands {
@@ -62,47 +62,18 @@ public:
     QWidget *rootView() override { return view(); }
     void showCoveringOverlay(QWidget *overlay) override;
     void setRootInteractionEnabled(bool enabled) override;
-    void setListInteractionEnabled(bool enabled) override;
     bool isLocked() const override;
     // The record screen's lock button: the passcode editor over both pages.
     void showPasswordEditor();
     PasswordViewController *passwordViewController() const { return passwordViewController_.get(); }
 
-    // Facade. Page rules: "page 1 only" operations do nothing (or answer NO, 0) unless the file
-    // list is in front, "page 0 only" ones unless the record screen is.
-    void loadData() override;
-    void reloadData() override;
-    void stopPlay() override;
-    void hiddenActionSheet() override;
-    bool isLoading() const override;
-    bool isWatch() const override;
-    void setIsWatch(bool isWatch) override;
-    bool needSelectFirst() const override;
-    void setNeedSelectFirst(bool needSelectFirst) override;
-    bool selectFirst() override;
-    bool recording() const override;
-    bool paused() const override;
-    double duration() const override;
-    double currentTime() const override;
-    int step() const override;
-    std::string recordName() const override;
-    float volume() const override;
-    void setVolume(float volume) override;
-    bool previous() override;
-    bool next() override;
-    void plus() override;
-    void minus() override;
-    void play() override;
-    void record() override;
-    void pause() override;
-    void stop() override;
+    // The pages through their contracts (Navigator and RemoteCommands).
+    FileListPage &fileListPage() override;
+    RecordPage &recordPage() override;
+    // Leaves the list's sub-levels and shows the record page (nothing while it is in front).
     void back() override;
-    bool toplay() override;
-    void didFinishFileTransfer(bool sent) override;
-    void recordWithNowPlaying() override;
-    void recordOnlyWhenSpeaking() override;
-    void recordWithIncreaseVolume() override;
-    void recordAtScheduledTime() override;
+    // Closes what the record page and the list page show without a choice (a rotation).
+    void hiddenActionSheet();
 
 protected:
     void loadView() override;

@@ -1,10 +1,13 @@
 #include "shell/WatchLink.h"
 
+#include "pages/FileListPage.h"
+#include "pages/RecordPage.h"
 #include "pages/RemoteCommands.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "platform/services/SystemVolume.h"
 #include "shell/DocumentImport.h"
 #include "store/RecordManager.h"
 
@@ -41,21 +44,25 @@ const char *pageName(Page page)
     return "other";
 }
 
-// The state the watch shows for the page in front.
-void addState(const RemoteCommands &commands, Page page, QJsonObject &reply)
+// The state the watch shows for the page in front: recording and paused by the page, the
+// recording time or the player's length and position, the volume, the step and the shown name.
+void addState(RemoteCommands &commands, Page page, QJsonObject &reply)
 {
     if (page == Page::Other)
         return;
-    reply.insert("recording", commands.recording());
-    reply.insert("paused", commands.paused());
-    if (page == Page::Play)
-        reply.insert("duration", commands.duration());
-    reply.insert("time", commands.currentTime());
-    if (page == Page::Record)
+    RecordPage &record = commands.recordPage();
+    FileListPage &files = commands.fileListPage();
+    reply.insert("recording", record.isRecording());
+    reply.insert("paused", page == Page::Record ? record.pasued() : files.paused());
+    if (page == Page::Record) {
+        reply.insert("time", record.currentTime());
         return;
-    reply.insert("volume", double(commands.volume()));
-    reply.insert("step", commands.step());
-    reply.insert("name", commands.isLocked() ? QString() : QString::fromStdString(commands.recordName()));
+    }
+    reply.insert("duration", files.currentPlayerDuration());
+    reply.insert("time", files.currentPlayerTime());
+    reply.insert("volume", double(SystemVolume::shared().volume().value_or(0.0f)));
+    reply.insert("step", files.stepSeconds());
+    reply.insert("name", commands.isLocked() ? QString() : QString::fromStdString(files.currentItemName()));
 }
 
 // What the lock screen keeps from the watch: the commands that show or play a recording.
@@ -66,44 +73,64 @@ bool refusedWhileLocked(const QString &action)
 }
 
 // "adjust": a finite number is clamped to 0...1; anything else changes nothing.
-void adjustVolume(RemoteCommands &commands, const QJsonValue &volume)
+void adjustVolume(const QJsonValue &volume)
 {
     if (!volume.isDouble() || !std::isfinite(volume.toDouble()))
         return;
-    commands.setVolume(float(std::clamp(volume.toDouble(), 0.0, 1.0)));
+    SystemVolume::shared().setVolume(float(std::clamp(volume.toDouble(), 0.0, 1.0)));
 }
 
-// Carries out the action on the page in front; answers "success".
+// Shows the list and selects its first recording; false when the store has no roots.
+bool toplay(RemoteCommands &commands)
+{
+    if (commands.currentIndex() != 1)
+        commands.navViewWithIndex(1);
+    if (RecordManager::shared().recordList().empty())
+        return false;
+    commands.fileListPage().selectFirst();
+    return true;
+}
+
+// Carries out the action on the page in front; answers "success". The list's playback acts
+// only while the list is in front, recording and stopping only while the record page is.
 bool carryOut(RemoteCommands &commands, Page page, const QString &action, const QJsonObject &message, QJsonObject &reply)
 {
     const bool onPlay = page == Page::Play;
+    const bool onRecord = page == Page::Record;
+    FileListPage &files = commands.fileListPage();
+    RecordPage &record = commands.recordPage();
     if (action == "adjust") {
         if (onPlay)
-            adjustVolume(commands, message.value("volume"));
+            adjustVolume(message.value("volume"));
     } else if (action == "plus" || action == "minus") {
         if (onPlay)
-            action == "plus" ? commands.plus() : commands.minus();
+            action == "plus" ? files.plus() : files.minus();
     } else if (action == "previous" || action == "next") {
         if (onPlay)
-            return action == "previous" ? commands.previous() : commands.next();
+            return action == "previous" ? files.previous() : files.next();
     } else if (action == "back") {
         if (onPlay)
             commands.back();
     } else if (action == "toplay") {
-        return commands.toplay();
+        return toplay(commands);
     } else if (action == "play") {
         if (onPlay)
-            commands.play();
+            files.play();
     } else if (action == "record") {
-        commands.record();
+        if (onRecord)
+            record.recordW();
     } else if (action == "pause") {
-        commands.pause();
+        if (onRecord)
+            record.pauseW();
+        else if (onPlay)
+            files.pause();
     } else if (action == "stop") {
-        commands.stop();
+        if (onRecord)
+            record.stopW();
     } else if (action == "info") {
         addState(commands, page, reply);
     } else if (action == "start") {
-        commands.loadData();
+        files.reloadFiles();
         addState(commands, page, reply);
     }
     return true;
@@ -124,7 +151,7 @@ QJsonObject WatchLink::perform(RemoteCommands *commands, const QJsonObject &mess
     QJsonObject reply{{"current", pageName(page)}};
     // A value that is not a string names no action.
     const QString action = message.value("action").toString();
-    if (action != "start" && !commands->isLoading()) {
+    if (action != "start" && !commands->fileListPage().isLoading()) {
         reply.insert("success", false);
         return reply;
     }
@@ -153,8 +180,8 @@ std::string WatchLink::didReceiveFile(const std::string &path, const std::string
     MainThread::post([commands = commands_, stored] {
         RecordManager::shared().addItemWithPath(*stored);
         if (RemoteCommands *current = commands()) {
-            current->stopPlay();
-            current->reloadData();
+            current->fileListPage().stopPlay();
+            current->fileListPage().newReloadFiles();
         }
     });
     return {};
@@ -166,6 +193,6 @@ void WatchLink::didFinishFileTransfer(const std::string &, const std::string &er
         Log::write("%@", {error});
     MainThread::post([commands = commands_, sent = error.empty()] {
         if (RemoteCommands *current = commands())
-            current->didFinishFileTransfer(sent);
+            current->fileListPage().didFinishFileTransfer(sent);
     });
 }

@@ -90,7 +90,7 @@ protected:
         FileListViewController::setStepSeconds(1);
         launch("phone667");
         root()->navViewWithIndex(1);
-        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
     }
 
     FileListTableViewController *list() const { return files()->current(); }

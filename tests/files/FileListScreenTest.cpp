@@ -16,7 +16,7 @@ protected:
     void showList()
     {
         root()->navViewWithIndex(1);
-        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
         test::runLoopFor(std::chrono::milliseconds(20));
     }
 

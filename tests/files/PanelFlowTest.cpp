@@ -74,7 +74,7 @@ protected:
         launch(device);
         std::filesystem::create_directories("screenshots");
         root()->navViewWithIndex(1);
-        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
     }
 
     PanelPresenter &panels() { return files()->actions().panels(); }

@@ -32,7 +32,7 @@ protected:
         addRecordings();
         launch();
         root()->navViewWithIndex(1);
-        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
         ASSERT_TRUE(files()->selectFirst());
     }
 
@@ -168,7 +168,7 @@ TEST_F(PreviewTest, ThePreviewFromTheListOffersTheWatchAndCountsAsPlaying)
         ASSERT_TRUE(test::runLoopUntil([&] { return peek->session()->isPlaying(); }));
         EXPECT_TRUE(list->session().isPlaying());
         EXPECT_FALSE(list->session().paused());
-        EXPECT_FALSE(root()->paused()) << "the watch hears the preview playing";
+        EXPECT_FALSE(files()->paused()) << "the watch hears the preview playing";
         presenter().releasePreview();
         EXPECT_TRUE(list->session().paused());
     }

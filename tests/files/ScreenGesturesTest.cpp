@@ -139,8 +139,7 @@ TEST_F(ScreenGesturesTest, ReturningToTheTopForAReloadSlidesAndForTheWatchJumps)
         QWidget *top = files()->viewControllers().front()->view();
         std::vector<int> positions;
         test::EventLog moves(top, QEvent::Move, [&] { positions.push_back(top->x()); });
-        files()->setIsWatch(watch);
-        files()->newReloadFiles();
+        files()->selectNewRecording(watch);
         waitForLevel(1);
         EXPECT_EQ(top->x(), 0);
         ASSERT_FALSE(positions.empty());

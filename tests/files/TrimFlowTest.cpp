@@ -29,7 +29,7 @@ protected:
         }
         launch(device);
         root()->navViewWithIndex(1);
-        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
         ASSERT_TRUE(files()->selectFirst());
         files()->current()->session().playWithPath(files()->currentItem(), false);
     }

@@ -23,7 +23,7 @@ TEST_F(WiFiButtonTest, OpensTheServingScreenOverEverythingAndATapClosesIt)
     addRecordings();
     launch("phone667");
     root()->navViewWithIndex(1);
-    ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
 
     test::tapCenter(files()->current()->wifiButton());
     WiFiViewController *wifi = root()->wifiViewController();

@@ -167,7 +167,7 @@ TEST_F(LockTest, WhileLockedTabShortcutsAndTapsReachNothingUnderTheLockScreen)
     test::runLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(root()->currentIndex(), 0);
     EXPECT_EQ(root()->passwordViewController(), nullptr);
-    EXPECT_EQ(root()->recordName(), "");
+    EXPECT_EQ(files()->currentItemName(), "");
 
     root()->login();
     EXPECT_TRUE(pageAlert->isVisible());

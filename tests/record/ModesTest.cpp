@@ -183,9 +183,9 @@ TEST_F(ModesTest, QuickActionsAreIgnoredWhileRecording)
 {
     launch();
     startRecording();
-    for (auto action : {&RootViewController::recordWithNowPlaying, &RootViewController::recordOnlyWhenSpeaking,
-                        &RootViewController::recordWithIncreaseVolume, &RootViewController::recordAtScheduledTime})
-        (root()->*action)();
+    for (auto action : {&RecordPage::recordWithNowPlaying, &RecordPage::recordOnlyWhenSpeaking,
+                        &RecordPage::recordWithIncreaseVolume, &RecordPage::recordAtScheduledTime})
+        (root()->recordPage().*action)();
     EXPECT_FALSE(record()->isApp());
     EXPECT_FALSE(record()->isSmart());
     EXPECT_EQ(record()->inputGainButton()->tag(), 0);

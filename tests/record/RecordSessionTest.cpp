@@ -167,7 +167,7 @@ TEST(RecordSession, EachRequestInEachStateGoesWhereTheTableSays)
         {"tap idle", idle, Event::Tap, State::Preparing, {"-> Preparing", "requestPermission"}, {}},
         {"list idle", idle, Event::ListOrStop, State::Idle, {"showList"}, {}},
         {"watch stop idle", idle, Event::StopW, State::Idle, {"showList"}, {}},
-        {"granted", preparing, Event::Grant, State::Starting, {"-> Starting"}, {"stopPlay", "loadData", "stopPlay"}},
+        {"granted", preparing, Event::Grant, State::Starting, {"-> Starting"}, {"stopPlay", "reloadFiles", "stopPlay"}},
         {"refused", preparing, Event::Refuse, State::Idle, {"-> Idle", "alert EnableMicrophoneAccess"}, {}},
         {"tap preparing", preparing, Event::Tap, State::Preparing, {}, {}},
         {"watch preparing", preparing, Event::RecordW, State::Preparing, {}, {}},
@@ -181,7 +181,7 @@ TEST(RecordSession, EachRequestInEachStateGoesWhereTheTableSays)
         {"stop recording", recording, Event::ListOrStop, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
         // Stopped before a sample was captured: there is no recording to keep.
         {"watch stop recording", recording, Event::StopW, State::Idle,
-         {"-> Stopping", "releaseSource", "alert RecordingEmpty", "-> Idle"}, {"reloadData", "navViewWithIndex 1"}},
+         {"-> Stopping", "releaseSource", "alert RecordingEmpty", "-> Idle"}, {"selectNewRecording", "navViewWithIndex 1"}},
         {"source paused", recording, Event::SourcePaused, State::Paused, {"-> Paused"}, {}},
         {"source interrupted", recording, Event::SourceInterrupted, State::Paused, {"pauseSource", "-> Paused"}, {}},
         {"source ended", recording, Event::SourceFinished, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
@@ -189,7 +189,7 @@ TEST(RecordSession, EachRequestInEachStateGoesWhereTheTableSays)
         {"tap paused", paused, Event::Tap, State::Starting, {"-> Starting"}, {"stopPlay"}},
         {"source resumes", paused, Event::SourcePlaying, State::Starting, {"-> Starting"}, {"stopPlay"}},
         {"stop paused", paused, Event::ListOrStop, State::Stopping, {"-> Stopping", "releaseSource"}, {}},
-        {"delay stopping", stopping, Event::Delay, State::Idle, {"-> Idle"}, {"reloadData", "navViewWithIndex 1"}},
+        {"delay stopping", stopping, Event::Delay, State::Idle, {"-> Idle"}, {"selectNewRecording", "navViewWithIndex 1"}},
         {"stop stopping", stopping, Event::ListOrStop, State::Stopping, {}, {}},
         {"watch stop stopping", stopping, Event::StopW, State::Stopping, {}, {}},
         {"tap stopping", stopping, Event::Tap, State::Stopping, {}, {}},
@@ -290,8 +290,8 @@ TEST(RecordSession, AStoppedRecordingGoesToTheStoreAndTheListSelectsIt)
     rig.apply(Event::Delay);
     EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), before + 1);
     EXPECT_FALSE(rig.session.isRecording());
-    EXPECT_TRUE(rig.navigator.needSelectFirst);
-    EXPECT_FALSE(rig.navigator.isWatch);
+    EXPECT_EQ(std::count(rig.navigator.calls.begin(), rig.navigator.calls.end(), "selectNewRecording"), 1);
+    EXPECT_FALSE(rig.navigator.newRecordingByWatch);
     EXPECT_TRUE(rig.navigator.listInteraction);
     EXPECT_EQ(rig.scheduler.pending(), 0u) << "no timer outlives the recording";
 }

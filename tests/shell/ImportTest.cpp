@@ -241,7 +241,7 @@ TEST_F(ShellTest, ARecordingStoppedWhileAnImportConvertsLeavesTheImportWhole)
     const std::string source = outside.file("long.flac");
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=600", {}, source));
 
-    root()->record();
+    record()->recordW();
     ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording() && !record()->pasued(); }));
     delegate.handleDocumentOpenURL(source, "");
     ProgressOverlay *overlay = delegate.importer().overlay();
@@ -250,7 +250,7 @@ TEST_F(ShellTest, ARecordingStoppedWhileAnImportConvertsLeavesTheImportWhole)
     QString lastLabel;
     QObject::connect(overlay, &ProgressOverlay::wasHidden, [&] { lastLabel = overlay->labelText(); });
 
-    root()->stop();
+    record()->stopW();
     ASSERT_TRUE(test::runLoopUntil([&] { return !record()->isRecording(); }));
     ASSERT_TRUE(delegate.importer().isImporting()) << "the conversion still runs after the stop";
     ASSERT_TRUE(test::runLoopUntil([&] { return !delegate.importer().isImporting(); }, std::chrono::minutes(3)));

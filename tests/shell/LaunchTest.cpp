@@ -74,7 +74,7 @@ TEST_F(ShellTest, AQuickActionBeforeTheWindowExistsRunsOnceItIsBuiltAndEachTypeR
     // shows the record page, then sets up its mode and asks to record.
     root()->navViewWithIndex(1);
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
-    ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
     openFolder();
     const std::vector<std::pair<const char *, std::function<bool()>>> actions{
         {"two", [&] { return record()->isSmart() && record()->noiseValue() == 0.6f; }},

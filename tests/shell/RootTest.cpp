@@ -1,4 +1,4 @@
-// The root controller: layouts, paging, the lock cover, the facade and rotation.
+// The root controller: layouts, paging, the lock cover, the watch's page rules and rotation.
 #include "ShellFixture.h"
 
 #include "common/Helper.h"
@@ -8,6 +8,8 @@
 #include "platform/services/AnalyticsTracker.h"
 #include "platform/services/SystemVolume.h"
 #include "lock/LoginViewController.h"
+#include "pages/FileListPage.h"
+#include "shell/WatchLink.h"
 
 #include <QDir>
 
@@ -54,7 +56,7 @@ TEST_F(ShellTest, LayoutFollowsTheDeviceTheOrientationSettingAndTheWindowWidth)
         EXPECT_EQ(root()->scrollView()->contentSize(), QSize(c.contentWidth, c.window.height())) << c.what;
         EXPECT_EQ(record()->view()->geometry(), c.recordPage) << c.what;
         EXPECT_EQ(files()->view()->geometry(), c.filesPage) << c.what;
-        EXPECT_EQ(root()->isLoading(), c.listLoadedAtOnce) << c.what;
+        EXPECT_EQ(files()->isLoading(), c.listLoadedAtOnce) << c.what;
         if (!c.portrait) {
             EXPECT_FALSE(record()->listOrStopButton()->isEnabled()) << c.what << ": List while side by side";
         }
@@ -80,11 +82,11 @@ TEST_F(ShellTest, PageBookkeepingFollowsTheOffsetAndStopsPlaybackOnTheWayBack)
     ASSERT_TRUE(test::runLoopUntil([&] { return !offsets.empty() && offsets.back() == 375; }));
     EXPECT_GT(offsets.size(), 2u);
     EXPECT_EQ(root()->currentIndex(), 1);
-    EXPECT_FALSE(root()->isLoading()) << "the list loads 0.1 s after arriving";
-    ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+    EXPECT_FALSE(files()->isLoading()) << "the list loads 0.1 s after arriving";
+    ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
     EXPECT_EQ(files()->current()->tableView()->numberOfRowsInSection(0), 4);
 
-    root()->play();
+    root()->fileListPage().play();
     EXPECT_EQ(listState(), "levels 1 row 0 playing");
     offsets.clear();
     root()->navViewWithIndex(0);
@@ -141,11 +143,18 @@ TEST_F(ShellTest, WithAPasscodeTheCoverTakesEveryTapAtLaunchAndAfterEachReturn)
                  root()->loginViewController()->view()->isVisible());
 }
 
-TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
+// The watch's commands act on the page in front by the page rules: the list's playback only on
+// the list page, recording and stopping only on the record page.
+TEST_F(ShellTest, TheWatchsCommandsFollowThePageRules)
 {
     addRecordings();
     const auto sink = NullSink::install();
     launch();
+    const auto command = [&](const char *action, const QJsonObject &more = {}) {
+        QJsonObject message = more;
+        message.insert("action", action);
+        return WatchLink::perform(root(), message);
+    };
     struct Case {
         const char *operation;
         std::function<void()> call;
@@ -153,27 +162,26 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
                                   // the list's state afterwards
         const char *onFilesPage;  // the list's state afterwards
     };
-    RootViewController *r = nullptr;
     const std::vector<Case> cases{
-        {"previous", [&] { r->previous(); }, "levels 1 row 1 paused", "levels 1 row 0 paused"},
-        {"next", [&] { r->next(); }, "levels 1 row 1 paused", "levels 1 row 2 paused"},
-        {"plus", [&] { r->plus(); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
-        {"minus", [&] { r->minus(); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
-        {"play", [&] { r->play(); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
-        {"record", [&] { r->record(); }, "recordW", "levels 1 row 1 paused"},
-        {"pause", [&] { r->pause(); }, "pauseW", "levels 1 row 1 paused"},
-        {"stop", [&] { r->stop(); }, "stopW", "levels 1 row 1 paused"},
-        {"back", [&] { r->back(); }, "levels 2 row -1 paused", "levels 1 row -1 paused"},
-        {"selectFirst", [&] { EXPECT_TRUE(r->selectFirst()); }, "levels 1 row 0 paused", "levels 1 row 0 paused"},
+        {"previous", [&] { command("previous"); }, "levels 1 row 1 paused", "levels 1 row 0 paused"},
+        {"next", [&] { command("next"); }, "levels 1 row 1 paused", "levels 1 row 2 paused"},
+        {"plus", [&] { command("plus"); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
+        {"minus", [&] { command("minus"); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
+        {"play", [&] { command("play"); }, "levels 1 row 1 paused", "levels 1 row 1 playing"},
+        {"record", [&] { command("record"); }, "recordW", "levels 1 row 1 paused"},
+        {"pause", [&] { command("pause"); }, "pauseW", "levels 1 row 1 paused"},
+        {"stop", [&] { command("stop"); }, "stopW", "levels 1 row 1 paused"},
+        {"back", [&] { command("back"); }, "levels 2 row -1 paused", "levels 1 row -1 paused"},
+        {"selectFirst", [&] { EXPECT_TRUE(root()->fileListPage().selectFirst()); }, "levels 1 row 0 paused",
+         "levels 1 row 0 paused"},
     };
     // The microphone is refused (the fixture), so the record screen's entries show their effect
     // without recording: a start ends in the permission alert, a stop while idle pages to the list.
     for (const int page : {0, 1}) {
         for (const auto &c : cases) {
-            r = root();
-            r->navViewWithIndex(1);
-            ASSERT_TRUE(test::runLoopUntil([&] { return r->currentIndex() == 1; }));
-            ASSERT_TRUE(test::runLoopUntil([&] { return r->isLoading() && !files()->current()->hud(); }));
+            root()->navViewWithIndex(1);
+            ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
+            ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
             // Each case starts from the second recording selected and paused, or for "back"
             // from an open folder.
             files()->back();
@@ -184,8 +192,8 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
                 files()->current()->tableView()->selectRow({0, 1});
                 files()->current()->didSelectRowAtIndexPath({0, 1});
             }
-            r->navViewWithIndex(page);
-            ASSERT_TRUE(test::runLoopUntil([&] { return r->currentIndex() == page; }));
+            root()->navViewWithIndex(page);
+            ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == page; }));
             if (page == 0 && std::string(c.operation) != "back") {
                 // Paging to the record screen stops the list; the selection stays.
                 files()->current()->didSelectRowAtIndexPath({0, 1});
@@ -210,22 +218,22 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
         }
     }
 
-    // Answers that hold on any page, from the defaults of an idle record screen and a list that
-    // plays nothing and has nothing selected.
+    // The state on each page, from the defaults of an idle record screen and a list that plays
+    // nothing and has nothing selected.
     files()->stopPlay();
     files()->current()->tableView()->reloadData();
-    for (const int page : {0, 1}) {
-        root()->navViewWithIndex(page);
-        ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == page; }));
-        EXPECT_FALSE(root()->recording());
-        EXPECT_TRUE(root()->paused());
-        EXPECT_EQ(root()->duration(), 0);
-        EXPECT_EQ(root()->currentTime(), 0);
-        EXPECT_EQ(root()->recordName(), "");
-        EXPECT_EQ(root()->step(), 5);
-    }
+    root()->navViewWithIndex(0);
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
+    EXPECT_EQ(command("info"), (QJsonObject{{"current", "record"}, {"recording", false}, {"paused", true}, {"time", 0},
+                                            {"success", true}}));
+    root()->navViewWithIndex(1);
+    ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
     UserDefaults::shared().setInteger(SettingsKeys::StepSeconds, 45);
-    EXPECT_EQ(root()->step(), 20);
+    command("adjust", {{"volume", 0.25}});
+    EXPECT_FLOAT_EQ(SystemVolume::shared().volume().value_or(-1), 0.25f);
+    EXPECT_EQ(command("info"), (QJsonObject{{"current", "play"}, {"recording", false}, {"paused", true},
+                                            {"duration", 0}, {"time", 0}, {"volume", 0.25}, {"step", 20},
+                                            {"name", ""}, {"success", true}}));
 
     // A recording stopped by the watch: the list selects the new recording at once and the page
     // moves to it; the recording stays prepared with its length while the page moves, so the
@@ -233,27 +241,22 @@ TEST_F(ShellTest, FacadeOperationsFollowTheirPageRules)
     root()->navViewWithIndex(0);
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
     Animation::setDurationScale(1); // the page moves while the list selects
-    root()->setIsWatch(true);
-    root()->setNeedSelectFirst(true);
-    root()->reloadData();
+    root()->fileListPage().selectNewRecording(true);
     root()->navViewWithIndex(1);
     ASSERT_TRUE(test::runLoopUntil([&] {
         return root()->scrollView()->contentOffset().x() == root()->scrollView()->width() && !files()->current()->hud();
     }));
     Animation::setDurationScale(0);
     EXPECT_EQ(listState(), "levels 1 row 0 paused");
-    EXPECT_NEAR(root()->duration(), 1.0, 0.05);
-    EXPECT_EQ(files()->timeRightLabel()->text().toStdString(), Helper::shared().displayTime(root()->duration()));
-
-    root()->setVolume(0.25f);
-    EXPECT_FLOAT_EQ(root()->volume(), 0.25f);
-    EXPECT_FLOAT_EQ(SystemVolume::shared().volume().value_or(-1), 0.25f);
+    EXPECT_NEAR(files()->currentPlayerDuration(), 1.0, 0.05);
+    EXPECT_EQ(files()->timeRightLabel()->text().toStdString(), Helper::shared().displayTime(files()->currentPlayerDuration()));
+    EXPECT_NEAR(command("info").value("duration").toDouble(), 1.0, 0.05);
 
     // toplay shows the list and selects its first row; the store always has its Documents root.
     root()->navViewWithIndex(0);
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 0; }));
     files()->current()->tableView()->selectRow({0, 2});
-    EXPECT_TRUE(root()->toplay());
+    EXPECT_EQ(command("toplay").value("success"), true);
     ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; }));
     EXPECT_EQ(listState(), "levels 1 row 0 paused");
 }
@@ -267,7 +270,7 @@ TEST_F(ShellTest, AtTheEndOfARotationTheFileListStaysInFrontOnlyWhilePlayingInPo
         // From the side-by-side layout to a portrait window.
         window()->resize(1024, 768);
         ASSERT_TRUE(test::runLoopUntil([&] { return !root()->isPortrait(); }));
-        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(0, 0));
         if (playing)

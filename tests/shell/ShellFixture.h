@@ -72,7 +72,7 @@ protected:
         QDir().mkpath(QString::fromStdString(Paths::join(RecordManager::documentRoot(), "folder")));
     }
 
-    // The list's state as the facade's callers see it: levels, selected row, playing.
+    // The list's state as the watch and the other pages see it: levels, selected row, playing.
     std::string listState() const
     {
         FileListTableViewController *level = files()->current();

@@ -79,7 +79,7 @@ TEST_F(WatchLinkTest, commandsAreCarriedOutOnThePageInFrontAndAnswered)
             ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == 1; })) << "the page change";
         }
         if (std::string(c.what) == "start loads the list") {
-            EXPECT_TRUE(files()->isLocading());
+            EXPECT_TRUE(files()->isLoading());
         }
     }
     EXPECT_FALSE(record()->isRecording());
@@ -110,7 +110,7 @@ TEST_F(WatchLinkTest, whileLockedTheListsCommandsAreRefusedAndNoNameIsTold)
     ASSERT_TRUE(root()->isLocked());
     EXPECT_EQ(send({{"action", "toplay"}}).value("success"), false) << "before the first load";
     ASSERT_EQ(send({{"action", "start"}}).value("success"), true);
-    test::runLoopUntil([&] { return root()->isLoading() && !files()->current()->hud(); });
+    test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); });
     EXPECT_EQ(text(send({{"action", "toplay"}})), text({{"current", "record"}, {"success", false}}));
     test::runLoopFor(std::chrono::milliseconds(20));
     EXPECT_EQ(root()->currentIndex(), 0) << "no page change";
