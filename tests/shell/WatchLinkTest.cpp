@@ -110,7 +110,7 @@ TEST_F(WatchLinkTest, whileLockedTheListsCommandsAreRefusedAndNoNameIsTold)
     ASSERT_TRUE(root()->isLocked());
     EXPECT_EQ(send({{"action", "toplay"}}).value("success"), false) << "before the first load";
     ASSERT_EQ(send({{"action", "start"}}).value("success"), true);
-    test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); });
+    ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
     EXPECT_EQ(text(send({{"action", "toplay"}})), text({{"current", "record"}, {"success", false}}));
     test::runLoopFor(std::chrono::milliseconds(20));
     EXPECT_EQ(root()->currentIndex(), 0) << "no page change";
