@@ -4,6 +4,7 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ProcessMemory.h"
 #include "platform/media/MediaLog.h"
 #include "platform/services/FolderCloudProvider.h"
 #include "platform/services/MoviePlayer.h"
@@ -67,6 +68,8 @@ int main(int argc, char **argv)
 {
     // Everything the app makes is private to the user, the app home first.
     FileOps::keepNewFilesPrivate();
+    // A long edit's growing tables leave no copies behind.
+    ProcessMemory::mapLargeBlocks();
     const CommandLine line = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto status = answerWithoutRunning(line))
         return *status;

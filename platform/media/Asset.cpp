@@ -4,29 +4,44 @@
 #include "platform/media/MediaInput.h"
 
 #include <algorithm>
+#include <vector>
 
 std::shared_ptr<Asset> Asset::withPath(const std::string &path)
 {
     std::shared_ptr<Asset> asset(new Asset);
-    auto context = MediaInput::open(path, &asset->openError_);
-    if (!context)
-        return asset;
-    const int best = MediaInput::bestAudioStream(context.get());
+    struct Stream {
+        int index;
+        int sampleRate;
+        double statedSeconds; // what the container states, 0 when nothing
+    };
+    std::vector<Stream> streams;
+    int best = -1;
+    {
+        // Closed before the length is measured: an input's index grows with its length, and
+        // two of them at once would double that.
+        const auto context = MediaInput::open(path, &asset->openError_);
+        if (!context)
+            return asset;
+        best = MediaInput::bestAudioStream(context.get());
+        for (unsigned index = 0; index < context->nb_streams; ++index) {
+            const AVStream *stream = context->streams[index];
+            const AVCodecParameters *codec = stream->codecpar;
+            if (codec->codec_type != AVMEDIA_TYPE_AUDIO || codec->sample_rate <= 0)
+                continue;
+            const bool stated = stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
+            streams.push_back({int(index), codec->sample_rate,
+                               stated ? double(stream->duration) * av_q2d(stream->time_base) : 0.0});
+        }
+    }
     // The best stream's length is measured exactly (and shared with every other caller of
     // ExactDuration); other streams believe their container, or take the same length.
     const double bestSeconds = best < 0 ? 0 : ExactDuration::of(path);
-    for (unsigned index = 0; index < context->nb_streams; ++index) {
-        const AVStream *stream = context->streams[index];
-        const AVCodecParameters *codec = stream->codecpar;
-        if (codec->codec_type != AVMEDIA_TYPE_AUDIO || codec->sample_rate <= 0)
-            continue;
-        double seconds = bestSeconds;
-        if (int(index) != best && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            seconds = double(stream->duration) * av_q2d(stream->time_base);
-        const MediaTime length = MediaTime::withSeconds(seconds, codec->sample_rate);
-        AssetTrack track{int(index) + 1, codec->sample_rate, {}};
+    for (const Stream &stream : streams) {
+        const double seconds = stream.index != best && stream.statedSeconds > 0 ? stream.statedSeconds : bestSeconds;
+        const MediaTime length = MediaTime::withSeconds(seconds, stream.sampleRate);
+        AssetTrack track{stream.index + 1, stream.sampleRate, {}};
         if (length > MediaTime())
-            track.segments.push_back({path, int(index), {{}, length}, {{}, length}});
+            track.segments.push_back({path, stream.index, {{}, length}, {{}, length}});
         asset->tracks_.push_back(std::move(track));
     }
     if (asset->tracks_.empty()) {
