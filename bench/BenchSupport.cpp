@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -172,6 +173,41 @@ Timing measure(const std::function<bool()> &work, const std::string &what)
     require(work(), what);
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
             processorSeconds() - startProcessor};
+}
+
+namespace {
+
+long residentPeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+} // namespace
+
+double peakMemoryOf(const std::function<bool()> &work, const std::string &what)
+{
+    // What earlier runs freed goes back to the system first, so that the peak starts from what is
+    // in use, not from what an earlier run left in the allocator; writing 5 there resets the
+    // process's high-water mark to what is resident now.
+    malloc_trim(0);
+    require(bool(std::ofstream("/proc/self/clear_refs") << "5"), "resetting the peak memory");
+    require(work(), what);
+    return double(residentPeakKiB()) / 1024;
+}
+
+double peakMemoryOfCommand(const WorkDir &dir, const std::string &command)
+{
+    // A program started from this process inherits its peak as its own at exec; GNU time's child
+    // starts afresh from time's small image, so time reports the command's own peak.
+    const std::string report = dir.file("peak.txt");
+    require(run({"time", "-f", "%M", "-o", report, "sh", "-c", command}), command);
+    long peak = 0;
+    std::ifstream(report) >> peak;
+    return double(peak) / 1024;
 }
 
 Result compare(const Comparison &c, int pairs)

@@ -56,6 +56,12 @@ struct Timing {
 };
 Timing measure(const std::function<bool()> &work, const std::string &what);
 
+// The peak resident memory in MiB of a run on our side (this process's high-water mark, reset to
+// what is resident when the run starts) and of a reference command line (its largest process,
+// measured by GNU time).
+double peakMemoryOf(const std::function<bool()> &work, const std::string &what);
+double peakMemoryOfCommand(const WorkDir &dir, const std::string &command);
+
 // One comparison: our side and the reference doing the same work. When the start-up pair is
 // given (the same commands on a short input), its median times are subtracted from both sides,
 // so that a tool's process start (and our job's fixed set-up) does not count as work.

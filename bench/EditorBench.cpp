@@ -4,7 +4,8 @@
 // container (for MP3, ffmpeg decoding into lame with the app's LAME settings; for AMR, into sox's
 // AMR-NB encoder at 4.75 kbit/s), taking turns with it. Each figure is a median of interleaved
 // pairs with the start-up (the same job on two seconds) subtracted on both sides; the outputs'
-// lengths and levels are printed side by side.
+// lengths and levels are printed side by side. Then the peak memory of one run of each side, on
+// that input and on one six times as long (an hour by default): what grows with the length.
 //
 //   build/bench/editor_bench [seconds=600] [pairs=7] [OUTPUT...]   (WAV, M4A, …; all without)
 //
@@ -20,6 +21,7 @@
 #include "engine/EditorToMP3.h"
 #include "engine/EditorToMP4.h"
 #include "engine/EditorToWAV.h"
+#include "platform/core/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -66,6 +68,7 @@ std::string reference(const Output &output, const std::string &source, double le
 
 int main(int argc, char **argv)
 {
+    ProcessMemory::mapLargeBlocks(); // as the app does
     const double length = argc > 1 ? std::atof(argv[1]) : 600;
     const int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 7;
     constexpr double kShort = 2;
@@ -92,27 +95,51 @@ int main(int argc, char **argv)
     std::printf("trim 10%%-90%% + volume 1.5 of %.0f s of speech, AAC in M4A\n", length);
     if (pairs > 0)
         printHeader(pairs);
-    const std::vector<std::string> chosen(argv + std::min(argc, 3), argv + argc);
-    for (const Output &output : outputs) {
-        if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), output.name) == chosen.end())
-            continue;
-        const std::string ours = dir.file(std::string("ours.") + output.name);
-        const std::string theirs = dir.file(std::string("ffmpeg.") + output.name);
-        const std::string scratch = dir.file(std::string("short.") + output.name);
+    const std::vector<std::string> names(argv + std::min(argc, 3), argv + argc);
+    std::vector<const Output *> chosen;
+    for (const Output &output : outputs)
+        if (names.empty() || std::find(names.begin(), names.end(), output.name) != names.end())
+            chosen.push_back(&output);
+    for (const Output *output : chosen) {
+        const std::string ours = dir.file(std::string("ours.") + output->name);
+        const std::string theirs = dir.file(std::string("ffmpeg.") + output->name);
+        const std::string scratch = dir.file(std::string("short.") + output->name);
         if (pairs == 0) {
-            require(edit(output, source, length, ours), std::string("editor ") + output.name);
+            require(edit(*output, source, length, ours), std::string("editor ") + output->name);
             continue;
         }
         const Comparison comparison{
-            std::string("editor ") + output.name,
-            output.tool,
-            [&] { return edit(output, source, length, ours); },
-            shell(reference(output, source, length, theirs)),
-            [&] { return edit(output, shortSource, kShort, scratch); },
-            shell(reference(output, shortSource, kShort, scratch)),
+            std::string("editor ") + output->name,
+            output->tool,
+            [&] { return edit(*output, source, length, ours); },
+            shell(reference(*output, source, length, theirs)),
+            [&] { return edit(*output, shortSource, kShort, scratch); },
+            shell(reference(*output, shortSource, kShort, scratch)),
         };
         print(comparison, compare(comparison, pairs));
         std::printf("%-26s %s\n\n", "", matchNote(dir, ours, theirs).c_str());
+    }
+    if (pairs == 0)
+        return 0;
+
+    // Memory: the same edit of an input six times as long, so what grows with the length shows.
+    const double longLength = 6 * length;
+    const std::string longSource = dir.file("long.m4a");
+    makeSpeech(dir, longLength, recorder, longSource);
+    std::printf("peak memory in MiB, one run each at %.0f s and %.0f s of input, load %.1f\n", length, longLength,
+                loadAverage());
+    for (const Output *output : chosen) {
+        const std::string kept = dir.file(std::string("memory.") + output->name);
+        double peaks[2][2];
+        int column = 0;
+        for (const auto &[input, seconds] : {std::pair{source, length}, std::pair{longSource, longLength}}) {
+            peaks[0][column] = peakMemoryOf([&] { return edit(*output, input, seconds, kept); },
+                                            std::string("editor ") + output->name);
+            peaks[1][column++] = peakMemoryOfCommand(dir, reference(*output, input, seconds, kept));
+        }
+        std::printf("%-26s %7.1f -> %7.1f (%+.1f)   %-26s %7.1f -> %7.1f (%+.1f)\n",
+                    (std::string("editor ") + output->name).c_str(), peaks[0][0], peaks[0][1], peaks[0][1] - peaks[0][0],
+                    output->tool.c_str(), peaks[1][0], peaks[1][1], peaks[1][1] - peaks[1][0]);
     }
     return 0;
 }
