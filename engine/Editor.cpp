@@ -450,8 +450,12 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
     setStarted(true);
     // Reading and the mix run a few buffers ahead of the output on a thread of their own, and the
     // voice change on a second one between them, so that reading, shifting and encoding overlap.
-    // The job's pitch shifter stays on that one thread.
-    ReadAhead reading([&](SampleBuffer &buffer) { return reader.readNextSampleBuffer(buffer); });
+    // The job's pitch shifter stays on that one thread. A PCM output only copies the samples,
+    // quicker than a hand-over between threads: the stage before it runs on the job's thread.
+    const bool pcm = output_.codec == AudioFormat::Codec::PCMLittleEndian || output_.codec == AudioFormat::Codec::PCMBigEndian;
+    const size_t aheadOfOutput = pcm ? 0 : 4;
+    ReadAhead reading([&](SampleBuffer &buffer) { return reader.readNextSampleBuffer(buffer); },
+                      isPitch_ ? 4 : aheadOfOutput);
     std::optional<ReadAhead> shifting;
     if (isPitch_)
         shifting.emplace([&, rate = int(sampleRate())](SampleBuffer &buffer) {
@@ -462,7 +466,7 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
             pitchShifter_->shiftPitch(pitchShift_, int32_t(buffer.samples.size()), 2048, 4, float(rate),
                                       buffer.samples.data(), buffer.samples.data());
             return true;
-        });
+        }, aheadOfOutput);
     ReadAhead &buffers = shifting ? *shifting : reading;
     while (SampleBuffer *buffer = buffers.next()) {
         // A cancel, or an output that failed to take the last buffer, ends the reading. The

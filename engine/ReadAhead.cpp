@@ -1,10 +1,12 @@
 #include "engine/ReadAhead.h"
 
-ReadAhead::ReadAhead(Produce produce, size_t depth) : produce_(std::move(produce)), buffers_(std::max<size_t>(depth, 1))
+ReadAhead::ReadAhead(Produce produce, size_t depth)
+    : produce_(std::move(produce)), threaded_(depth > 0), buffers_(std::max<size_t>(depth, 1))
 {
     for (SampleBuffer &buffer : buffers_)
         free_.push_back(&buffer);
-    thread_ = std::thread([this] { run(); });
+    if (threaded_)
+        thread_ = std::thread([this] { run(); });
 }
 
 ReadAhead::~ReadAhead()
@@ -37,6 +39,8 @@ void ReadAhead::run()
 
 SampleBuffer *ReadAhead::next()
 {
+    if (!threaded_)
+        return nextOnThisThread();
     {
         std::unique_lock lock(mutex_);
         if (taken_) {
@@ -53,6 +57,15 @@ SampleBuffer *ReadAhead::next()
     }
     stop();
     return nullptr;
+}
+
+SampleBuffer *ReadAhead::nextOnThisThread()
+{
+    if (stopping_ || produced_)
+        return nullptr;
+    SampleBuffer &buffer = buffers_.front();
+    produced_ = !produce_(buffer);
+    return produced_ ? nullptr : &buffer;
 }
 
 void ReadAhead::stop()

@@ -20,6 +20,10 @@
 // The thread is owned: stop(), also run by the destructor, lets the producer finish the buffer it
 // is filling, tells it to produce no more and joins it. Once next() has answered nullptr, or
 // stop() has returned, everything the producer did is visible to the caller.
+//
+// With depth 0 there is no thread: next() has the producer fill the one buffer on the caller's
+// thread. That suits a consumer so quick (writing PCM) that handing every buffer from one thread
+// to another would cost more than running them side by side saves.
 class ReadAhead {
 public:
     using Produce = std::function<bool(SampleBuffer &)>;
@@ -36,8 +40,10 @@ public:
 
 private:
     void run();
+    SampleBuffer *nextOnThisThread();
 
     Produce produce_;
+    const bool threaded_;
     std::vector<SampleBuffer> buffers_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -17,29 +17,39 @@ ReadAhead::Produce counting(int last, int &produced)
     };
 }
 
+// Depth 0: no thread, the producer runs in next().
+constexpr size_t kDepths[] = {0, 1, 3};
+
 TEST(ReadAhead, HandsOverEveryBufferInOrderThenNone)
 {
-    int produced = 0;
-    ReadAhead buffers(counting(50, produced), 3);
-    int taken = 0;
-    while (SampleBuffer *buffer = buffers.next()) {
-        ++taken;
-        ASSERT_EQ(buffer->firstSample, taken);
-        ASSERT_EQ(buffer->samples, std::vector<int16_t>(size_t(taken), int16_t(taken)));
+    for (const size_t depth : kDepths) {
+        SCOPED_TRACE(depth);
+        int produced = 0;
+        ReadAhead buffers(counting(50, produced), depth);
+        int taken = 0;
+        while (SampleBuffer *buffer = buffers.next()) {
+            ++taken;
+            ASSERT_EQ(buffer->firstSample, taken);
+            ASSERT_EQ(buffer->samples, std::vector<int16_t>(size_t(taken), int16_t(taken)));
+        }
+        EXPECT_EQ(taken, 50);
+        EXPECT_EQ(buffers.next(), nullptr);
     }
-    EXPECT_EQ(taken, 50);
-    EXPECT_EQ(buffers.next(), nullptr);
 }
 
 TEST(ReadAhead, StopEndsAProducerThatWouldRunForeverAndJoinsIt)
 {
-    int produced = 0;
-    ReadAhead buffers(counting(-1, produced), 2);
-    ASSERT_NE(buffers.next(), nullptr);
-    buffers.stop();
-    // Joined: the count is final, the queue's depth ahead of the one buffer taken at most.
-    EXPECT_LE(produced, 1 + 2);
-    EXPECT_EQ(buffers.next(), nullptr);
+    for (const size_t depth : kDepths) {
+        SCOPED_TRACE(depth);
+        int produced = 0;
+        ReadAhead buffers(counting(-1, produced), depth);
+        ASSERT_NE(buffers.next(), nullptr);
+        buffers.stop();
+        // Joined: the count is final, the queue's depth ahead of the one buffer taken at most.
+        EXPECT_LE(produced, 1 + int(depth));
+        EXPECT_EQ(buffers.next(), nullptr);
+        EXPECT_LE(produced, 1 + int(depth));
+    }
 }
 
 } // namespace
