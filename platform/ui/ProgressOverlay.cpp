@@ -31,7 +31,7 @@ ProgressOverlay::ProgressOverlay(QWidget *coveredView) : QWidget(coveredView)
     spinner_.setInterval(80);
     connect(&spinner_, &QTimer::timeout, this, [this] {
         spinnerStep_ = (spinnerStep_ + 1) % 12;
-        update();
+        updateIndicator();
     });
     QWidget::hide();
 }
@@ -76,9 +76,14 @@ void ProgressOverlay::setProgress(float progress)
 {
     {
         std::lock_guard lock(mutex_);
-        progress_ = std::clamp(progress, 0.0f, 1.0f);
+        progress = std::clamp(progress, 0.0f, 1.0f);
+        const bool ringMoves = ringSpan(progress) != ringSpan(progress_);
+        progress_ = progress;
+        if (!ringMoves)
+            return;
     }
-    refresh();
+    // Only the ring changes: the rest of the box and the view under it are not drawn again.
+    MainThread::post(this, [this] { updateIndicator(); });
 }
 
 float ProgressOverlay::progress() const
@@ -124,15 +129,39 @@ void ProgressOverlay::refresh()
     });
 }
 
+void ProgressOverlay::updateIndicator()
+{
+    // Antialiasing reaches half a pixel past the shapes' edges.
+    update(indicatorRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 QRectF ProgressOverlay::boxRect() const
 {
     const QString text = labelText();
     const double textWidth = text.isEmpty() ? 0 : QFontMetricsF(labelFont()).horizontalAdvance(text);
-    const double textHeight = text.isEmpty() ? 0 : QFontMetricsF(labelFont()).height() + 8;
+    const double textHeight = labelHeight(text);
     const double side = std::max({minimumBoxSide, textWidth + 2 * margin, indicatorSize + textHeight + 2 * margin});
     const double width = std::min(side, std::max(minimumBoxSide, this->width() - 2 * margin));
     const double height = std::max(minimumBoxSide, indicatorSize + textHeight + 2 * margin);
     return {(this->width() - width) / 2, (this->height() - height) / 2, width, height};
+}
+
+double ProgressOverlay::labelHeight(const QString &text)
+{
+    return text.isEmpty() ? 0 : QFontMetricsF(labelFont()).height() + 8;
+}
+
+QRectF ProgressOverlay::indicatorRect() const
+{
+    const QRectF box = boxRect();
+    const double top = box.top() + (box.height() - indicatorSize - labelHeight(labelText())) / 2;
+    return {box.center().x() - indicatorSize / 2, top, indicatorSize, indicatorSize};
+}
+
+int ProgressOverlay::ringSpan(float progress)
+{
+    // In QPainter's sixteenths of a degree, clockwise from the top.
+    return -int(std::lround(progress * 360 * 16));
 }
 
 void ProgressOverlay::show()
@@ -213,9 +242,8 @@ void ProgressOverlay::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box, 10, 10);
 
     const QString text = labelText();
-    const double textHeight = text.isEmpty() ? 0 : QFontMetricsF(labelFont()).height() + 8;
-    const double top = box.top() + (box.height() - indicatorSize - textHeight) / 2;
-    const QRectF indicator(box.center().x() - indicatorSize / 2, top, indicatorSize, indicatorSize);
+    const double textHeight = labelHeight(text);
+    const QRectF indicator = indicatorRect();
     switch (mode()) {
     case Mode::Indeterminate:
         for (int spoke = 0; spoke < 12; ++spoke) {
@@ -233,7 +261,7 @@ void ProgressOverlay::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(indicator.adjusted(2, 2, -2, -2));
         painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
-        painter.drawArc(indicator.adjusted(2, 2, -2, -2), 90 * 16, -int(std::lround(progress() * 360 * 16)));
+        painter.drawArc(indicator.adjusted(2, 2, -2, -2), 90 * 16, ringSpan(progress()));
         break;
     }
     case Mode::CustomView:

@@ -65,7 +65,13 @@ protected:
 
 private:
     void refresh();
+    void updateIndicator();
     void taskFinished();
+    // The spinner's, ring's or image's square in the box.
+    QRectF indicatorRect() const;
+    static double labelHeight(const QString &text);
+    // The ring's arc for the progress: equal spans draw the same ring.
+    static int ringSpan(float progress);
 
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Indeterminate;

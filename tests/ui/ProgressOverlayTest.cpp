@@ -2,7 +2,9 @@
 #include "platform/ui/ProgressOverlay.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QtMath>
 #include <QThread>
@@ -102,6 +104,63 @@ TEST(ProgressOverlay, TheRingShowsTheProgressClockwiseFromTheTop)
         }
         EXPECT_EQ(lit, c.lit) << "progress " << c.progress;
     }
+}
+
+namespace {
+
+// The rectangles the widget is asked to paint.
+class PaintedRects : public QObject {
+public:
+    std::vector<QRect> rects;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.push_back(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
+
+// Delivers what is posted: the overlay's main-thread work, then the paint it asks for.
+void deliverPosted()
+{
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(ProgressOverlay, AProgressRedrawsTheRingAloneAndOnlyWhenTheRingMoves)
+{
+    QWidget view;
+    view.resize(375, 667);
+    view.show();
+    auto *overlay = new ProgressOverlay(&view);
+    overlay->setMode(ProgressOverlay::Mode::Determinate);
+    overlay->setLabelText("TapToCancel");
+    overlay->show();
+    PaintedRects painted;
+    overlay->installEventFilter(&painted);
+    deliverPosted();
+    ASSERT_FALSE(painted.rects.empty()) << "the overlay is drawn when shown";
+
+    const QRectF box = overlay->boxRect();
+    struct Step {
+        float progress;
+        bool redrawn;
+    };
+    // 1/5760 of a turn is the ring's finest step.
+    for (const Step step : {Step{0.5f, true}, Step{0.5f, false}, Step{0.5f + 1e-5f, false}, Step{0.75f, true}}) {
+        SCOPED_TRACE(step.progress);
+        painted.rects.clear();
+        overlay->setProgress(step.progress);
+        deliverPosted();
+        EXPECT_EQ(!painted.rects.empty(), step.redrawn);
+        for (const QRect &rect : painted.rects) {
+            EXPECT_TRUE(box.contains(rect));
+            EXPECT_LT(rect.width() * rect.height(), box.width() * box.height() / 4) << "the ring only";
+        }
+    }
+    EXPECT_EQ(overlay->progress(), 0.75f);
 }
 
 TEST(BarGauge, LightsBarsUpToItsValueWithinItsRange)
