@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/TableView.h"
+#include "platform/core/IndexPath.h"
 #include "store/RecordItem.h"
 
 #include <map>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/IndexPath.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
@@ -10,16 +12,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-// A row of a table: its section and its row within the section. Invalid when either is < 0.
-struct IndexPath {
-    int section = -1;
-    int row = -1;
-
-    bool isValid() const { return section >= 0 && row >= 0; }
-    friend bool operator==(const IndexPath &, const IndexPath &) = default;
-    friend auto operator<=>(const IndexPath &, const IndexPath &) = default;
-};
 
 // What one row shows: the subtitle style (an icon at the left, a bold text line and a smaller
 // detail line under it). The table asks its data source for a fresh description each time it
