@@ -1,12 +1,12 @@
 // The voice recorder's process entry.
 #include "common/JobRegistry.h"
+#include "platform/cloud/FolderCloudProvider.h"
 #include "platform/core/AppInfo.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessMemory.h"
 #include "platform/media/MediaLog.h"
-#include "platform/services/FolderCloudProvider.h"
 #include "platform/services/MoviePlayer.h"
 #include "platform/services/WatchSession.h"
 #include "platform/ui/Application.h"

@@ -1,10 +1,10 @@
 #include "store/CloudHelper.h"
 
+#include "platform/cloud/CloudProvider.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/WorkerThreads.h"
-#include "platform/services/CloudProvider.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/services/FolderCloudProvider.h"
+#include "platform/cloud/FolderCloudProvider.h"
 
 #include <map>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/cloud/CloudProvider.h"
 #include "platform/core/PropertyList.h"
-#include "platform/services/CloudProvider.h"
 #include "store/RecordItem.h"
 
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/services/FolderCloudProvider.h"
+#include "platform/cloud/FolderCloudProvider.h"
 
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/services/CloudProvider.h"
+#include "platform/cloud/CloudProvider.h"
 
 // A folder the user chose as the cloud container (a folder a sync client keeps, for example).
 // Everything in it is a cloud item whose contents are always here: nothing ever needs a

@@ -1,4 +1,4 @@
-#include "platform/services/CloudProvider.h"
+#include "platform/cloud/CloudProvider.h"
 
 #include "platform/core/FileOps.h"
 
