@@ -7,6 +7,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetWriter.h"
 
@@ -17,9 +18,7 @@ namespace {
 
 bool isAmrFile(const std::string &path)
 {
-    std::string extension = Paths::extension(path);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return !path.empty() && extension == "amr";
+    return !path.empty() && lowercased(Paths::extension(path)) == "amr";
 }
 
 double lengthOf(const std::string &path)

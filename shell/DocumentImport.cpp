@@ -6,23 +6,17 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "common/Helper.h"
 #include "store/RecordManager.h"
 
 #include <QString>
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 
 namespace {
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 bool startsWithAmrHeader(const std::string &path)
 {

@@ -6,6 +6,7 @@
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "store/CloudHelper.h"
 #include "store/RecordManager.h"
 
@@ -18,13 +19,6 @@
 #include <unicode/unistr.h>
 
 namespace {
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
-    return text;
-}
 
 bool isRecordingExtension(const std::string &extension)
 {

@@ -2,6 +2,7 @@
 
 #include "common/Helper.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "store/RecordManager.h"
 #include "wifi/HTTPFileResponse.h"
 
@@ -162,8 +163,7 @@ std::string readTemplate()
 // that no inserted text is searched again.
 std::string filledTemplate(const std::string &page, const std::vector<std::pair<std::string, std::string>> &values)
 {
-    std::string lower = page;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = lowercased(page);
     std::string out;
     size_t i = 0;
     while (i < page.size()) {
@@ -197,9 +197,7 @@ std::unique_ptr<HttpResponse> MyHTTPConnection::httpResponseForMethod(const std:
     (void)method;
     const auto [name, key] = requestPieces(uri);
     parameterString_ = key;
-    std::string extension = Paths::extension(name);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string extension = lowercased(Paths::extension(name));
     if (extension == "png" || extension == "jpg")
         return imageResponse(name);
     if (parameterString_.empty())

@@ -3,6 +3,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/Mp3InfoTag.h"
 
@@ -13,7 +14,6 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -236,9 +236,7 @@ bool repairAmr(File &file)
 
 std::string lowercaseExtension(const std::string &path)
 {
-    std::string extension = Paths::extension(path);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
+    return lowercased(Paths::extension(path));
 }
 
 // Where a journal's recording is now: at its path, or moved within Documents (same inode).

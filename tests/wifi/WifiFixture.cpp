@@ -2,6 +2,7 @@
 
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "store/RecordManager.h"
 #include "wifi/MyHTTPConnection.h"
 
@@ -104,10 +105,7 @@ std::optional<Reply> parsed(const std::string &text)
         const size_t next = text.find("\r\n", line);
         const std::string header = text.substr(line, next - line);
         const size_t colon = header.find(':');
-        std::string name = header.substr(0, colon);
-        for (char &c : name)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        reply.headers.emplace(name, header.substr(header.find_first_not_of(' ', colon + 1)));
+        reply.headers.emplace(lowercased(header.substr(0, colon)), header.substr(header.find_first_not_of(' ', colon + 1)));
         line = next + 2;
     }
     reply.body = text.substr(end + 4);
