@@ -8,7 +8,6 @@
 #include "platform/core/Paths.h"
 #include "platform/media/ExactDuration.h"
 
-#include <QUuid>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -191,11 +190,6 @@ std::string Helper::validFileName(const std::string &name) const
     return cutUtf8(stem, limit - extension.size()) + extension;
 }
 
-std::string Helper::generateUUID() const
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-}
-
 std::optional<uint64_t> Helper::freeSpace() const
 {
     // What a recording can fill: the blocks available to the user, not those kept for root.
@@ -216,14 +210,6 @@ uint64_t Helper::sizeWithFolder(const std::string &path) const
             total += uint64_t(st.st_size);
     }
     return total;
-}
-
-void Helper::createDirectoryAtPathIfNotExists(const std::string &path) const
-{
-    if (FileOps::exists(path))
-        return;
-    if (const int err = FileOps::createDirectories(path))
-        Log::write("%@", {FileOps::errorText(err)});
 }
 
 std::string Helper::urlEncoding(const std::string &text) const

@@ -36,11 +36,9 @@ public:
     // "/" and "\" become "-", ":" becomes "_"; the result is cut on a code-point boundary so its
     // UTF-8 form fits 255 bytes, keeping a short extension when the text has one.
     std::string validFileName(const std::string &name) const;
-    std::string generateUUID() const;
     // Free bytes of the recordings volume (all free blocks); none when it cannot be read.
     std::optional<uint64_t> freeSpace() const;
     uint64_t sizeWithFolder(const std::string &path) const;
-    void createDirectoryAtPathIfNotExists(const std::string &path) const;
     // Every byte of the UTF-8 text but ASCII letters and digits becomes "%XX".
     std::string urlEncoding(const std::string &text) const;
     // The exact length of a media file in seconds, 0 when it cannot be opened.

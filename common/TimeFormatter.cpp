@@ -123,10 +123,3 @@ std::string TimeFormatter::format(double seconds) const
         return formatDate(*longFormatter_, t);
     return formatDays(t);
 }
-
-std::string TimeFormatter::longPattern() const
-{
-    icu::UnicodeString pattern;
-    longFormatter_->toPattern(pattern);
-    return utf8(pattern);
-}

@@ -20,7 +20,6 @@ public:
     ~TimeFormatter();
 
     std::string format(double seconds) const;
-    std::string longPattern() const;
 
 private:
     std::string formatDate(icu::SimpleDateFormat &formatter, double seconds) const;

@@ -18,7 +18,6 @@ public:
 
     // The old field and the biometric button show only while a passcode is stored.
     static bool showsOldField();
-    bool isOldFieldEnabled() const { return oldFieldEnabled_; }
 
     // The editor is shown (again): the old field is enabled; answers the field that takes the
     // keyboard first.

@@ -22,7 +22,6 @@ public:
     // Stores the type, sets the background and the left icon (centred in the icon area, as
     // high as the field is now).
     void setupTextFieldWithType(int type, const std::string &iconName);
-    void setupTextFieldWithIconName(const std::string &iconName) { setupTextFieldWithType(0, iconName); }
 
     static QMargins edgeInsetsForType(int type);
     static std::string backgroundImageNameForType(int type);

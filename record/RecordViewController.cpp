@@ -614,11 +614,6 @@ void RecordViewController::optionsDidChange()
         recordOrPauseButton_->setImage(idleRecordImage());
 }
 
-void RecordViewController::resetRecordParams()
-{
-    session_.resetOptions();
-}
-
 void RecordViewController::recordWithNowPlaying()
 {
     session_.startWithOptions([](RecordSession::Options &options) { options.app = true; });

@@ -34,7 +34,8 @@ class TimePicker;
 // the List/Stop button tag 1 while a recording exists.
 //
 // The root controller owns the screen and hands it its navigator, through which alone it reaches
-// the list page and the root view; the screen owns its views, its timer and the recorder.
+// the list page and the root view; the screen owns its views and its session, and the session
+// owns the recorder and its timers.
 // Main thread only.
 class RecordViewController : public ViewController, public RecordPage, private RecordSession::Delegate {
     Q_OBJECT
@@ -74,16 +75,15 @@ public:
     // Shows or hides the settings bar, refreshing the free-space text.
     void settingsAction();
 
-    // Modes, kept in the mode buttons' tags (1 on): with another app's audio, mixed with a chosen
-    // file, inside a scheduled window; the first three exclude each other. Smart (only while
-    // speaking, with its level threshold) and the gain boost combine with any.
+    // Modes, as the session holds them (the mode buttons' tags show them, 1 on): with another
+    // app's audio, mixed with a chosen file, inside a scheduled window; the first three exclude
+    // each other. Smart (only while speaking, with its level threshold) and the gain boost
+    // combine with any.
     bool isApp() const { return session_.options().app; }
     bool isMix() const { return session_.options().mix; }
     bool timing() const { return session_.options().timing; }
     bool isSmart() const { return session_.options().smart; }
     float noiseValue() const { return session_.options().noiseValue; }
-    // Every mode off, the gain back to 1.0.
-    void resetRecordParams();
     // Stores the format's shown name under "RecordingFormat" and shows it.
     void setFormat(const std::string &name);
     // Smart mode on with a level threshold; the gain mode on with a factor of 2 to 5.
@@ -126,8 +126,6 @@ public:
     Button *recordOrPauseButton() const { return recordOrPauseButton_; }
     Button *listOrStopButton() const { return listOrStopButton_; }
     Button *settingsButton() const { return settingsButton_; }
-    Button *timeButton() const { return timeButton_; }
-    Button *freeSpaceButton() const { return freeSpaceButton_; }
     Button *roateButton() const { return roateButton_; }
     Button *formatButton() const { return formatButton_; }
     Button *lockButton() const { return lockButton_; }
@@ -138,13 +136,10 @@ public:
     Button *smartButton() const { return smartButton_; }
     Button *inputGainButton() const { return inputGainButton_; }
     QWidget *settingsBar() const { return settingsBar_; }
-    QWidget *topSettingsBar() const { return topSettingsBar_; }
-    QWidget *bottomSettingsBar() const { return bottomSettingsBar_; }
     QWidget *bottomView() const { return bottomView_; }
     ImageView *backgroundView() const { return backgroundView_; }
     ImageView *microView() const { return microView_; }
     Label *timeLable() const { return timeLable_; }
-    QWidget *recordingView() const { return recordingView_; }
     QWidget *levelMeterView() const { return levelMeterView_; }
     BarGauge *levelMeterPeakPower() const { return levelMeterPeakPower_; }
     BarGauge *levelMeterAveragePower() const { return levelMeterAveragePower_; }

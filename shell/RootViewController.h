@@ -47,7 +47,6 @@ public:
 
     // Layout and paging.
     int supportedInterfaceOrientations() override;
-    int preferredStatusBarStyle() const { return 1; }
     bool isCanRotate() const override { return canRotate_; }
     bool isPortrait() override;
     int customOrientation() override { return isPortrait() ? 1 : 3; }

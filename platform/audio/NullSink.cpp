@@ -173,9 +173,3 @@ std::vector<int16_t> NullSink::heard() const
     }
     return all;
 }
-
-int NullSink::streamsOpened() const
-{
-    std::lock_guard lock(mutex_);
-    return int(streams_.size());
-}

@@ -24,7 +24,6 @@ public:
     void disconnect();
     // Everything the streams have played, in the order the streams were opened.
     std::vector<int16_t> heard() const;
-    int streamsOpened() const;
 
     struct Stream;
 

@@ -152,11 +152,3 @@ bool AssetReader::readNextSampleBuffer(SampleBuffer &buffer)
     position_ += count;
     return true;
 }
-
-void AssetReader::cancelReading()
-{
-    if (status_ == Status::Reading || status_ == Status::Unknown) {
-        status_ = Status::Cancelled;
-        tracks_.clear();
-    }
-}

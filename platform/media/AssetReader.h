@@ -27,7 +27,7 @@ class SegmentDecoder;
 // decoders' own state. Use from one thread.
 class AssetReader {
 public:
-    enum class Status { Unknown, Reading, Completed, Failed, Cancelled };
+    enum class Status { Unknown, Reading, Completed, Failed };
     static constexpr int kSamplesPerBuffer = 8000;
 
     // The mix, when given, is copied: later changes to it do not reach a running reader.
@@ -45,7 +45,6 @@ public:
     // The same into a buffer the caller keeps, reusing its storage; false where the above
     // answers none.
     bool readNextSampleBuffer(SampleBuffer &buffer);
-    void cancelReading();
 
     Status status() const { return status_; }
     const std::string &error() const { return error_; }

@@ -20,7 +20,6 @@ public:
     static constexpr int64_t kTicksPerSecond = 441'000'000'000;
 
     constexpr MediaTime() = default;
-    static constexpr MediaTime fromTicks(int64_t ticks) { return MediaTime(ticks); }
     static MediaTime make(int64_t value, int32_t timescale);
     static MediaTime fromSeconds(double seconds, int32_t timescale);
     static MediaTime withSeconds(double seconds, int32_t timescale);

@@ -16,19 +16,12 @@ void AnalyticsTracker::configure(const Settings &settings)
 {
     std::lock_guard lock(mutex_);
     settings_ = settings;
-    configured_ = true;
 }
 
 AnalyticsTracker::Settings AnalyticsTracker::settings() const
 {
     std::lock_guard lock(mutex_);
     return settings_;
-}
-
-bool AnalyticsTracker::isConfigured() const
-{
-    std::lock_guard lock(mutex_);
-    return configured_;
 }
 
 void AnalyticsTracker::setScreenName(const std::string &name)

@@ -20,7 +20,6 @@ public:
     };
     void configure(const Settings &settings);
     Settings settings() const;
-    bool isConfigured() const;
 
     // The default tracker's screen name, and a screen-view hit for it.
     void setScreenName(const std::string &name);
@@ -32,7 +31,6 @@ public:
 private:
     mutable std::mutex mutex_;
     Settings settings_;
-    bool configured_ = false;
     std::string screenName_;
     std::vector<std::string> sent_;
 };

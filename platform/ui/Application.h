@@ -20,7 +20,6 @@ public:
     // launch(), then the Qt event loop; answers the loop's exit status.
     int run(ApplicationDelegate &delegate);
     ApplicationDelegate *delegate() const { return delegate_; }
-    bool hasLaunched() const { return launched_; }
 
     // Hands a quick action of the given type to the delegate; one that arrives before the
     // window exists waits until the launch has finished. Types the app never registered are

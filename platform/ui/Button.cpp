@@ -121,19 +121,13 @@ void Button::setBorder(const QColor &color, double width)
     update();
 }
 
-void Button::setSelected(bool selected)
-{
-    selected_ = selected;
-    update();
-}
-
 Button::State Button::state() const
 {
     if (!isEnabled())
         return State::Disabled;
     if (isDown())
         return State::Highlighted;
-    return selected_ ? State::Selected : State::Normal;
+    return State::Normal;
 }
 
 void Button::paintEvent(QPaintEvent *)
@@ -150,7 +144,7 @@ void Button::paintEvent(QPaintEvent *)
     if (!pixmap.isNull()) {
         // Without an image of its own a state dims the normal one, as pressed and disabled
         // buttons do.
-        painter.setOpacity(!ownImage && current != State::Normal && current != State::Selected ? 0.5 : 1.0);
+        painter.setOpacity(!ownImage && current != State::Normal ? 0.5 : 1.0);
         painter.drawPixmap(ImageView::placement(pixmap.deviceIndependentSize(), rect(), imageMode_), pixmap,
                            pixmap.rect());
         painter.setOpacity(1.0);

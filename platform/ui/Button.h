@@ -17,7 +17,7 @@
 class Button : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class State { Normal, Highlighted, Disabled, Selected };
+    enum class State { Normal, Highlighted, Disabled };
 
     // The platform's own round symbol buttons: a plus in a circle, an "i" in a circle.
     enum class SystemType { ContactAdd, DetailDisclosure };
@@ -50,8 +50,6 @@ public:
     void setBackgroundColor(const QColor &color);
     void setBorder(const QColor &color, double width);
 
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
     State state() const;
 
 protected:
@@ -67,7 +65,6 @@ private:
     double insetLeft_ = 0;
     double insetRight_ = 0;
     bool titleShrinks_ = false;
-    bool selected_ = false;
     QColor background_ = Qt::transparent;
     QColor border_ = Qt::transparent;
     double borderWidth_ = 0;

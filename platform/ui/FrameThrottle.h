@@ -23,7 +23,6 @@ public:
     void flush();
     // Drops a change still waiting (what it would show was replaced by other means).
     void cancel();
-    bool isPending() const { return pending_; }
     double interval() const { return interval_; }
 
 private:

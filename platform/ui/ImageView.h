@@ -20,7 +20,6 @@ public:
     void setImageNamed(const std::string &name);
     const QPixmap &image() const { return image_; }
     void setContentMode(ContentMode mode);
-    ContentMode contentMode() const { return mode_; }
     void setAlpha(double alpha);
     double alpha() const { return alpha_; }
 

@@ -39,12 +39,6 @@ void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
     update();
 }
 
-void Label::setMinimumScaleFactor(double factor)
-{
-    minimumScale_ = factor;
-    update();
-}
-
 void Label::setBackgroundColor(const QColor &color)
 {
     background_ = color;
@@ -65,7 +59,7 @@ double Label::heightForWidth(double width) const
 
 QFont Label::fittedFont() const
 {
-    return shrinks_ && !wraps_ ? fitted(font_, text_, width(), minimumScale_) : font_;
+    return shrinks_ && !wraps_ ? fitted(font_, text_, width(), minimumScaleFactor) : font_;
 }
 
 QFont Label::fitted(const QFont &font, const QString &text, double width, double minimumScale)

@@ -20,7 +20,6 @@ public:
     QFont font() const { return font_; }
     void setAlignment(Qt::Alignment alignment);
     void setAdjustsFontSizeToFitWidth(bool adjusts);
-    void setMinimumScaleFactor(double factor);
     void setBackgroundColor(const QColor &color);
     void setWordWrap(bool wraps);
     // The height the text needs at the given width.
@@ -42,5 +41,6 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool shrinks_ = false;
     bool wraps_ = false;
-    double minimumScale_ = 0.25;
+    // A text that shrinks to fit keeps at least this share of its font size.
+    static constexpr double minimumScaleFactor = 0.25;
 };

@@ -22,7 +22,6 @@ public:
 
     QWidget *contentView() const { return content_; }
     void setPopoverContentSize(QSize size) { contentSize_ = size; }
-    QSize popoverContentSize() const { return contentSize_; }
     // Shows the popover over host with its arrow at the top centre of anchor (host coordinates).
     void presentFromRect(QRect anchor, QWidget *host);
     void dismissPopoverAnimated(bool animated);

@@ -66,11 +66,6 @@ bool SearchBar::isFirstResponder() const
     return field_->hasFocus();
 }
 
-void SearchBar::becomeFirstResponder()
-{
-    field_->setFocus(Qt::OtherFocusReason);
-}
-
 void SearchBar::resignFirstResponder()
 {
     if (field_->hasFocus())

@@ -36,7 +36,6 @@ public:
     QLineEdit *field() const { return field_; }
 
     bool isFirstResponder() const;
-    void becomeFirstResponder();
     void resignFirstResponder();
 
 protected:

@@ -116,14 +116,12 @@ public:
     void setAllowsSelectionDuringEditing(bool allows) { allowsSelectionDuringEditing_ = allows; }
     void setAllowsMultipleSelection(bool allows) { allowsMultipleSelection_ = allows; }
     void setAllowsMultipleSelectionDuringEditing(bool allows) { allowsMultipleSelectionDuringEditing_ = allows; }
-    bool allowsMultipleSelectionDuringEditing() const { return allowsMultipleSelectionDuringEditing_; }
 
     // Editing mode: rows show a selection circle and take the multiple selection if allowed.
     void setEditing(bool editing, bool animated = false);
     bool isEditing() const { return editing_; }
 
     void setContentInsetBottom(double inset);
-    double contentInsetBottom() const { return insetBottom_; }
     QPoint contentOffset() const;
     void setContentOffset(QPoint offset, bool animated = false);
     void scrollToTop() { setContentOffset(QPoint(0, 0)); }
@@ -133,7 +131,6 @@ public:
     // A view above the first section that scrolls with the rows (the search bar's header);
     // the table lays it out at its own width and keeps its height.
     void setTableHeaderView(QWidget *header);
-    QWidget *tableHeaderView() const { return header_; }
 
     // The entries of the keyboard context menu for a row ("Delete", "Preview"), and running one
     // as if chosen.

@@ -21,9 +21,7 @@ public:
     bool isSecureTextEntry() const { return echoMode() == QLineEdit::Password; }
     // Every time the field takes the keyboard its text is emptied first.
     void setClearsOnBeginEditing(bool clears) { clearsOnBeginEditing_ = clears; }
-    bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
     void setReturnKeyType(ReturnKey type) { returnKeyType_ = type; }
-    ReturnKey returnKeyType() const { return returnKeyType_; }
 
     // The image is stretched to the field's size keeping its corners (the cap insets) whole.
     void setBackgroundImage(const QPixmap &image, const QMargins &capInsets);
