@@ -20,12 +20,14 @@ function(voicerec_library name)
 endfunction()
 
 # voicerec_test(<name> [DEPS <targets>...] [LABELS <labels>...] [ENVIRONMENT <VAR=value>...]
-#               [LAUNCHER <program>])
+#               [LAUNCHER <program>] [IN_ONE_PROCESS])
 # One GoogleTest executable per test folder; every .cpp of the calling folder is a source and
 # tests/support (main, fixtures) is linked in. Each test case becomes one ctest test. A LAUNCHER
 # (e.g. dbus-run-session) runs the executable, for listing the tests and for each test.
+# IN_ONE_PROCESS adds the ctest test <name>_in_one_process: every test case once more, all in
+# one process (what a second use in one process trips on shows there).
 function(voicerec_test name)
-  cmake_parse_arguments(ARG "" "LAUNCHER" "DEPS;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "IN_ONE_PROCESS" "LAUNCHER" "DEPS;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -45,6 +47,12 @@ function(voicerec_test name)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  if(ARG_IN_ONE_PROCESS)
+    add_test(NAME ${name}_in_one_process COMMAND ${name} --in-one-process)
+    if(properties)
+      set_tests_properties(${name}_in_one_process PROPERTIES ${properties})
+    endif()
+  endif()
 endfunction()
 
 # voicerec_without_widgets(<target>)

@@ -533,6 +533,12 @@ void Recorder::setInputGain(float gain)
     inputGainMultiplier = gain;
 }
 
+void Recorder::resetInputGain()
+{
+    baseInputGain = -1.0f;
+    inputGainMultiplier = 1.0f;
+}
+
 void Recorder::beginInterruption()
 {
     pause();

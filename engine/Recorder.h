@@ -109,6 +109,9 @@ public:
     // The gain multiplier for later starts, shared by all recorders (main thread).
     static float inputGain();
     static void setInputGain(float gain);
+    // Back to the start of the process: the session's base gain not read yet, the multiplier 1.0.
+    // For tests that run one after another in one process.
+    static void resetInputGain();
 
     // The wall clock of every recorder, in seconds since 1970 (names, schedules, the background
     // rule); tests put in their own, an empty function restores the system clock.

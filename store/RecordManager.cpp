@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -29,12 +30,34 @@ bool isUnreadValue(const PropertyList::Value &value)
     return flag && *flag;
 }
 
+// The store shared() answers, made at first use.
+struct SharedStore {
+    std::mutex mutex;
+    std::unique_ptr<RecordManager> store;
+};
+
+SharedStore &sharedStore()
+{
+    static SharedStore shared;
+    return shared;
+}
+
 } // namespace
 
 RecordManager &RecordManager::shared()
 {
-    static RecordManager store;
-    return store;
+    SharedStore &shared = sharedStore();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.store)
+        shared.store.reset(new RecordManager);
+    return *shared.store;
+}
+
+void RecordManager::resetShared()
+{
+    SharedStore &shared = sharedStore();
+    std::lock_guard lock(shared.mutex);
+    shared.store.reset();
 }
 
 RecordManager::RecordManager()

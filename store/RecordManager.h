@@ -19,6 +19,10 @@
 class RecordManager {
 public:
     static RecordManager &shared();
+    // Drops the shared store: the next shared() makes a new one, which lists the roots and reads
+    // "read.plist" again under the app home of that moment, as at a start. For tests that run
+    // one after another in one process; nobody may hold the old store or run its sweep then.
+    static void resetShared();
 
     static std::string documentRoot();
     static std::string readFilePath();

@@ -4,17 +4,33 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
+std::string UserDefaults::sharedPath()
+{
+    return Paths::join(Paths::library(), "Preferences.plist");
+}
+
 UserDefaults &UserDefaults::shared()
 {
-    static UserDefaults defaults(Paths::join(Paths::library(), "Preferences.plist"));
+    static UserDefaults defaults(sharedPath());
     return defaults;
 }
 
-UserDefaults::UserDefaults(std::string path)
-    : path_(std::move(path))
+void UserDefaults::resetShared()
 {
-    if (auto stored = PropertyList::read(path_))
-        values_ = std::move(*stored);
+    shared().reopen(sharedPath());
+}
+
+UserDefaults::UserDefaults(std::string path)
+{
+    reopen(std::move(path));
+}
+
+void UserDefaults::reopen(std::string path)
+{
+    auto stored = PropertyList::read(path);
+    std::lock_guard lock(mutex_);
+    path_ = std::move(path);
+    values_ = stored ? std::move(*stored) : PropertyList::Dictionary{};
 }
 
 std::optional<PropertyList::Value> UserDefaults::value(const std::string &key) const

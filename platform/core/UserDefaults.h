@@ -13,6 +13,9 @@
 class UserDefaults {
 public:
     static UserDefaults &shared();
+    // Reads the shared settings again, from "Preferences.plist" under the app home of this
+    // moment. For tests that run one after another in one process, each with a home of its own.
+    static void resetShared();
     // A store on another file, for tests.
     explicit UserDefaults(std::string path);
 
@@ -37,6 +40,9 @@ private:
     void set(const std::string &key, PropertyList::Value value);
     std::optional<PropertyList::Value> value(const std::string &key) const;
     bool writeLocked();
+
+    static std::string sharedPath();
+    void reopen(std::string path);
 
     std::string path_;
     mutable std::mutex mutex_;

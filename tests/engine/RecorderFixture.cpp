@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioInputQueue.h"
 #include "platform/media/MediaInput.h"
+#include "tests/support/TestSupport.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +11,13 @@ extern "C" {
 #include <cmath>
 #include <memory>
 #include <numbers>
+
+namespace {
+
+// Engine tests that share a process start with the recorders' class-level gain as at a start.
+[[maybe_unused]] const bool gainResetRegistered = (test::addResetBeforeEachTest(Recorder::resetInputGain), true);
+
+} // namespace
 
 namespace test {
 

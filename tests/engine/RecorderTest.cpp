@@ -386,4 +386,8 @@ TEST(Recorder, InputGainIsTheSessionBaseTimesTheMultiplier)
     microphone.advance(1);
     next->stop();
     EXPECT_EQ(recorded(*next).size(), size_t(rate));
+
+    // The session is the process's: later tests in the same process record at the usual gain.
+    AudioSession::shared().injectError("inputGain", "");
+    AudioSession::shared().setInputGain(1.0f);
 }

@@ -257,10 +257,16 @@ TEST(ToMp4, AWriterThatFailsEndsTheConversionWithError)
 {
     test::TempDir dir;
     const std::string source = makeAmr(dir, "long.amr", 50 * 60);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{16 * 1024, 16 * 1024};
+    // Files stop growing at 16 KiB for this test only: the limit and the signal's handling are
+    // the process's, and later tests in the same process write larger files.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16 * 1024, previous.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     auto job = convert<AmrToMp4>(source);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(job->started());
     EXPECT_TRUE(job->error());
     EXPECT_FALSE(job->cancelled());

@@ -11,6 +11,13 @@
 #include <thread>
 #include <unistd.h>
 
+namespace {
+
+// Tests of the store that share a process start with the store as at a start.
+[[maybe_unused]] const bool storeResetRegistered = (test::addResetBeforeEachTest(RecordManager::resetShared), true);
+
+} // namespace
+
 namespace test {
 
 std::string documents(const std::string &relative)

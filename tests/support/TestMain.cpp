@@ -4,26 +4,93 @@
 // the process, the settings and the marks are read once), which a test run after another one
 // would otherwise inherit. ctest starts one process per test; run directly with more than one
 // test selected, this main starts each selected test as a child process of its own.
+//
+// With --in-one-process every selected test runs in this process, one after another, each with
+// an app home of its own and the process-wide state put back as at a start: what a test leaves
+// behind that a second use in the same process would trip on shows up there.
+#include "platform/cloud/CloudProvider.h"
 #include "platform/core/LocalizedStrings.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/core/WorkerThreads.h"
 #include "platform/media/MediaLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
 namespace {
 
 constexpr const char *aloneVariable = "VOICEREC_TEST_ALONE";
+constexpr const char *inOneProcessFlag = "--in-one-process";
+
+// A new app home in a fresh temporary directory, made the app's through $VOICEREC_HOME; empty
+// when it could not be made.
+std::string useNewAppHome()
+{
+    std::string home = std::filesystem::temp_directory_path() / "voicerec-test-XXXXXX";
+    if (!mkdtemp(home.data()))
+        return {};
+    setenv("VOICEREC_HOME", home.c_str(), 1);
+    return home;
+}
+
+void removeAppHome(const std::string &home)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
+std::vector<std::function<void()>> &resetsBeforeEachTest()
+{
+    static std::vector<std::function<void()>> resets;
+    return resets;
+}
+
+// Gives each test of a run in one process an app home of its own and the process-wide state as
+// at a start; after the test, what it left running ends (workers, queued main-thread calls) and
+// its home goes.
+class FreshStartForEachTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        home_ = useNewAppHome();
+        ASSERT_FALSE(home_.empty()) << "no app home for the test";
+        UserDefaults::resetShared();
+        CloudProvider::setShared(nullptr);
+        for (const auto &reset : resetsBeforeEachTest())
+            reset();
+    }
+
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        WorkerThreads::shared().joinAll();
+        QCoreApplication::sendPostedEvents();
+        removeAppHome(home_);
+    }
+
+    std::string home_;
+};
+
+// Removes the flag from the arguments; answers whether it was there.
+bool takeFlag(int &argc, char **argv, const char *flag)
+{
+    const auto end = std::remove_if(argv + 1, argv + argc, [flag](const char *argument) { return std::strcmp(argument, flag) == 0; });
+    const bool found = end != argv + argc;
+    argc = int(end - argv);
+    return found;
+}
 
 // Runs this executable with the given arguments as one test process; answers its exit status
 // (128 + the signal when it was killed). Its standard output, when wanted, is captured.
@@ -133,28 +200,34 @@ int runEachTestAlone(int argc, char **argv)
 
 } // namespace
 
+void test::addResetBeforeEachTest(std::function<void()> reset)
+{
+    resetsBeforeEachTest().push_back(std::move(reset));
+}
+
 int main(int argc, char **argv)
 {
-    if (!runsOneProcess(argc, argv))
+    const bool inOneProcess = takeFlag(argc, argv, inOneProcessFlag);
+    if (!inOneProcess && !runsOneProcess(argc, argv))
         return runEachTestAlone(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("VOICEREC_RESOURCES"))
         setenv("VOICEREC_RESOURCES", test::sourcePath("resources").c_str(), 1);
-    std::string home = std::filesystem::temp_directory_path() / "voicerec-test-XXXXXX";
-    if (!mkdtemp(home.data()))
+    const std::string home = useNewAppHome();
+    if (home.empty())
         return 1;
-    setenv("VOICEREC_HOME", home.c_str(), 1);
     MediaLog::quietUnlessAsked();
     // A text key English lacks would show on screen as the key itself: whatever test looks one
     // up fails.
     LocalizedStrings::setMissingKeyObserver(
         [](const std::string &key) { ADD_FAILURE() << "No text for the key \"" << key << "\" in resources/strings/en.json"; });
+    if (inOneProcess)
+        testing::UnitTest::GetInstance()->listeners().Append(new FreshStartForEachTest);
 
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    removeAppHome(home);
     return status;
 }

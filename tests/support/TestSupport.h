@@ -64,4 +64,9 @@ QWidget *tapCenter(QWidget *view);
 // held a moment when hold is set, a move half way, a release at to.
 void drag(QWidget *window, QPoint from, QPoint to, bool hold = false);
 
+// For a run of many tests in one process (--in-one-process): how to put back process-wide state
+// that a library keeps, as at a start. Every registered reset runs before each test, after the
+// test has its own app home and fresh settings (the store's tests register the store's reset).
+void addResetBeforeEachTest(std::function<void()> reset);
+
 } // namespace test
