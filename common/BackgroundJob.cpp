@@ -48,6 +48,10 @@ bool BackgroundJob::waitUntilFinished(std::chrono::microseconds timeout) const
 
 void BackgroundJob::start(std::function<void()> work)
 {
+    {
+        std::lock_guard lock(mutex_);
+        failureReason_.clear();
+    }
     started_ = false;
     error_ = false;
     cancelled_ = false;
@@ -76,7 +80,18 @@ void BackgroundJob::finish(std::function<void()> discard)
 void BackgroundJob::fail(const std::string &message)
 {
     Log::write("%@", {message});
+    {
+        std::lock_guard lock(mutex_);
+        if (failureReason_.empty())
+            failureReason_ = message;
+    }
     error_ = true;
+}
+
+std::string BackgroundJob::failureReason() const
+{
+    std::lock_guard lock(mutex_);
+    return failureReason_;
 }
 
 void BackgroundJob::setStarted(bool started)

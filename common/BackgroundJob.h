@@ -9,7 +9,8 @@
 #include <string>
 
 // The life of one background job (an edit, a conversion, a movie export) that a screen polls:
-// started(), progress() and, last, finished(); then cancelled() before error().
+// started(), progress() and, last, finished(); then cancelled() before error(), and for a job
+// that failed, failureReason().
 //
 // start() resets the flags before the job's thread exists (so a cancel sent right after it is
 // kept) and runs the work on a worker thread the app owns and joins (WorkerThreads); the thread
@@ -34,6 +35,8 @@ public:
     bool error() const { return error_; }
     bool cancelled() const { return cancelled_; }
     float progress() const { return progress_; }
+    // Why the job failed, as its fail() said; empty unless error(). Any thread.
+    std::string failureReason() const;
 
     // Blocks until finished() (for a job waiting on another one, and for tests).
     void waitUntilFinished() const;
@@ -53,7 +56,8 @@ protected:
     // discard runs on the main thread (queued before finished is set); then finished, last.
     // Only the first call counts.
     void finish(std::function<void()> discard);
-    // Logs the message ("%@") and sets error().
+    // Logs the message ("%@"), keeps it as failureReason() and sets error(). The first
+    // failure counts: a later one, a consequence of it, is logged only.
     void fail(const std::string &message);
     void setStarted(bool started);
     void setCancelled() { cancelled_ = true; }
@@ -81,9 +85,11 @@ private:
     std::atomic<bool> cancelled_ = false;
     std::atomic<float> progress_ = 0;
 
-    // Guards the job waited for, the observer and the end of the job (for the waiters).
+    // Guards the job waited for, the observer, the failure reason and the end of the job (for
+    // the waiters).
     mutable std::mutex mutex_;
     mutable std::condition_variable done_;
     std::shared_ptr<BackgroundJob> waitingFor_;
     std::function<void(const BackgroundJob &)> observer_;
+    std::string failureReason_;
 };

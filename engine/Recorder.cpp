@@ -201,7 +201,7 @@ bool Recorder::startQueue(const char *failureLine)
     }
     // A resume that fails leaves the recording paused; its file stays as it is.
     isRecording_ = false;
-    lastError_ = error;
+    error_ = error;
     Log::write("%@", {error});
     return false;
 }
@@ -209,7 +209,7 @@ bool Recorder::startQueue(const char *failureLine)
 void Recorder::failStart(const std::string &error)
 {
     isRecording_ = false;
-    lastError_ = error;
+    error_ = error;
     Log::write("%@", {error});
     MainThread::post(this, [this, error] {
         if (const auto delegate = delegate_.lock())

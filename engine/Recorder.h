@@ -103,8 +103,8 @@ public:
     virtual std::string format() const;
     // Frames handed to the output so far (the write position).
     int64_t framesWritten() const { return recPtr_; }
-    // Why the last start failed ("" when it did not).
-    const std::string &lastError() const { return lastError_; }
+    // Why the last start or resume failed ("" when none did).
+    const std::string &error() const { return error_; }
 
     // The gain multiplier for later starts, shared by all recorders (main thread).
     static float inputGain();
@@ -174,7 +174,7 @@ private:
     RecordingJournal journal_;
     size_t writtenEarly_ = 0; // frames of the buffer being filled already written (queue thread)
     std::string audioURL_;
-    std::string lastError_;
+    std::string error_;
     std::vector<NotificationCenter::Token> observers_;
     std::optional<AudioSession::Token> interruptionObserver_;
     Timer startDelay_;

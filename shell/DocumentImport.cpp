@@ -40,14 +40,14 @@ bool DocumentImport::isRecordingExtension(const std::string &extension)
     return AudioFormats::withExtension(lowercased(extension)) != nullptr;
 }
 
-std::string DocumentImport::saveWithUrl(const std::string &source, const std::string &name)
+std::string DocumentImport::saveWithUrl(const std::string &source, const std::string &name, std::string *error)
 {
     const std::string base = Paths::deletingExtension(name);
     const std::string extension = lowercased(Paths::extension(name));
-    int error = 0;
-    const std::string target = FileOps::copyToFreeName(source, RecordManager::documentRoot(), base + "." + extension, &error);
+    int copyError = 0;
+    const std::string target = FileOps::copyToFreeName(source, RecordManager::documentRoot(), base + "." + extension, &copyError);
     if (target.empty()) {
-        Log::write("%@", {"Could not copy " + source + ": " + FileOps::errorText(error)});
+        *error = "Could not copy " + source + ": " + FileOps::errorText(copyError);
         return {};
     }
     RecordManager::shared().addItemWithPath(Paths::lastComponent(target));
@@ -59,8 +59,7 @@ DocumentImport::Result DocumentImport::importTask(const Request &request, Progre
     Result result;
     if (isRecordingExtension(Paths::extension(request.path))) {
         jobprogress::showBusy(display, "Saving");
-        result.storedPath = saveWithUrl(request.path, Paths::lastComponent(request.path));
-        result.outcome = result.storedPath.empty() ? jobprogress::Outcome::Failed : jobprogress::Outcome::Completed;
+        store(result, request.path, Paths::lastComponent(request.path));
         jobprogress::showEnd(display, result.outcome);
     } else {
         result = convert(request, display);
@@ -69,6 +68,17 @@ DocumentImport::Result DocumentImport::importTask(const Request &request, Progre
         deleteInboxSource(request.path);
     Helper::shared().clearTempFiles();
     return result;
+}
+
+void DocumentImport::store(Result &result, const std::string &source, const std::string &name)
+{
+    result.storedPath = saveWithUrl(source, name, &result.failureReason);
+    if (result.storedPath.empty()) {
+        Log::write("%@", {result.failureReason});
+        result.outcome = jobprogress::Outcome::Failed;
+    } else {
+        result.outcome = jobprogress::Outcome::Completed;
+    }
 }
 
 DocumentImport::Result DocumentImport::convert(const Request &request, ProgressDisplay &display)
@@ -81,13 +91,11 @@ DocumentImport::Result DocumentImport::convert(const Request &request, ProgressD
         audio = std::make_shared<AudioToMp3>();
     setConversion(audio);
     audio->convertWithUrl(request.path);
-    Result result{jobprogress::follow(*audio, display), {}};
+    Result result{jobprogress::follow(*audio, display), {}, audio->failureReason()};
     if (result.outcome == jobprogress::Outcome::Completed) {
         jobprogress::showBusy(display, "Saving");
         const std::string name = request.importName.empty() ? Paths::lastComponent(request.path) : request.importName;
-        result.storedPath = saveWithUrl(audio->audioURL(), Paths::deletingExtension(name) + ".mp3");
-        if (result.storedPath.empty())
-            result.outcome = jobprogress::Outcome::Failed;
+        store(result, audio->audioURL(), Paths::deletingExtension(name) + ".mp3");
     }
     jobprogress::showEnd(display, result.outcome);
     audio->clearFiles();

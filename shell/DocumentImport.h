@@ -31,12 +31,14 @@ public:
         jobprogress::Outcome outcome = jobprogress::Outcome::Failed;
         // The stored recording's path when the outcome is Completed.
         std::string storedPath;
+        // Why, when the outcome is Failed: the conversion's or the copy's reason.
+        std::string failureReason;
     };
 
     static bool isRecordingExtension(const std::string &extension);
     // Copies source into the Documents root under a free name for name's base and lower-cased
-    // extension and registers it as unread; "" when the copy failed (the error is logged).
-    static std::string saveWithUrl(const std::string &source, const std::string &name);
+    // extension and registers it as unread; "" when the copy failed, with error saying why.
+    static std::string saveWithUrl(const std::string &source, const std::string &name, std::string *error);
 
     // The import, on a worker thread; ends with the display showing its outcome.
     Result importTask(const Request &request, ProgressDisplay &display);
@@ -47,6 +49,9 @@ public:
 
 private:
     Result convert(const Request &request, ProgressDisplay &display);
+    // Saves the file as the new recording into result: Completed with its path, or Failed with
+    // the reason (logged).
+    static void store(Result &result, const std::string &source, const std::string &name);
     std::shared_ptr<ToMp3> conversion() const;
     void setConversion(std::shared_ptr<ToMp3> conversion);
     static void deleteInboxSource(const std::string &path);

@@ -55,6 +55,7 @@ TEST(BackgroundJob, EachStartResetsTheFlagsAndTheEndSetsFullProgressUnlessItFail
     job->waitUntilFinished();
     EXPECT_TRUE(job->started());
     EXPECT_FALSE(job->error());
+    EXPECT_EQ(job->failureReason(), "");
     EXPECT_FALSE(job->cancelled());
     EXPECT_FLOAT_EQ(job->progress(), 1.0f);
 
@@ -63,11 +64,18 @@ TEST(BackgroundJob, EachStartResetsTheFlagsAndTheEndSetsFullProgressUnlessItFail
         EXPECT_FLOAT_EQ(self.progress(), 1.0f);
         self.storeProgress(0.5);
         self.fail("the test's failure");
+        self.fail("a consequence of it");
     });
     job->waitUntilFinished();
     EXPECT_FALSE(job->started());
     EXPECT_TRUE(job->error());
+    EXPECT_EQ(job->failureReason(), "the test's failure") << "the first failure is the reason";
     EXPECT_FLOAT_EQ(job->progress(), 0.5f);
+
+    job->run([](StepJob &self) { self.setStarted(true); });
+    job->waitUntilFinished();
+    EXPECT_FALSE(job->error());
+    EXPECT_EQ(job->failureReason(), "") << "a new start forgets the last failure";
 }
 
 TEST(BackgroundJob, ACancelSentRightAfterTheStartIsKeptAndItsDiscardRunsOnTheMainThread)

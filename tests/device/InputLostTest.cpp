@@ -28,7 +28,7 @@ TEST(InputLost, TheServerGoingAwayStopsTheRecordingWithTheReportAndKeepsTheFile)
     auto recorder = Recorder::create<WAVRecorder>();
     recorder->setDelegate(failures);
     recorder->start();
-    ASSERT_TRUE(recorder->recording()) << recorder->lastError();
+    ASSERT_TRUE(recorder->recording()) << recorder->error();
     ASSERT_TRUE(test::runLoopUntil([&] { return recorder->currentTime() > 0.6; }));
 
     server.stop();

@@ -30,8 +30,8 @@ TEST(RecordFromDevice, RecordsWhatTheMicrophoneHearsIntoWavAndM4a)
     auto m4a = Recorder::create<M4ARecorder>();
     wav->start();
     m4a->start();
-    ASSERT_TRUE(wav->recording()) << wav->lastError();
-    ASSERT_TRUE(m4a->recording()) << m4a->lastError();
+    ASSERT_TRUE(wav->recording()) << wav->error();
+    ASSERT_TRUE(m4a->recording()) << m4a->error();
     EXPECT_EQ(AudioSession::shared().preferredInput(), "mic");
     QThread::msleep(300);
     ASSERT_TRUE(test::run({"paplay", "-d", "null", speech}));

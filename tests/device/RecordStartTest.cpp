@@ -127,7 +127,7 @@ Missed startAndResume()
     Missed missed;
     const auto started = Clock::now();
     recorder->start();
-    EXPECT_TRUE(recorder->recording()) << recorder->lastError();
+    EXPECT_TRUE(recorder->recording()) << recorder->error();
     missed.start = lateness(started, [&] { return recorder->currentTime(); });
     recorder->pause();
     const double beforePause = recorder->currentTime();

@@ -304,7 +304,7 @@ TEST(Recorder, AStartThatCannotOpenTheDeviceIsReportedAndLeavesNoFile)
     recorder->setDelegate(delegate);
     recorder->start();
     EXPECT_FALSE(recorder->recording());
-    EXPECT_EQ(recorder->lastError(), "No microphone");
+    EXPECT_EQ(recorder->error(), "No microphone");
     ASSERT_TRUE(test::runLoopUntil([&] { return delegate->failures == 1; }));
     EXPECT_EQ(delegate->error, "No microphone");
     EXPECT_FALSE(FileOps::exists(recorder->audioURL()));
@@ -359,7 +359,7 @@ TEST(Recorder, CaptureBeginsAtTheStartEvenWhenTheFileIsSlowToOpen)
     SlowDiskRecorder::microphone = &microphone;
     auto recorder = Recorder::create<SlowDiskRecorder>();
     recorder->start();
-    ASSERT_TRUE(recorder->recording()) << recorder->lastError();
+    ASSERT_TRUE(recorder->recording()) << recorder->error();
     EXPECT_FLOAT_EQ(recorder->currentTime(), 0.4f);
     microphone.advance(1);
     recorder->stop();

@@ -108,8 +108,11 @@ TEST(DocumentImport, CopiesRecordingsConvertsEverythingElseAndDeletesOnlyTheInbo
             EXPECT_EQ(display.image(), "Cross.png");
             EXPECT_EQ(display.label(), localized("Failed"));
             EXPECT_TRUE(result.storedPath.empty());
+            EXPECT_NE(result.failureReason.find(Paths::lastComponent(c.source)), std::string::npos)
+                << "the reason names the file: " << result.failureReason;
         } else {
             EXPECT_EQ(result.outcome, jobprogress::Outcome::Completed);
+            EXPECT_EQ(result.failureReason, "");
             EXPECT_EQ(display.image(), "Checkmark.png");
             EXPECT_EQ(display.label(), localized("Completed"));
             EXPECT_EQ(result.storedPath, Paths::join(RecordManager::documentRoot(), c.stored));
