@@ -10,7 +10,7 @@ void AudioToMp3::convertThread(const std::string &path)
     const auto asset = Asset::withPath(path);
     const double length = Helper::shared().realDurationWithAudioUrl(path);
     if (asset->audioTracks().empty())
-        return fail(asset->openError().empty() ? path + " has no audio track" : asset->openError());
+        return fail(path + ": " + (asset->openError().empty() ? "no audio track" : asset->openError()));
     AssetReader reader(asset, rate);
     if (!reader.startReading())
         return fail(reader.error());
