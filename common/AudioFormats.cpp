@@ -1,5 +1,8 @@
 #include "common/AudioFormats.h"
 
+#include "platform/core/Paths.h"
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <array>
 
@@ -83,6 +86,17 @@ const AudioFormat *withExtension(std::string_view extension)
     const auto found = std::find_if(formats.begin(), formats.end(),
                                     [extension](const AudioFormat &format) { return format.extension == extension; });
     return found == formats.end() ? nullptr : &*found;
+}
+
+const AudioFormat *ofFile(const std::string &path)
+{
+    return withExtension(lowercased(Paths::extension(path)));
+}
+
+bool decodedByApp(const std::string &path)
+{
+    const AudioFormat *format = ofFile(path);
+    return format && format->decodedByApp();
 }
 
 std::vector<std::string> sheetNames()

@@ -39,6 +39,10 @@ struct AudioFormat {
     // What an edit output at sampleRate hands the asset writer (AAC at a bit rate of as many
     // bits per second as the rate); none where the app encodes the samples itself.
     std::optional<AudioSettings> outputSettings(int sampleRate) const;
+    // Whether the app decodes this format's files itself (AMR-NB, through opencore-amr): the
+    // system's player and reader, the preview and the watch do not read them, so they play
+    // through AMRPlayer and are converted before an edit or a movie.
+    bool decodedByApp() const { return codec == Codec::AMRNB; }
 };
 
 namespace AudioFormats {
@@ -48,6 +52,10 @@ const std::array<AudioFormat, 9> &all();
 const AudioFormat &get(AudioFormat::Id id);
 // The format whose files carry this lower-cased extension, or null.
 const AudioFormat *withExtension(std::string_view extension);
+// The format of the file at path by its extension in any case ("a.AMR"), or null.
+const AudioFormat *ofFile(const std::string &path);
+// Whether the file at path is of a format the app decodes itself (AudioFormat::decodedByApp).
+bool decodedByApp(const std::string &path);
 // The localized keys of the formats the sheets offer, in their order.
 std::vector<std::string> sheetNames();
 

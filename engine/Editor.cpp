@@ -7,7 +7,6 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
-#include "platform/core/Text.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AssetWriter.h"
 
@@ -15,11 +14,6 @@
 #include <optional>
 
 namespace {
-
-bool isAmrFile(const std::string &path)
-{
-    return !path.empty() && lowercased(Paths::extension(path)) == "amr";
-}
 
 double lengthOf(const std::string &path)
 {
@@ -156,13 +150,14 @@ bool Editor::startProcess(const std::string &path)
         startProcessList();
         return false;
     }
-    const bool sourceIsAmr = isAmrFile(path);
-    const int n = int(sourceIsAmr) + int(isAmrFile(compositionURL_));
+    const bool sourceIsAmr = AudioFormats::decodedByApp(path);
+    const bool compositionIsAmr = AudioFormats::decodedByApp(compositionURL_);
+    const int n = int(sourceIsAmr) + int(compositionIsAmr);
     isAMR_ = n > 0;
     sampleRate_ = sourceIsAmr ? 8000.0f : 44100.0f;
     if (sourceIsAmr && !preConvert(path, 0, n, middleAudioURL()))
         return false;
-    if (isAmrFile(compositionURL_) && !stopped() && preConvert(compositionURL_, n - 1, n, middleCompositionURL()))
+    if (compositionIsAmr && !stopped() && preConvert(compositionURL_, n - 1, n, middleCompositionURL()))
         compositionURL_ = middleCompositionURL();
     return sourceIsAmr;
 }
@@ -171,7 +166,7 @@ void Editor::startProcessList()
 {
     std::vector<size_t> amr;
     for (size_t i = 0; i < processURLs_.size(); ++i)
-        if (isAmrFile(processURLs_[i]))
+        if (AudioFormats::decodedByApp(processURLs_[i]))
             amr.push_back(i);
     const int n = int(amr.size());
     sampleRate_ = amr.size() == processURLs_.size() ? 8000.0f : 44100.0f;

@@ -1,10 +1,9 @@
 #include "files/ActionMenus.h"
 
 #include "common/AudioFormats.h"
+#include "platform/core/Text.h"
 #include "platform/services/MessageComposer.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace menus {
@@ -88,12 +87,6 @@ Sheet question(int tag, const std::string &title)
     return sheet;
 }
 
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
 Sheet fileMenu(const Selection &selection)
@@ -105,7 +98,8 @@ Sheet fileMenu(const Selection &selection)
     if (selection.currentIsFolder)
         return sheetOf(3, true);
     const bool large = selection.size > largeFileBytes;
-    const bool watch = selection.watchReachable && lowercased(selection.format) != "amr";
+    const AudioFormat *format = AudioFormats::withExtension(lowercased(selection.format));
+    const bool watch = selection.watchReachable && !(format && format->decodedByApp());
     return sheetOf(large ? (watch ? 70 : 7) : (watch ? 20 : 2), true);
 }
 

@@ -2,37 +2,18 @@
 
 #include "common/AudioFormats.h"
 #include "engine/Editor.h"
-#include "engine/EditorToAAC.h"
-#include "engine/EditorToAIFF.h"
-#include "engine/EditorToAMR.h"
-#include "engine/EditorToCAF.h"
-#include "engine/EditorToM4A.h"
-#include "engine/EditorToM4R.h"
-#include "engine/EditorToMP3.h"
-#include "engine/EditorToMP4.h"
-#include "engine/EditorToWAV.h"
+#include "engine/FormatCodecs.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Text.h"
 #include "store/RecordManager.h"
 
 #include <QString>
 #include <algorithm>
 
 namespace {
-
-template <class Output>
-std::shared_ptr<Editor> make()
-{
-    return std::make_shared<Output>();
-}
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 // A job on one record: the class of format, named after the record, in its folder.
 std::optional<EditJob> singleJob(const RecordItem::Ptr &record, const std::string &format, std::string suffix)
@@ -85,20 +66,8 @@ namespace editjobs {
 
 std::shared_ptr<Editor> generateEditor(const std::string &format)
 {
-    using Id = AudioFormat::Id;
     const AudioFormat *output = AudioFormats::withExtension(format);
-    switch (output ? output->id : Id::MP3) {
-    case Id::AAC: return make<EditorToAAC>();
-    case Id::M4A: return make<EditorToM4A>();
-    case Id::M4R: return make<EditorToM4R>();
-    case Id::MP4: return make<EditorToMP4>();
-    case Id::CAF: return make<EditorToCAF>();
-    case Id::AIFF: return make<EditorToAIFF>();
-    case Id::WAV: return make<EditorToWAV>();
-    case Id::AMR: return make<EditorToAMR>();
-    case Id::MP3: break;
-    }
-    return make<EditorToMP3>();
+    return FormatCodecs::editor(output ? *output : AudioFormats::get(AudioFormat::Id::MP3));
 }
 
 std::optional<EditJob> trim(const RecordItem::Ptr &record, double startTime, double endTime)

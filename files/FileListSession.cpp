@@ -1,8 +1,8 @@
 #include "files/FileListSession.h"
 
 #include "common/Helper.h"
-#include "engine/AMRPlayer.h"
-#include "engine/ApplePlayer.h"
+#include "common/AudioFormats.h"
+#include "engine/FormatCodecs.h"
 #include "files/NowPlayingDisplay.h"
 #include "files/PeekSession.h"
 #include "files/StepSeconds.h"
@@ -295,10 +295,7 @@ void FileListSession::playWithPath(const RecordItem::Ptr &item, bool play)
     NowPlaying::shared().beginReceiving(this);
     receivesRemoteControl_ = true;
     isPlayControl_ = false;
-    if (item->format() == "amr")
-        soundPlay_ = Player::withPath<AMRPlayer>(path);
-    else
-        soundPlay_ = Player::withPath<ApplePlayer>(path);
+    soundPlay_ = FormatCodecs::player(path);
     relay_ = std::make_shared<PlayerRelay>(this, ++playerGeneration_);
     soundPlay_->setDelegate(relay_);
     setSliderRange(soundPlay_->currentTime(), soundPlay_->duration());
@@ -813,7 +810,7 @@ void FileListSession::previewRowAtIndexPath(IndexPath indexPath)
     pausePlay();
     const RecordItem::Ptr item = currentItem();
     if (!item || item->isFolder() || item->size() == 0 || !soundPlay_ || soundPlay_->duration() <= 0 ||
-        item->format() == "amr")
+        AudioFormats::decodedByApp(item->fullPath()))
         return;
     // The preview offers the share actions of the file menu for the same recording.
     const WatchSession &watch = WatchSession::shared();

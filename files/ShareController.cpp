@@ -1,7 +1,7 @@
 #include "files/ShareController.h"
 
-#include "engine/AmrToMp4.h"
-#include "engine/AudioToMp4.h"
+#include "engine/FormatCodecs.h"
+#include "engine/ToMp4.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -17,20 +17,9 @@
 #include "platform/ui/View.h"
 
 #include <QString>
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 
 namespace {
-
-std::shared_ptr<ToMp4> movieConverterFor(const std::string &path)
-{
-    std::string extension = Paths::extension(path);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (extension == "amr")
-        return std::make_shared<AmrToMp4>();
-    return std::make_shared<AudioToMp4>();
-}
 
 // Converts the recording and saves the movie to the album, showing each step; on the
 // export's own thread.
@@ -154,7 +143,7 @@ void ShareController::exportToAlbum(const std::string &path)
         return;
     }
     IdleInhibitor::shared().setInhibited(true);
-    video_ = movieConverterFor(path);
+    video_ = FormatCodecs::movieConversion(path);
     const std::shared_ptr<ToMp4> video = video_;
     auto outcome = std::make_shared<std::atomic<jobprogress::Outcome>>(jobprogress::Outcome::Failed);
     export_ = OverlayTask::start(

@@ -2,14 +2,7 @@
 
 #include "common/AudioFormats.h"
 #include "common/Helper.h"
-#include "engine/AACRecorder.h"
-#include "engine/AIFFRecorder.h"
-#include "engine/AMRRecorder.h"
-#include "engine/CAFRecorder.h"
-#include "engine/M4ARecorder.h"
-#include "engine/MP3Recorder.h"
-#include "engine/MP4Recorder.h"
-#include "engine/WAVRecorder.h"
+#include "engine/FormatCodecs.h"
 #include "pages/FileListPage.h"
 #include "pages/Navigator.h"
 #include "platform/audio/AudioInputQueue.h"
@@ -33,36 +26,13 @@ constexpr double buttonDelay = 0.1;
 constexpr double levelInterval = 0.01;
 constexpr int blinkTicks = 100;
 
-template <class T>
-Recorder::Pointer<Recorder> make()
-{
-    return Recorder::create<T>();
-}
-
-Recorder::Pointer<Recorder> recorderFor(AudioFormat::Id format)
-{
-    using Id = AudioFormat::Id;
-    switch (format) {
-    case Id::AAC: return make<AACRecorder>();
-    case Id::M4A: return make<M4ARecorder>();
-    case Id::MP4: return make<MP4Recorder>();
-    case Id::CAF: return make<CAFRecorder>();
-    case Id::AIFF: return make<AIFFRecorder>();
-    case Id::WAV: return make<WAVRecorder>();
-    case Id::AMR: return make<AMRRecorder>();
-    case Id::MP3:
-    case Id::M4R: break;
-    }
-    return make<MP3Recorder>();
-}
-
 // The format whose localized name the screen stored; anything else records MP3.
 Recorder::Pointer<Recorder> recorderForFormat(const std::string &name)
 {
     for (const AudioFormat &format : AudioFormats::all())
         if (!format.name.empty() && name == localized(std::string(format.name)))
-            return recorderFor(format.id);
-    return make<MP3Recorder>();
+            return FormatCodecs::recorder(format);
+    return FormatCodecs::recorder(AudioFormats::get(AudioFormat::Id::MP3));
 }
 
 const char *failureAlert(RecorderFailure failure, bool kept)

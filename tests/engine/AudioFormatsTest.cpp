@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -89,4 +90,22 @@ TEST(AudioFormats, SheetsListTheEightRecordingFormatsAndExtensionsFindTheirRow)
     EXPECT_EQ(extensions.size(), 9u);
     EXPECT_EQ(AudioFormats::withExtension("MP3"), nullptr) << "extensions are looked up lower-cased";
     EXPECT_EQ(AudioFormats::withExtension("ogg"), nullptr);
+}
+
+TEST(AudioFormats, AFileIsOfTheFormatOfItsExtensionInAnyCase)
+{
+    using Id = AudioFormat::Id;
+    const struct {
+        const char *path;
+        std::optional<Id> format;
+    } cases[] = {
+        {"/a/x.mp3", Id::MP3}, {"/a/x.MP3", Id::MP3},       {"/a/x.y.Wav", Id::WAV}, {"x.m4r", Id::M4R},
+        {"/a.mp3/x", {}},      {"/a/.amr", {}},             {"/a/x.ogg", {}},        {"", {}},
+    };
+    for (const auto &c : cases) {
+        const AudioFormat *format = AudioFormats::ofFile(c.path);
+        EXPECT_EQ(format ? std::optional(format->id) : std::nullopt, c.format) << c.path;
+    }
+    for (const AudioFormat &format : AudioFormats::all())
+        EXPECT_EQ(format.decodedByApp(), format.id == Id::AMR) << format.extension;
 }

@@ -1,12 +1,7 @@
 #include "engine/EditorToAAC.h"
-#include "engine/EditorToAIFF.h"
-#include "engine/EditorToAMR.h"
-#include "engine/EditorToCAF.h"
-#include "engine/EditorToM4A.h"
 #include "engine/EditorToM4R.h"
 #include "engine/EditorToMP3.h"
-#include "engine/EditorToMP4.h"
-#include "engine/EditorToWAV.h"
+#include "engine/FormatCodecs.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
 #include "platform/media/ExactDuration.h"
@@ -17,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 
 using namespace editor_test;
 
@@ -25,30 +19,24 @@ namespace {
 
 struct Output {
     const char *name;
-    std::function<std::shared_ptr<Editor>()> make;
+    AudioFormat::Id id; // the row of the format table, whose edit output the engine makes
     const char *extension; // of the final file (toFormat)
     const char *container; // FFmpeg's demuxer
     const char *codec;
 };
 
-template <class T>
-std::shared_ptr<Editor> make()
-{
-    return std::make_shared<T>();
-}
-
 const std::vector<Output> &outputs()
 {
     static const std::vector<Output> all{
-        {"MP3", make<EditorToMP3>, "mp3", "mp3", "mp3"},
-        {"AAC", make<EditorToAAC>, "aac", "aac", "aac"},
-        {"M4A", make<EditorToM4A>, "m4a", "mov,mp4,m4a,3gp,3g2,mj2", "aac"},
-        {"M4R", make<EditorToM4R>, "m4r", "mov,mp4,m4a,3gp,3g2,mj2", "aac"},
-        {"MP4", make<EditorToMP4>, "mp4", "mov,mp4,m4a,3gp,3g2,mj2", "aac"},
-        {"CAF", make<EditorToCAF>, "caf", "caf", "alac"},
-        {"AIFF", make<EditorToAIFF>, "aiff", "aiff", "pcm_s16be"},
-        {"WAV", make<EditorToWAV>, "wav", "wav", "pcm_s16le"},
-        {"AMR", make<EditorToAMR>, "amr", "amr", "amr_nb"},
+        {"MP3", AudioFormat::Id::MP3, "mp3", "mp3", "mp3"},
+        {"AAC", AudioFormat::Id::AAC, "aac", "aac", "aac"},
+        {"M4A", AudioFormat::Id::M4A, "m4a", "mov,mp4,m4a,3gp,3g2,mj2", "aac"},
+        {"M4R", AudioFormat::Id::M4R, "m4r", "mov,mp4,m4a,3gp,3g2,mj2", "aac"},
+        {"MP4", AudioFormat::Id::MP4, "mp4", "mov,mp4,m4a,3gp,3g2,mj2", "aac"},
+        {"CAF", AudioFormat::Id::CAF, "caf", "caf", "alac"},
+        {"AIFF", AudioFormat::Id::AIFF, "aiff", "aiff", "pcm_s16be"},
+        {"WAV", AudioFormat::Id::WAV, "wav", "wav", "pcm_s16le"},
+        {"AMR", AudioFormat::Id::AMR, "amr", "amr", "amr_nb"},
     };
     return all;
 }
@@ -77,7 +65,7 @@ TEST(EditorOutputs, EveryOutputFromAnM4AAndAnAmrRecording)
     for (const auto &source : sources) {
         for (const auto &output : outputs()) {
             SCOPED_TRACE(std::string(output.name) + " from " + source.path);
-            auto job = output.make();
+            auto job = FormatCodecs::editor(AudioFormats::get(output.id));
             const auto outcome = run(job, source.path);
             ASSERT_FALSE(outcome.error);
             const std::string path = job->outputAudioURL();
@@ -200,7 +188,7 @@ TEST(EditorOutputs, OutputsThatCannotBeCreatedFail)
     const auto source = tone(dir, "tone.wav", 1);
     for (const auto &output : outputs()) {
         SCOPED_TRACE(output.name);
-        auto job = output.make();
+        auto job = FormatCodecs::editor(AudioFormats::get(output.id));
         // A folder in the way of the output file (the job clears only plain files).
         const std::string blocked = Paths::join(Paths::temporary(), "temp." + Paths::extension(job->outputAudioURL()));
         ASSERT_EQ(FileOps::createDirectories(blocked), 0);

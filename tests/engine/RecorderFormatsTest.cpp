@@ -1,10 +1,6 @@
-#include "engine/AACRecorder.h"
-#include "engine/AIFFRecorder.h"
 #include "engine/CAFRecorder.h"
-#include "engine/M4ARecorder.h"
+#include "engine/FormatCodecs.h"
 #include "engine/MP3Recorder.h"
-#include "engine/MP4Recorder.h"
-#include "engine/WAVRecorder.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
 #include "platform/media/ExactDuration.h"
@@ -15,7 +11,7 @@
 namespace {
 struct Format {
     std::string name;
-    std::function<Recorder::Pointer<Recorder>()> create;
+    AudioFormat::Id id; // the row of the format table, whose recorder the engine makes
     std::string container;
     std::string brand;
     std::string codec;
@@ -25,22 +21,16 @@ struct Format {
     bool lossless;
 };
 
-template <class T>
-Recorder::Pointer<Recorder> make()
-{
-    return Recorder::create<T>();
-}
-
 const std::string mov = "mov,mp4,m4a,3gp,3g2,mj2";
 
 const Format formats[] = {
-    {"mp3", make<MP3Recorder>, "mp3", "", "mp3", 1152, 1105, false},
-    {"aac", make<AACRecorder>, "aac", "", "aac", 1024, 1024, false},
-    {"m4a", make<M4ARecorder>, mov, "M4A ", "aac", 1024, 0, false},
-    {"mp4", make<MP4Recorder>, mov, "isom", "aac", 1024, 0, false},
-    {"caf", make<CAFRecorder>, "caf", "", "alac", 4096, 0, true},
-    {"aiff", make<AIFFRecorder>, "aiff", "", "pcm_s16be", 1, 0, true},
-    {"wav", make<WAVRecorder>, "wav", "", "pcm_s16le", 1, 0, true},
+    {"mp3", AudioFormat::Id::MP3, "mp3", "", "mp3", 1152, 1105, false},
+    {"aac", AudioFormat::Id::AAC, "aac", "", "aac", 1024, 1024, false},
+    {"m4a", AudioFormat::Id::M4A, mov, "M4A ", "aac", 1024, 0, false},
+    {"mp4", AudioFormat::Id::MP4, mov, "isom", "aac", 1024, 0, false},
+    {"caf", AudioFormat::Id::CAF, "caf", "", "alac", 4096, 0, true},
+    {"aiff", AudioFormat::Id::AIFF, "aiff", "", "pcm_s16be", 1, 0, true},
+    {"wav", AudioFormat::Id::WAV, "wav", "", "pcm_s16le", 1, 0, true},
 };
 
 void PrintTo(const Format &format, std::ostream *out)
@@ -78,7 +68,7 @@ TEST_P(RecorderFormat, RecordsAKnownSignal)
 {
     const Format &format = GetParam();
     test::VirtualMicrophone microphone(test::chord);
-    auto recorder = format.create();
+    auto recorder = FormatCodecs::recorder(AudioFormats::get(format.id));
     EXPECT_EQ(recorder->format(), format.name);
     recorder->start();
     microphone.advance(3.25);
@@ -102,7 +92,7 @@ TEST_P(RecorderFormat, PauseAndResumeGiveOneContinuousFile)
 {
     const Format &format = GetParam();
     test::VirtualMicrophone microphone(test::chord);
-    auto recorder = format.create();
+    auto recorder = FormatCodecs::recorder(AudioFormats::get(format.id));
     recorder->start();
     microphone.advance(1.5);
     recorder->pause();
