@@ -161,33 +161,35 @@ EditJobTask::Result EditJobTask::run(const EditJob &job, bool replace, ProgressD
 {
     display.setLabelText(QString::fromStdString(localized("Loading")));
     job.editor->convertWithUrl(job.sourcePath);
-    Result result{jobprogress::follow(*job.editor, display), {}};
+    Result result{jobprogress::follow(*job.editor, display), {}, job.editor->failureReason()};
     if (result.outcome == jobprogress::Outcome::Completed) {
         jobprogress::showBusy(display, "Saving");
-        result.storedPath = saveEditor(job, replace);
-        if (result.storedPath.empty())
+        result.storedPath = saveEditor(job, replace, &result.failureReason);
+        if (result.storedPath.empty()) {
+            Log::write("%@", {result.failureReason});
             result.outcome = jobprogress::Outcome::Failed;
-        else if (saved)
+        } else if (saved) {
             saved(result.storedPath);
+        }
     }
     jobprogress::showEnd(display, result.outcome);
     Editor::clearFiles();
     return result;
 }
 
-std::string EditJobTask::saveEditor(const EditJob &job, bool replace)
+std::string EditJobTask::saveEditor(const EditJob &job, bool replace, std::string *error)
 {
     const std::string output = job.editor->outputAudioURL();
     if (!FileOps::exists(output)) {
-        Log::write("The edit left no result at %@", {output});
+        *error = "The edit left no result at " + output;
         return {};
     }
     const std::string name = job.targetName(Paths::extension(output));
     const std::string target = Paths::join(job.folderPath, name);
     const bool replacing = replace && FileOps::exists(target);
-    const int error = replace ? FileOps::replace(output, target) : FileOps::moveNoReplace(output, target);
-    if (error) {
-        Log::write("Could not move %@ to %@: %@", {output, target, FileOps::errorText(error)});
+    const int failure = replace ? FileOps::replace(output, target) : FileOps::moveNoReplace(output, target);
+    if (failure) {
+        *error = "Could not move " + output + " to " + target + ": " + FileOps::errorText(failure);
         return {};
     }
     RecordManager::shared().addItemWithPath(name, job.folder, !replacing);

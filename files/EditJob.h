@@ -70,9 +70,12 @@ public:
     struct Result {
         jobprogress::Outcome outcome = jobprogress::Outcome::Failed;
         std::string storedPath;
+        // Why, when the outcome is Failed: the editor's or the save's reason.
+        std::string failureReason;
     };
     static Result run(const EditJob &job, bool replace, ProgressDisplay &display,
                       const std::function<void(const std::string &storedPath)> &saved = {});
-    // Moves the finished result into place and registers it; "" when that failed.
-    static std::string saveEditor(const EditJob &job, bool replace);
+    // Moves the finished result into place and registers it; "" when that failed, and why
+    // through error.
+    static std::string saveEditor(const EditJob &job, bool replace, std::string *error);
 };

@@ -126,6 +126,22 @@ TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
     EXPECT_TRUE(temporaryIsEmpty());
 }
 
+TEST(EditJob, AnEditThatFailsSaysWhyToItsCaller)
+{
+    const std::string path = Paths::join(RecordManager::documentRoot(), "broken.wav");
+    test::writeFile(path, "RIFF but no audio after it");
+    RecordManager::shared().addItemWithPath("broken.wav");
+    auto trim = editjobs::trim(test::child(RecordManager::shared().localRoot(), "broken.wav"), 0, 1);
+    ASSERT_TRUE(trim);
+    test::RecordingDisplay display;
+    const EditJobTask::Result result = EditJobTask::run(*trim, false, display);
+    EXPECT_EQ(result.outcome, jobprogress::Outcome::Failed);
+    EXPECT_FALSE(result.failureReason.empty());
+    EXPECT_EQ(result.failureReason, trim->editor->failureReason());
+    EXPECT_EQ(display.label(), localized("Failed"));
+    EXPECT_TRUE(temporaryIsEmpty());
+}
+
 TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverything)
 {
     const RecordItem::Ptr record = test::recording("memo.wav");
@@ -156,7 +172,10 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
     ASSERT_EQ(FileOps::createDirectories(Paths::join(volumeTarget, "inside")), 0);
     for (const bool replace : {false, true}) {
         auto volume = editjobs::volume(record, 2.0f);
-        EXPECT_EQ(EditJobTask::run(*volume, replace, display).outcome, jobprogress::Outcome::Failed);
+        const EditJobTask::Result result = EditJobTask::run(*volume, replace, display);
+        EXPECT_EQ(result.outcome, jobprogress::Outcome::Failed);
+        EXPECT_NE(result.failureReason.find("Could not move"), std::string::npos) << result.failureReason;
+        EXPECT_NE(result.failureReason.find(volumeTarget), std::string::npos) << "the reason names the target";
         EXPECT_EQ(display.image(), "Cross.png");
         EXPECT_EQ(display.label(), localized("Failed"));
         EXPECT_TRUE(FileOps::isDirectory(Paths::join(volumeTarget, "inside")));
