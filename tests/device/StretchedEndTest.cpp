@@ -75,17 +75,9 @@ private:
     std::atomic<bool> exhausted_ = false;
 };
 
-double rms(const int16_t *samples, size_t count)
-{
-    double sum = 0;
-    for (size_t i = 0; i < count; ++i)
-        sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / double(count));
-}
-
 bool loud(const std::vector<int16_t> &samples, size_t piece)
 {
-    return rms(samples.data() + piece * kPiece, kPiece) > 1000;
+    return test::rms({samples.data() + piece * kPiece, kPiece}) > 1000;
 }
 
 } // namespace
@@ -122,7 +114,7 @@ TEST(StretchedEnd, TheToneIsHeardWholeToItsEnd)
             SCOPED_TRACE(testing::Message() << (last - piece) * 10 << " ms before the end");
             const std::vector<int16_t> part(samples.begin() + long(piece * kPiece), samples.begin() + long((piece + 3) * kPiece));
             EXPECT_NEAR(test::measuredFrequency(part, kRate, 1), 440, 5);
-            EXPECT_NEAR(rms(part.data(), part.size()), 16384 / std::sqrt(2.0), 2000);
+            EXPECT_NEAR(test::rms(part), 16384 / std::sqrt(2.0), 2000);
         }
     }
 }

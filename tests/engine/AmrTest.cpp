@@ -41,14 +41,6 @@ std::vector<int16_t> decodeAll(AmrReader &reader)
     return out;
 }
 
-double rms(const std::vector<int16_t> &samples)
-{
-    double sum = 0;
-    for (const int16_t s : samples)
-        sum += double(s) * s;
-    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
-}
-
 } // namespace
 
 TEST(AmrWriter, OneSecondIsFiftyFramesOfThirteenBytesInAnyBufferSize)
@@ -119,7 +111,7 @@ TEST(AmrReader, RoundTripKeepsTheToneAtTwiceItsLevel)
     ASSERT_EQ(decoded.size(), 16000u);
     // The encoder doubles the level; a 4.75 kbit/s codec keeps the level of a steady tone
     // roughly, after its start-up frames.
-    const double level = rms({decoded.begin() + 1600, decoded.end()});
+    const double level = test::rms({decoded.begin() + 1600, decoded.end()});
     EXPECT_GT(level, 0.6 * 8000 / std::sqrt(2));
     EXPECT_LT(level, 1.4 * 8000 / std::sqrt(2));
 }
@@ -237,7 +229,7 @@ TEST(AmrReader, ReadsTwelvePointTwoKbitFramesWithTheirTrueLength)
     reader.seek(0);
     const auto decoded = decodeAll(reader);
     ASSERT_EQ(decoded.size(), 16000u);
-    EXPECT_GT(rms({decoded.begin() + 1600, decoded.end()}), 0.6 * 8000 / std::sqrt(2));
+    EXPECT_GT(test::rms({decoded.begin() + 1600, decoded.end()}), 0.6 * 8000 / std::sqrt(2));
 }
 
 TEST(AmrReader, RefusesFilesWithoutTheHeader)

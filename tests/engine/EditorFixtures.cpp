@@ -65,11 +65,8 @@ double level(const std::vector<int16_t> &s, double from, double to, int rate)
 
 double rms(const std::vector<int16_t> &s, double from, double to, int rate)
 {
-    double sum = 0;
     const size_t a = size_t(from * rate), b = size_t(to * rate);
-    for (size_t i = a; i < b; ++i)
-        sum += double(s[i]) * s[i];
-    return std::sqrt(sum / double(b - a)) / 32768;
+    return test::rms(std::span(s).subspan(a, b - a)) / 32768;
 }
 
 double frequency(const std::vector<int16_t> &s, double from, double to, int rate)

@@ -78,14 +78,6 @@ std::vector<int16_t> span(const std::vector<int16_t> &samples, double from, doub
     return {samples.begin() + long(from * rate), samples.begin() + long(to * rate)};
 }
 
-double rms(const std::vector<int16_t> &samples)
-{
-    double sum = 0;
-    for (const int16_t s : samples)
-        sum += double(s) * s;
-    return std::sqrt(sum / double(samples.size())) / 32768.0;
-}
-
 TEST(UnionPanel, JoinsInTheOrderTheUserMadeEachPartAtItsPlace)
 {
     const auto records = tones({{300, 1.0}, {600, 1.5}, {1200, 2.0}});
@@ -138,12 +130,12 @@ TEST(MergerPanel, MixesEachRecordAtItsStepperVolume)
     double expectedPower = 0;
     for (int row = 0; row < 2; ++row) {
         const RecordItem::Ptr &record = panel.itemList()[row];
-        const double level = rms(span(finish(editjobs::merge(record, {record}, {panel.paramList()[row]})), 0.2, 1.8));
+        const double level = test::rms(span(finish(editjobs::merge(record, {record}, {panel.paramList()[row]})), 0.2, 1.8)) / 32768;
         EXPECT_NEAR(level, 0.3 / std::sqrt(2.0) * panel.paramList()[row], 0.01);
         expectedPower += level * level;
     }
     // Two tones of different pitches add in power.
-    EXPECT_NEAR(rms(span(mixed, 0.2, 1.8)), std::sqrt(expectedPower), 0.01);
+    EXPECT_NEAR(test::rms(span(mixed, 0.2, 1.8)) / 32768, std::sqrt(expectedPower), 0.01);
 }
 
 } // namespace

@@ -19,21 +19,6 @@ protected:
         ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
         test::runLoopFor(std::chrono::milliseconds(20));
     }
-
-    void waitForLevel(size_t levels)
-    {
-        ASSERT_TRUE(test::runLoopUntil([&] {
-            return files()->viewControllers().size() == levels && files()->current()->session().isLoading() &&
-                   !files()->current()->hud() && files()->current()->session().model().groupList().has_value();
-        }));
-        test::runLoopFor(std::chrono::milliseconds(20));
-    }
-
-    void screenshot(const std::string &name)
-    {
-        QDir().mkpath("screenshots");
-        window()->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
-    }
 };
 
 } // namespace
@@ -56,17 +41,17 @@ TEST_F(FileListScreenTest, ScreenshotsOfTheListWithACollapsedSectionAndASearchRe
             replaceRoot(device);
         showList();
         ASSERT_EQ(files()->current()->tableView()->numberOfSections(), 2);
-        screenshot("list-" + device);
+        test::screenshot(window(), "list-" + device);
 
         files()->current()->session().toggleSection(1);
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_EQ(files()->current()->tableView()->numberOfRowsInSection(1), 0);
-        screenshot("list-collapsed-" + device);
+        test::screenshot(window(), "list-collapsed-" + device);
         files()->current()->session().toggleSection(1);
 
         files()->fileListTableViewControllerSearchWithKey(files()->current(), "meeting");
         waitForLevel(2);
-        screenshot("list-search-" + device);
+        test::screenshot(window(), "list-search-" + device);
         files()->back();
     }
 }

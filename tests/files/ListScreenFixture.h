@@ -50,15 +50,6 @@ protected:
         ASSERT_TRUE(test::runLoopUntil([] { return !test::marksOnDisk().count(appKey("gone.wav")); }));
     }
 
-    void waitForLevel(size_t levels)
-    {
-        ASSERT_TRUE(test::runLoopUntil([&] {
-            return files()->viewControllers().size() == levels && files()->current()->session().isLoading() &&
-                   !files()->current()->hud() && files()->current()->session().model().groupList().has_value();
-        }));
-        test::runLoopFor(std::chrono::milliseconds(20));
-    }
-
     // Waits for a delete or move to end (its overlay hides).
     void waitForRows()
     {

@@ -51,12 +51,6 @@ protected:
         return popover;
     }
 
-    void screenshot(const std::string &name)
-    {
-        std::filesystem::create_directories("screenshots");
-        screen->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
-    }
-
     std::unique_ptr<QWidget> screen;
 };
 
@@ -67,7 +61,7 @@ TEST_F(PanelViewsTest, JoinPanelReordersByItsControlsAndItsHeaderIsOk)
     Popover *popover = present(panel);
     EXPECT_EQ(panel.view()->size(), QSize(355, 368));
     EXPECT_EQ(popover->boxRect().size(), QSize(375, 408));
-    screenshot("join-panel");
+    test::screenshot(screen.get(), "join-panel");
 
     // Drag the third row's reorder control two rows up.
     QWidget *control = panel.tableView()->sections()[0].rows[2]->childAt(340, 22);
@@ -104,7 +98,7 @@ TEST_F(PanelViewsTest, MixPanelStepsEachRowsVolumeAlone)
         stepper->decrement();
     EXPECT_EQ(stepper->value(), 10) << "never below 10";
     EXPECT_FLOAT_EQ(panel.paramList()[0], 0.1f);
-    screenshot("mix-panel");
+    test::screenshot(screen.get(), "mix-panel");
     stepper->setMinimumValue(0);
     stepper->setValue(0);
     EXPECT_EQ(stepper->dividerText(), "") << "0 shows a line";
@@ -159,7 +153,7 @@ TEST_F(PanelViewsTest, FolderPickerAddsFromItsHeaderAndReportsRefusals)
     EXPECT_EQ(events, (std::vector<std::string>{"will 0", "did New", "will 0", "not 0"}));
     const auto &rows = picker.tableView()->sections()[0].rows;
     ASSERT_EQ(rows.size(), 3u) << "\"/\", New, Kept";
-    screenshot("folder-picker");
+    test::screenshot(screen.get(), "folder-picker");
     test::runLoopFor(std::chrono::milliseconds(10));
     test::tapCenter(rows[0]);
     EXPECT_EQ(chosen, RecordManager::shared().localRoot());

@@ -38,12 +38,6 @@ protected:
 
     PreviewPresenter &presenter() { return files()->previewPresenter(); }
 
-    void screenshot(const std::string &name)
-    {
-        QDir().mkpath("screenshots");
-        window()->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
-    }
-
     std::shared_ptr<NullSink> sink_;
     FakeNowPlaying *nowPlaying_ = nullptr;
 };
@@ -65,14 +59,14 @@ TEST_F(PreviewTest, PeekPlaysPopsAndReleases)
         test::runLoopFor(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(test::runLoopUntil([&] { return !peek->audioPlot()->peaks().empty(); }));
-    screenshot("preview-peek");
+    test::screenshot(window(), "preview-peek");
 
     QTest::mouseClick(peek->audioPlot(), Qt::LeftButton);
     EXPECT_TRUE(peek->isFullScreen());
     EXPECT_TRUE(peek->controlView()->isVisible());
     EXPECT_EQ(peek->view()->geometry(), files()->navigator().rootView()->rect());
     EXPECT_EQ(peek->minusSecButton()->text(), "-5s");
-    screenshot("preview-pop");
+    test::screenshot(window(), "preview-pop");
 
     std::vector<std::pair<int, int>> choices;
     files()->hooks().previewChoice = [&](FileListViewController &, int index, int tag) { choices.emplace_back(index, tag); };
@@ -138,7 +132,7 @@ TEST_F(PreviewTest, TheReviewQuestionComesAtTheSecondStartOfPlayback)
     ActionSheet *sheet = presenter().reviewSheet();
     EXPECT_EQ(sheet->tag(), 100);
     EXPECT_EQ(sheet->buttonTitleAtIndex(0), ui::text("RateAndReview"));
-    screenshot("review-sheet");
+    test::screenshot(window(), "review-sheet");
     // A rotation closes it without an answer: the question stays pending.
     files()->hiddenActionSheet();
     ASSERT_TRUE(test::runLoopUntil([&] { return presenter().reviewSheet() == nullptr; }));
@@ -212,7 +206,7 @@ TEST_F(PreviewTest, ThePeekAndThePoppedPlayerAreLaidOutByTheTable)
         EXPECT_EQ(f.view->geometry(), ui::pixelRect(f.frame)) << f.view->metaObject()->className();
     }
     EXPECT_TRUE(peek->controlView()->isVisible());
-    screenshot("preview-layout");
+    test::screenshot(window(), "preview-layout");
 }
 
 // The popped player's skip buttons change the step: a sideways swipe down or up, a long press up

@@ -54,12 +54,6 @@ protected:
         alert->dismissWithClickedButtonIndex(0);
         ASSERT_TRUE(test::runLoopUntil([&] { return guard.isNull(); }));
     }
-
-    static void screenshot(QWidget *window, const std::string &name)
-    {
-        std::filesystem::create_directories("screenshots");
-        window->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
-    }
 };
 
 TEST_F(LockTest, LocksAtStartAndAfterMinimisedOpensOnlyOnTheRightPasscode)
@@ -77,7 +71,7 @@ TEST_F(LockTest, LocksAtStartAndAfterMinimisedOpensOnlyOnTheRightPasscode)
     EXPECT_EQ(login()->passwordText()->geometry(), QRect(68, 214, 240, 35));
     EXPECT_FALSE(login()->loginButton()->isVisible());
     ASSERT_TRUE(test::runLoopUntil([&] { return login()->passwordText()->hasFocus(); }));
-    screenshot(window(), "lock-screen");
+    test::screenshot(window(), "lock-screen");
 
     type(login()->passwordText(), "2467");
     ASSERT_TRUE(test::runLoopUntil([&] { return login()->alert() != nullptr; }));
@@ -208,7 +202,7 @@ TEST_F(LockTest, TheLockButtonsEditorSetsChangesAndRemovesThePasscode)
     openEditor();
     ASSERT_TRUE(editor->oldPassword()->isVisible());
     EXPECT_TRUE(editor->oldPassword()->hasFocus());
-    screenshot(window(), "passcode-editor");
+    test::screenshot(window(), "passcode-editor");
     test::tapCenter(editor->touchidButton());
     ASSERT_EQ(reader->requests(), 1);
     reader->answer(true);

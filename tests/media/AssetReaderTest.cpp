@@ -46,10 +46,7 @@ std::vector<int16_t> wavSamples(const std::string &path)
 
 double rms(const std::vector<int16_t> &s, size_t from, size_t to)
 {
-    double sum = 0;
-    for (size_t i = from; i < to; ++i)
-        sum += double(s[i]) * s[i];
-    return std::sqrt(sum / double(to - from));
+    return test::rms(std::span(s).subspan(from, to - from));
 }
 
 } // namespace

@@ -19,28 +19,21 @@
 #include "files/FileListViewController.h"
 #include "shell/RootViewController.h"
 #include "tests/fakes/FakeSystemVolume.h"
+#include "tests/support/AppFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 // The app launched in this test's process with a synthetic microphone: a loud tone paced by the
-// real clock. Animations take no time.
-class RecordTest : public testing::Test {
+// real clock.
+class RecordTest : public test::AppTest {
 protected:
     void launch(const std::string &device = "phone667")
     {
-        DeviceProfile::select(device);
-        Animation::setDurationScale(0);
-        SystemVolume::setShared(std::make_unique<FakeSystemVolume>());
         AudioInputQueue::setFactory(
             [] { return std::make_unique<SyntheticInput>(SyntheticInput::tone(440, 0.5)); });
-        Application::shared().launch(delegate);
-        ASSERT_TRUE(test::runLoopUntil([&] { return window()->isVisible(); }));
-        // The side-by-side layout loads the list at launch, and the root takes no touches until
-        // that load has ended on its worker: a tap before then reaches only the window.
-        ASSERT_TRUE(test::runLoopUntil([&] { return ui::touchesEnabled(root()->view()); }));
-        test::runLoopFor(std::chrono::milliseconds(20));
+        AppTest::launch(device);
     }
 
     // Taps Record and waits until the recorder runs.
@@ -73,10 +66,4 @@ protected:
         return names;
     }
 
-    Window *window() const { return delegate.window(); }
-    RootViewController *root() const { return RootViewController::current(); }
-    RecordViewController *record() const { return root()->recordViewController(); }
-    FileListViewController *files() const { return root()->fileListViewController(); }
-
-    AppDelegate delegate;
 };

@@ -17,29 +17,21 @@
 #include "files/FileListViewController.h"
 #include "shell/RootViewController.h"
 #include "tests/fakes/FakeSystemVolume.h"
+#include "tests/support/AppFixture.h"
 #include "store/RecordManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
-// The app launched in this test's process: its delegate, window and root controller, with
-// animations in zero time and a system volume in memory.
-class ShellTest : public testing::Test {
+// The app launched in this test's process, where nothing records: a start on the record screen
+// ends in the permission alert.
+class ShellTest : public test::AppTest {
 protected:
     void launch(const std::string &device = "phone667")
     {
-        // Nothing here records: a start on the record screen ends in the permission alert.
         MicrophonePermission::setResponder([](MicrophonePermission::Answer answer) { answer(false); });
-        DeviceProfile::select(device);
-        Animation::setDurationScale(0);
-        SystemVolume::setShared(std::make_unique<FakeSystemVolume>());
-        Application::shared().launch(delegate);
-        ASSERT_TRUE(test::runLoopUntil([&] { return window()->isVisible(); }));
-        // The side-by-side layout loads the list at launch, and the root takes no touches until
-        // that load has ended on its worker: a tap before then reaches only the window.
-        ASSERT_TRUE(test::runLoopUntil([&] { return ui::touchesEnabled(root()->view()); }));
-        test::runLoopFor(std::chrono::milliseconds(20));
+        AppTest::launch(device);
     }
 
     // What the rotate button does: a new root controller for the settings of the moment.
@@ -57,11 +49,6 @@ protected:
         record()->alert()->dismissWithClickedButtonIndex(0);
         ASSERT_TRUE(test::runLoopUntil([&] { return record()->alert() == nullptr; }));
     }
-
-    Window *window() const { return delegate.window(); }
-    RootViewController *root() const { return RootViewController::current(); }
-    RecordViewController *record() const { return root()->recordViewController(); }
-    FileListViewController *files() const { return root()->fileListViewController(); }
 
     // Three one-second recordings in Documents and a folder, before the store first lists them.
     static void addRecordings()
@@ -94,6 +81,4 @@ protected:
     {
         UserDefaults::shared().setString(key, value);
     }
-
-    AppDelegate delegate;
 };

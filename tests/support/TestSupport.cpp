@@ -160,6 +160,20 @@ QWidget *tapCenter(QWidget *view)
     return tap(window, view->mapTo(window, view->rect().center()));
 }
 
+double rms(std::span<const int16_t> samples)
+{
+    double sum = 0;
+    for (const int16_t sample : samples)
+        sum += double(sample) * sample;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+void screenshot(QWidget *widget, const std::string &name)
+{
+    std::filesystem::create_directories("screenshots");
+    widget->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
+}
+
 void drag(QWidget *window, QPoint from, QPoint to, bool hold)
 {
     QWidget *target = window->childAt(from);

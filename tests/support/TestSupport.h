@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t
 // The frequency of a tone in interleaved 16-bit samples, from the spacing of its rising zero
 // crossings on the first channel; 0 when there are fewer than two.
 double measuredFrequency(const std::vector<int16_t> &samples, int sampleRate, int channels);
+// The root mean square of 16-bit samples, in sample units (32768 is full scale); 0 for none.
+double rms(std::span<const int16_t> samples);
 
 // A tap as a user makes it: hit-tested from the top-level window at a point in window
 // coordinates (views whose touches are off, hidden views and views covered by others are not
@@ -63,6 +66,9 @@ QWidget *tapCenter(QWidget *view);
 // A drag as the mouse makes it, on the view under from (window coordinates): a press at from,
 // held a moment when hold is set, a move half way, a release at to.
 void drag(QWidget *window, QPoint from, QPoint to, bool hold = false);
+// Saves what the widget shows as screenshots/NAME.png in the working directory, for a person
+// to look at.
+void screenshot(QWidget *widget, const std::string &name);
 
 // For a run of many tests in one process (--in-one-process): how to put back process-wide state
 // that a library keeps, as at a start. Every registered reset runs before each test, after the
