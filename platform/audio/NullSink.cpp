@@ -15,10 +15,15 @@ struct NullSink::Stream {
     std::deque<int16_t> buffered;
     std::vector<int16_t> heard;
     int64_t played = 0;
+    int64_t playedSeen = 0; // the position the writer last read
+    int64_t idleFrom = -1;  // the position the writer had seen when it said it was idle, or -1
     bool paused = true;
-    bool idle = false;
     bool closed = false;
     bool lost = false;
+
+    // Whether the writer has nothing more to write, knowing everything played so far: it said so
+    // after it had seen that position.
+    bool writerIdle() const { return idleFrom == played; }
 
     // Plays up to frames of buffered audio; waits for a busy writer when the buffer runs dry.
     void play(int64_t frames)
@@ -33,10 +38,10 @@ struct NullSink::Stream {
             played += take;
             frames -= take;
             changed.notify_all();
-            if (frames == 0 || idle || closed || lost)
+            if (frames == 0 || writerIdle() || closed || lost)
                 break;
             const bool supplied = changed.wait_for(lock, std::chrono::seconds(5), [this] {
-                return !buffered.empty() || idle || closed || paused || lost;
+                return !buffered.empty() || writerIdle() || closed || paused || lost;
             });
             if (!supplied)
                 break;
@@ -77,16 +82,19 @@ public:
     int64_t playedFrames() override
     {
         std::lock_guard lock(stream_->mutex);
+        stream_->playedSeen = stream_->played;
         return stream_->played;
     }
 
     void setPaused(bool paused) override { update([&] { stream_->paused = paused; }); }
-    void setIdle(bool idle) override { update([&] { stream_->idle = idle; }); }
+    void setIdle(bool idle) override { update([&] { stream_->idleFrom = idle ? stream_->playedSeen : -1; }); }
     void flush() override
     {
         update([&] {
             stream_->buffered.clear();
             stream_->played = 0;
+            stream_->playedSeen = 0;
+            stream_->idleFrom = -1;
         });
     }
     bool good() override

@@ -17,8 +17,9 @@ public:
     ~NullSink();
 
     // Moves the clock on by seconds: each running stream plays that much of its audio. A stream
-    // that runs dry waits for its writer, unless the writer has said it is idle (the rest of the
-    // time is then silence that no position counts).
+    // that runs dry waits for its writer, unless the writer has said it is idle since it last
+    // read the position, and so knows of everything played (the rest of the time is then
+    // silence that no position counts).
     void advance(double seconds);
     // The device goes away: its open streams fail (later opens still succeed).
     void disconnect();

@@ -1,6 +1,7 @@
 #include "platform/audio/OutputQueue.h"
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/RealtimeScheduling.h"
 #include "platform/audio/TimeStretch.h"
 
 #include <algorithm>
@@ -135,9 +136,12 @@ struct OutputQueue::State {
                     progressed = true;
                 }
             }
-            const bool idle = enqueued.empty() && pending.empty() && backlogOffset == backlog.size() && !stretchHolds;
-            output->setIdle(idle);
-            if (idle)
+            // With nothing more to write until a buffer has been heard and the client has
+            // answered, the device plays all it has, however little: a device that waited for
+            // more before it played on would never let the rest be heard.
+            const bool nothingToWrite = enqueued.empty() && backlogOffset == backlog.size() && !stretchHolds;
+            output->setIdle(nothingToWrite);
+            if (nothingToWrite && pending.empty())
                 wake.wait(lock);
             else if (!progressed)
                 wake.wait_for(lock, pollInterval);
@@ -313,7 +317,10 @@ std::unique_ptr<OutputQueue> OutputQueue::create(const PcmFormat &format, Callba
     }
     EndedThreads::shared().joinAll();
     std::lock_guard lock(state->mutex);
-    state->thread = std::thread([state] { state->run(); });
+    state->thread = std::thread([state] {
+        RealtimeScheduling::request();
+        state->run();
+    });
     return std::unique_ptr<OutputQueue>(new OutputQueue(state));
 }
 

@@ -1,13 +1,17 @@
 #include "platform/audio/PulseOutput.h"
 
 #include "platform/audio/PulseConnection.h"
+#include "platform/audio/RealtimeScheduling.h"
 
 #include <algorithm>
 
 namespace {
 
-// The server keeps about this much audio ahead of the speaker.
-constexpr double kTargetSeconds = 0.1;
+// The server buffers this much of the stream's audio ahead of the sink: enough that a player's
+// thread held up for a moment on a busy machine finds the device still playing. It is the
+// stream's own buffer, on top of the sink's latency, so another client that makes the sink's
+// latency short (a monitor recording, a call) does not make it short too.
+constexpr double kBufferSeconds = 0.4;
 
 } // namespace
 
@@ -21,6 +25,12 @@ std::unique_ptr<AudioOutput> PulseOutput::open(const PcmFormat &format, std::str
     auto connection = PulseConnection::open("voicerec player", error);
     if (!connection)
         return nullptr;
+    {
+        // The loop's thread carries the audio to the server: it is a sound thread too.
+        PulseConnection::Lock lock(*connection);
+        pa_threaded_mainloop_once_unlocked(
+            connection->mainloop(), [](pa_threaded_mainloop *, void *) { RealtimeScheduling::request(); }, nullptr);
+    }
     std::unique_ptr<PulseOutput> output(new PulseOutput(std::move(connection), format));
     const std::string why = output->connect();
     if (!why.empty()) {
@@ -65,10 +75,10 @@ std::string PulseOutput::connect()
         return "Could not create the playback stream: " + connection_->lastError();
     pa_stream_set_state_callback(stream_, onState, this);
     pa_stream_set_underflow_callback(stream_, onUnderflow, this);
-    const auto target = uint32_t(kTargetSeconds * format_.sampleRate) * uint32_t(format_.bytesPerFrame());
-    const pa_buffer_attr attributes{uint32_t(-1), target, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
+    const auto buffer = uint32_t(kBufferSeconds * format_.sampleRate) * uint32_t(format_.bytesPerFrame());
+    const pa_buffer_attr attributes{uint32_t(-1), buffer, uint32_t(-1), uint32_t(-1), uint32_t(-1)};
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                         PA_STREAM_ADJUST_LATENCY | (paused_ ? PA_STREAM_START_CORKED : 0));
+                                         (paused_ ? PA_STREAM_START_CORKED : 0));
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         return "Could not open the output: " + connection_->lastError();
     pa_stream_state_t state;

@@ -8,11 +8,11 @@
 class PulseConnection;
 
 // A playback stream on the PulseAudio server's default sink. Writes never block: they take what
-// the server's buffer (about 100 ms) has room for. The position is the server's playback time
+// the server's buffer (about 400 ms) has room for. The position is the server's playback time
 // of the stream, which accounts for the sink's latency, so it is the audio heard; when the stream
 // runs dry everything written has been heard (the server's clock stops a little short of it
-// then). flush() opens
-// a fresh stream, so the new timeline starts at 0 with nothing of the old one left in the sink.
+// then). flush() opens a fresh stream, so the new timeline starts at 0 with nothing of the old
+// one left in the sink.
 class PulseOutput : public AudioOutput {
 public:
     static std::unique_ptr<AudioOutput> open(const PcmFormat &format, std::string *error);

@@ -98,10 +98,23 @@ void TimeStretch::setTempo(double tempo)
         avfilter_graph_send_command(graph_, "atempo", "tempo", tempoText(tempo_).c_str(), nullptr, 0, 0);
 }
 
+// atempo hands on its output only once it has stretched as much as the frame it was given, so
+// it holds back about one input frame on top of its window. The input goes in 10 ms pieces:
+// what it holds back is then about its window (tens of milliseconds), whatever the caller's
+// block size.
 void TimeStretch::process(const int16_t *samples, size_t frames, std::vector<int16_t> &out)
 {
-    if (!graph_ || frames == 0)
+    if (!graph_)
         return;
+    const size_t piece = size_t(std::max(1, format_.sampleRate / 100));
+    for (size_t at = 0; at < frames; at += piece)
+        if (!feed(samples + at * size_t(format_.channels), std::min(piece, frames - at)))
+            break;
+    drain(out);
+}
+
+bool TimeStretch::feed(const int16_t *samples, size_t frames)
+{
     av_frame_unref(frame_);
     frame_->format = AV_SAMPLE_FMT_S16;
     frame_->sample_rate = format_.sampleRate;
@@ -109,12 +122,10 @@ void TimeStretch::process(const int16_t *samples, size_t frames, std::vector<int
     frame_->nb_samples = int(frames);
     frame_->pts = nextPts_;
     if (av_frame_get_buffer(frame_, 0) < 0)
-        return;
+        return false;
     std::memcpy(frame_->data[0], samples, frames * size_t(format_.bytesPerFrame()));
     nextPts_ += int64_t(frames);
-    if (av_buffersrc_add_frame(source_, frame_) < 0)
-        return;
-    drain(out);
+    return av_buffersrc_add_frame(source_, frame_) >= 0;
 }
 
 void TimeStretch::finish(std::vector<int16_t> &out)

@@ -30,7 +30,8 @@ public:
     void setTempo(double tempo);
 
     // Stretches frames of input and appends the output produced so far to out. The stretcher
-    // holds back a little audio, which later input or finish() pushes out.
+    // holds back a little audio (under a tenth of a second of input), which later input or
+    // finish() pushes out.
     void process(const int16_t *samples, size_t frames, std::vector<int16_t> &out);
     // Appends everything still held back, then starts afresh for the next input.
     void finish(std::vector<int16_t> &out);
@@ -40,6 +41,8 @@ public:
 private:
     void build();
     void release();
+    // Hands one piece of input to the filter; false when it cannot take it.
+    bool feed(const int16_t *samples, size_t frames);
     void drain(std::vector<int16_t> &out);
 
     PcmFormat format_;

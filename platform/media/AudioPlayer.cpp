@@ -9,7 +9,7 @@
 
 namespace {
 
-// Each of the three queue buffers holds this much audio: 300 ms decoded ahead in all.
+// Each queue buffer holds this much audio, one block for the played-block handler.
 constexpr double kBufferSeconds = 0.1;
 
 } // namespace

@@ -80,7 +80,10 @@ private:
     QObject lifetime_; // posted work and session observers die with the player
     std::weak_ptr<AudioPlayerDelegate> delegate_;
     std::unique_ptr<OutputQueue> queue_;
-    OutputQueue::Buffer *buffers_[3] = {};
+    // 0.8 s decoded ahead: when a buffer has been heard at twice the rate, the device still has
+    // about 0.3 s to play while this player decodes the next one, beyond what the time-stretch
+    // holds back and a busy machine's delays.
+    OutputQueue::Buffer *buffers_[8] = {};
     AudioSession::Token interruptionToken_ = 0;
     double duration_ = 0;
     float rate_ = 1.0f;
