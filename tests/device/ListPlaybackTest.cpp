@@ -40,45 +40,27 @@ void makeTone(const std::string &name, double seconds = kLength)
     }
 }
 
-// The tone in a capture: its 10 ms pieces that hold it, in order, without the silence around
-// and between them (a device that ran dry for a moment under load adds silence, not tone).
-std::vector<int16_t> audible(const std::vector<int16_t> &samples)
+// The tone in a capture, from its first 10 ms piece that holds sound to its last, and in gaps
+// the silent pieces between them (a device that ran dry for a moment), by their time from its
+// start.
+struct HeardTone {
+    std::vector<int16_t> samples;
+    std::string gaps;
+};
+
+HeardTone heardTone(const std::vector<int16_t> &capture)
 {
     constexpr size_t piece = kMonitorRate / 100;
-    std::vector<int16_t> tone;
-    for (size_t at = 0; at + piece <= samples.size(); at += piece) {
-        double sum = 0;
-        for (size_t i = at; i < at + piece; ++i)
-            sum += double(samples[i]) * samples[i];
-        if (std::sqrt(sum / piece) > 1000)
-            tone.insert(tone.end(), samples.begin() + long(at), samples.begin() + long(at + piece));
-    }
+    const std::vector<bool> sounding = test::soundingPieces(capture, kMonitorRate);
+    const auto first = size_t(std::find(sounding.begin(), sounding.end(), true) - sounding.begin());
+    const auto end = size_t(sounding.rend() - std::find(sounding.rbegin(), sounding.rend(), true));
+    HeardTone tone;
+    for (size_t at = first; at < end; ++at)
+        if (!sounding[at])
+            tone.gaps += std::to_string((at - first) * 10) + " ms; ";
+    if (first < end)
+        tone.samples.assign(capture.begin() + long(first * piece), capture.begin() + long(end * piece));
     return tone;
-}
-
-// The pitch of heard mono audio, from the median spacing of its rising zero crossings. The
-// pieces at the edges of a gap keep part of its silence, and the tone is spliced there at any
-// phase: the mean spacing counts that as lower sound (404 Hz for 440 once under load), while only
-// the few spacings across the splice are off and the median is not.
-double pitch(const std::vector<int16_t> &samples)
-{
-    std::vector<double> spacings;
-    double last = -1;
-    for (size_t i = 1; i < samples.size(); ++i) {
-        const double before = samples[i - 1];
-        const double now = samples[i];
-        if (before < 0 && now >= 0) {
-            const double at = double(i) - now / (now - before);
-            if (last >= 0)
-                spacings.push_back(at - last);
-            last = at;
-        }
-    }
-    if (spacings.empty())
-        return 0;
-    const auto middle = spacings.begin() + long(spacings.size() / 2);
-    std::nth_element(spacings.begin(), middle, spacings.end());
-    return kMonitorRate / *middle;
 }
 
 class ListOnDeviceTest : public ShellTest {
@@ -170,8 +152,8 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
             list()->session().pausePlay();
         }
 
-        // At twice the speed the sink plays the tone in half its length, at its own pitch; at the
-        // end the list rewinds to the start and shows the play icon.
+        // At twice the speed the sink plays the tone in half its length, at its own pitch and
+        // without a gap; at the end the list rewinds to the start and shows the play icon.
         list()->session().pausePlay();
         list()->session().setSpeed(2);
         test::MonitorCapture monitor(kMonitorRate);
@@ -180,9 +162,10 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
         EXPECT_FLOAT_EQ(player()->rate(), 2);
         ASSERT_TRUE(waitForEnd());
         ASSERT_TRUE(monitor.waitForSamples(monitor.samples().size() + kMonitorRate / 2));
-        const std::vector<int16_t> tone = audible(monitor.samples());
-        EXPECT_NEAR(double(tone.size()) / kMonitorRate, kLength / 2, 0.1);
-        EXPECT_NEAR(pitch(tone), 440, 5);
+        const HeardTone tone = heardTone(monitor.samples());
+        EXPECT_EQ(tone.gaps, "");
+        EXPECT_NEAR(double(tone.samples.size()) / kMonitorRate, kLength / 2, 0.1);
+        EXPECT_NEAR(test::measuredFrequency(tone.samples, kMonitorRate, 1), 440, 5);
         EXPECT_EQ(player()->currentTime(), 0);
         EXPECT_EQ(files()->playSlider()->value(), 0);
         EXPECT_FALSE(list()->session().currentItem()->isPlaying());

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -50,5 +51,15 @@ private:
     QByteArray raw_;
     std::vector<int16_t> samples_;
 };
+
+// Whether each whole 10 ms piece of mono samples at rate holds sound (an RMS over 1000).
+inline std::vector<bool> soundingPieces(const std::vector<int16_t> &samples, int rate)
+{
+    const auto piece = size_t(rate / 100);
+    std::vector<bool> sounding(samples.size() / piece);
+    for (size_t i = 0; i < sounding.size(); ++i)
+        sounding[i] = rms({samples.data() + i * piece, piece}) > 1000;
+    return sounding;
+}
 
 } // namespace test

@@ -5,6 +5,7 @@
 #include "platform/audio/OutputQueue.h"
 #include "tests/device/MonitorCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -75,11 +76,6 @@ private:
     std::atomic<bool> exhausted_ = false;
 };
 
-bool loud(const std::vector<int16_t> &samples, size_t piece)
-{
-    return test::rms({samples.data() + piece * kPiece, kPiece}) > 1000;
-}
-
 } // namespace
 
 TEST(StretchedEnd, TheToneIsHeardWholeToItsEnd)
@@ -95,18 +91,14 @@ TEST(StretchedEnd, TheToneIsHeardWholeToItsEnd)
         ASSERT_TRUE(monitor.waitForSamples(monitor.samples().size() + kRate / 2));
 
         const std::vector<int16_t> &samples = monitor.samples();
-        size_t audible = 0;
-        size_t last = 0;
-        for (size_t piece = 0; piece < samples.size() / kPiece; ++piece)
-            if (loud(samples, piece)) {
-                ++audible;
-                last = piece + 1;
-            }
+        const std::vector<bool> sounding = test::soundingPieces(samples, kRate);
+        const auto audible = size_t(std::count(sounding.begin(), sounding.end(), true));
+        const auto last = size_t(sounding.rend() - std::find(sounding.rbegin(), sounding.rend(), true));
         EXPECT_NEAR(double(audible) / 100, 3.0 / rate, 0.03);
         ASSERT_GT(last, 31u);
         std::string gaps;
         for (size_t piece = last - 30; piece < last; ++piece)
-            if (!loud(samples, piece))
+            if (!sounding[piece])
                 gaps += std::to_string((last - piece) * 10) + " ms before the end; ";
         EXPECT_EQ(gaps, "");
         // The 300 ms before the last piece (the tone stops somewhere inside it), in 30 ms pieces.
