@@ -20,14 +20,16 @@ function(voicerec_library name)
 endfunction()
 
 # voicerec_test(<name> [DEPS <targets>...] [LABELS <labels>...] [ENVIRONMENT <VAR=value>...]
-#               [LAUNCHER <program>] [IN_ONE_PROCESS])
+#               [LAUNCHER <program>] [IN_ONE_PROCESS <shards>])
 # One GoogleTest executable per test folder; every .cpp of the calling folder is a source and
 # tests/support (main, fixtures) is linked in. Each test case becomes one ctest test. A LAUNCHER
 # (e.g. dbus-run-session) runs the executable, for listing the tests and for each test.
-# IN_ONE_PROCESS adds the ctest test <name>_in_one_process: every test case once more, all in
-# one process (what a second use in one process trips on shows there).
+# IN_ONE_PROCESS adds every test case once more, run many in one process (what a second use in
+# one process trips on shows there), split into <shards> ctest tests
+# <name>_in_one_process_<i>_of_<shards>: ctest runs the shards side by side, so each stays a
+# fraction of the whole run however many tests the folder gains.
 function(voicerec_test name)
-  cmake_parse_arguments(ARG "IN_ONE_PROCESS" "LAUNCHER" "DEPS;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LAUNCHER;IN_ONE_PROCESS" "DEPS;LABELS;ENVIRONMENT;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -48,10 +50,17 @@ function(voicerec_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   if(ARG_IN_ONE_PROCESS)
-    add_test(NAME ${name}_in_one_process COMMAND ${name} --in-one-process)
-    if(properties)
-      set_tests_properties(${name}_in_one_process PROPERTIES ${properties})
-    endif()
+    math(EXPR last "${ARG_IN_ONE_PROCESS} - 1")
+    foreach(shard RANGE ${last})
+      math(EXPR number "${shard} + 1")
+      set(shard_test ${name}_in_one_process_${number}_of_${ARG_IN_ONE_PROCESS})
+      add_test(NAME ${shard_test} COMMAND ${name} --in-one-process)
+      if(properties)
+        set_tests_properties(${shard_test} PROPERTIES ${properties})
+      endif()
+      set_property(TEST ${shard_test} APPEND PROPERTY ENVIRONMENT
+                   GTEST_TOTAL_SHARDS=${ARG_IN_ONE_PROCESS} GTEST_SHARD_INDEX=${shard})
+    endforeach()
   endif()
 endfunction()
 
