@@ -80,7 +80,7 @@ std::optional<EditJob> trim(const RecordItem::Ptr &record, double startTime, dou
     return job;
 }
 
-std::optional<EditJob> mixWithOutside(const RecordItem::Ptr &record, const std::string &outsidePath)
+std::optional<EditJob> compositionWithUrl(const RecordItem::Ptr &record, const std::string &outsidePath)
 {
     if (outsidePath.empty())
         return std::nullopt;
@@ -92,7 +92,8 @@ std::optional<EditJob> mixWithOutside(const RecordItem::Ptr &record, const std::
     return job;
 }
 
-std::optional<EditJob> voice(const RecordItem::Ptr &record, const std::string &suffixKey, float pitchShift)
+std::optional<EditJob> encryptWithPitchShift(const RecordItem::Ptr &record, const std::string &suffixKey,
+                                             float pitchShift)
 {
     auto job = singleJob(record, record ? record->format() : "", localized(suffixKey));
     if (job) {
@@ -102,7 +103,7 @@ std::optional<EditJob> voice(const RecordItem::Ptr &record, const std::string &s
     return job;
 }
 
-std::optional<EditJob> volume(const RecordItem::Ptr &record, float factor)
+std::optional<EditJob> volumeZoomWithMultiple(const RecordItem::Ptr &record, float factor)
 {
     auto job = singleJob(record, record ? record->format() : "",
                          std::to_string(int(factor)) + "x" + localized("Volume"));
@@ -111,7 +112,7 @@ std::optional<EditJob> volume(const RecordItem::Ptr &record, float factor)
     return job;
 }
 
-std::optional<EditJob> speed(const RecordItem::Ptr &record, float scale, const std::string &label)
+std::optional<EditJob> adjustSpeedWithScale(const RecordItem::Ptr &record, float scale, const std::string &label)
 {
     auto job = singleJob(record, record ? record->format() : "", label + "x" + localized("Speed"));
     if (job)
@@ -127,13 +128,13 @@ std::optional<EditJob> ring(const RecordItem::Ptr &record)
     return job;
 }
 
-std::optional<EditJob> convert(const RecordItem::Ptr &record, const std::string &formatName)
+std::optional<EditJob> convertTo(const RecordItem::Ptr &record, const std::string &formatName)
 {
     return singleJob(record, lowercased(formatName), {});
 }
 
-std::optional<EditJob> merge(const RecordItem::Ptr &current, const RecordItem::List &records,
-                             const std::vector<float> &volumes)
+std::optional<EditJob> mergerStart(const RecordItem::Ptr &current, const RecordItem::List &records,
+                                   const std::vector<float> &volumes)
 {
     // The loudest record is the base; a later one must be strictly louder to take over.
     size_t base = 0;
@@ -149,14 +150,14 @@ std::optional<EditJob> merge(const RecordItem::Ptr &current, const RecordItem::L
     return job;
 }
 
-std::optional<EditJob> join(const RecordItem::Ptr &current, const RecordItem::List &records)
+std::optional<EditJob> unionStart(const RecordItem::Ptr &current, const RecordItem::List &records)
 {
     return listJob(current, records, 0, "Join");
 }
 
 } // namespace editjobs
 
-EditJobTask::Result EditJobTask::run(const EditJob &job, bool replace, ProgressDisplay &display,
+EditJobTask::Result EditJobTask::editorTask(const EditJob &job, bool replace, ProgressDisplay &display,
                                      const std::function<void(const std::string &storedPath)> &saved)
 {
     display.setLabelText(QString::fromStdString(localized("Loading")));

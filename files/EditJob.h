@@ -42,19 +42,20 @@ namespace editjobs {
 std::shared_ptr<Editor> generateEditor(const std::string &format);
 
 std::optional<EditJob> trim(const RecordItem::Ptr &record, double startTime, double endTime);
-std::optional<EditJob> mixWithOutside(const RecordItem::Ptr &record, const std::string &outsidePath);
+std::optional<EditJob> compositionWithUrl(const RecordItem::Ptr &record, const std::string &outsidePath);
 // suffixKey: "Man", "Woman" or "Child".
-std::optional<EditJob> voice(const RecordItem::Ptr &record, const std::string &suffixKey, float pitchShift);
-std::optional<EditJob> volume(const RecordItem::Ptr &record, float factor);
+std::optional<EditJob> encryptWithPitchShift(const RecordItem::Ptr &record, const std::string &suffixKey,
+                                             float pitchShift);
+std::optional<EditJob> volumeZoomWithMultiple(const RecordItem::Ptr &record, float factor);
 // scale multiplies the length; label is the speed as the user chose it ("0.75").
-std::optional<EditJob> speed(const RecordItem::Ptr &record, float scale, const std::string &label);
+std::optional<EditJob> adjustSpeedWithScale(const RecordItem::Ptr &record, float scale, const std::string &label);
 std::optional<EditJob> ring(const RecordItem::Ptr &record);
 // formatName as listed: "MP3", "AAC", ...
-std::optional<EditJob> convert(const RecordItem::Ptr &record, const std::string &formatName);
+std::optional<EditJob> convertTo(const RecordItem::Ptr &record, const std::string &formatName);
 // records in the panel's order with one volume each (0.1 to 1).
-std::optional<EditJob> merge(const RecordItem::Ptr &current, const RecordItem::List &records,
-                             const std::vector<float> &volumes);
-std::optional<EditJob> join(const RecordItem::Ptr &current, const RecordItem::List &records);
+std::optional<EditJob> mergerStart(const RecordItem::Ptr &current, const RecordItem::List &records,
+                                   const std::vector<float> &volumes);
+std::optional<EditJob> unionStart(const RecordItem::Ptr &current, const RecordItem::List &records);
 
 } // namespace editjobs
 
@@ -73,7 +74,7 @@ public:
         // Why, when the outcome is Failed: the editor's or the save's reason.
         std::string failureReason;
     };
-    static Result run(const EditJob &job, bool replace, ProgressDisplay &display,
+    static Result editorTask(const EditJob &job, bool replace, ProgressDisplay &display,
                       const std::function<void(const std::string &storedPath)> &saved = {});
     // Moves the finished result into place and registers it; "" when that failed, and why
     // through error.

@@ -85,7 +85,7 @@ void EditJobRunner::editorStart(const EditJob &job, bool replace)
             const auto saved = [this, &handover, &job](const std::string &path) {
                 handover->run([this, &job, &path] { host_.editResultSaved(job.folder, path); });
             };
-            *outcome = EditJobTask::run(job, replace, overlay, saved).outcome;
+            *outcome = EditJobTask::editorTask(job, replace, overlay, saved).outcome;
         });
     connect(task_, &OverlayTask::finished, this, [this, outcome] {
         task_.clear();

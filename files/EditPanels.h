@@ -7,7 +7,7 @@
 
 // The join panel's state without widgets: the records in the order they are to be joined. The
 // user reorders them; the first is the join's base (its format and name). The file list screen
-// starts the join with editjobs::join() and the edit job runner.
+// starts the join with editjobs::unionStart() and the edit job runner.
 class UnionPanel {
 public:
     void setItemList(RecordItem::List items) { itemList_ = std::move(items); }
@@ -23,7 +23,7 @@ private:
 
 // The mix panel's state without widgets: the records in the order given, each with a volume
 // from 0.1 to 1.0 (a stepper's 10 to 100 percent), all 1.0 at first. The file list screen
-// starts the mix with editjobs::merge() and the edit job runner.
+// starts the mix with editjobs::mergerStart() and the edit job runner.
 class MergerPanel {
 public:
     void setItemList(RecordItem::List items);

@@ -31,7 +31,7 @@ FileListActions::FileListActions(FileListViewController &screen)
     FileListViewController::Hooks &hooks = screen_.hooks();
     hooks.exportAction = [this](FileListViewController &) { menus_.exportAction(); };
     hooks.confirmDelete = [this](FileListViewController &) { menus_.confirmDelete(); };
-    hooks.previewChoice = [this](FileListViewController &, int index, int tag) { menus_.previewChoice(index, tag); };
+    hooks.processWithTag = [this](FileListViewController &, int tag, int index) { menus_.processWithTag(tag, index); };
     hooks.fileTransferFinished = [this](FileListViewController &, bool sent) { share_.didFinishFileTransfer(sent); };
 }
 
@@ -40,7 +40,7 @@ FileListActions::~FileListActions()
     FileListViewController::Hooks &hooks = screen_.hooks();
     hooks.exportAction = nullptr;
     hooks.confirmDelete = nullptr;
-    hooks.previewChoice = nullptr;
+    hooks.processWithTag = nullptr;
     hooks.fileTransferFinished = nullptr;
 }
 

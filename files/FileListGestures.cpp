@@ -70,7 +70,7 @@ bool FileListGestures::eventFilter(QObject *watched, QEvent *event)
     if (moved.x() >= swipeDistance && std::fabs(moved.y()) < moved.x()) {
         // After the release has been delivered: going back may delete the view it goes to.
         const QPoint point = screen_.view()->mapFromGlobal(pressPoint_).toPoint();
-        QMetaObject::invokeMethod(this, [this, point] { screen_.backSwipe(point); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, point] { screen_.backAction(point); }, Qt::QueuedConnection);
     }
     return false;
 }

@@ -8,7 +8,7 @@ class FileListViewController;
 // The file list screen's gestures, made with the mouse or a touch screen's single touch:
 //   - a swipe to the right that starts on the current list (not in its search field, where a
 //     drag selects text) goes back one level, or at the top level in portrait to the record
-//     page (the screen's backSwipe);
+//     page (the screen's backAction);
 //   - on either skip button, a swipe to the left steps the skip step down and one to the right
 //     steps it up; a long press steps it up when it begins and at every move while held, with
 //     the step's bubble shown over the button until the press ends.

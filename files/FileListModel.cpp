@@ -20,7 +20,7 @@ bool matches(const std::string &name, const QString &key)
     return !key.isEmpty() && QString::fromStdString(name).contains(key, Qt::CaseInsensitive);
 }
 
-void searchIn(const RecordItem::Ptr &node, const RecordItem::Ptr &resultParent, const QString &key,
+void reSearchLoad(const RecordItem::Ptr &node, const RecordItem::Ptr &resultParent, const QString &key,
               RecordItem::List &result)
 {
     RecordItem::Ptr copy = RecordItem::initWithPath(node->filename());
@@ -38,7 +38,7 @@ void searchIn(const RecordItem::Ptr &node, const RecordItem::Ptr &resultParent, 
             found.push_back(child);
     }
     for (const RecordItem::Ptr &folder : folders)
-        searchIn(folder, copy, key, result);
+        reSearchLoad(folder, copy, key, result);
 }
 
 } // namespace
@@ -74,7 +74,7 @@ RecordItem::List FileListModel::searchResult(const RecordItem::List &roots, cons
     RecordItem::List result;
     const QString text = QString::fromStdString(key);
     for (const RecordItem::Ptr &root : roots)
-        searchIn(root, nullptr, text, result);
+        reSearchLoad(root, nullptr, text, result);
     return result;
 }
 
@@ -130,7 +130,7 @@ bool FileListModel::isSectionHidden(int section) const
     return it != sectionHiddenDict_.end() && it->second;
 }
 
-void FileListModel::toggleSection(int section)
+void FileListModel::hiddenSection(int section)
 {
     if (numberOfSections() > 1)
         sectionHiddenDict_[sectionKey(section)] = !isSectionHidden(section);

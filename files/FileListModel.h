@@ -50,7 +50,7 @@ public:
 
     bool isSectionHidden(int section) const;
     // Inverts a section's collapse flag (only when there is more than one section).
-    void toggleSection(int section);
+    void hiddenSection(int section);
     void expandAll() { sectionHiddenDict_.clear(); }
 
     // The walks of selectFirst, previous and next: the first, the previous or the next

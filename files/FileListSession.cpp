@@ -45,7 +45,7 @@ public:
     {
         post([options](FileListSession &session) {
             if (options)
-                session.continuePlay();
+                session.startPlay();
             else
                 session.stopPlay();
         });
@@ -83,7 +83,7 @@ void FileListSession::cancelTimer(Scheduler::Id &timer)
 void FileListSession::cancelTrimming()
 {
     if (trimViewController_)
-        trimViewController_->cancelTrimming();
+        trimViewController_->cancelAction();
 }
 
 // ---- Loading
@@ -197,11 +197,11 @@ void FileListSession::newSearch(const std::function<void()> &loaded)
     });
 }
 
-void FileListSession::toggleSection(int section)
+void FileListSession::hiddenSection(int section)
 {
     if (model_.numberOfSections() <= 1)
         return;
-    model_.toggleSection(section);
+    model_.hiddenSection(section);
     reloadData();
 }
 
@@ -210,7 +210,7 @@ void FileListSession::headerTappedInSection(int section)
     if (model_.mode() == FileListModel::Mode::Folder)
         delegate_.needBack();
     else if (model_.showsArrowInSection(section))
-        toggleSection(section);
+        hiddenSection(section);
 }
 
 // ---- Playback
@@ -598,7 +598,8 @@ void FileListSession::reportSeek()
 void FileListSession::configNowPlayingInfoCenter()
 {
     if (soundPlay_ && isRemoteControlReceiver())
-        NowPlaying::shared().setNowPlayingInfo(nowPlayingInfoOf(currentItem(), soundPlay_->duration(), soundPlay_->currentTime()));
+        NowPlaying::shared().setNowPlayingInfo(
+            updateNowPlayingInfo(currentItem(), soundPlay_->duration(), soundPlay_->currentTime()));
 }
 
 void FileListSession::changeProgress()

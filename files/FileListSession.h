@@ -94,7 +94,7 @@ public:
     void setSearchKey(const std::string &key) { model_.setSearchKey(key); }
     const FileListModel &model() const { return model_; }
     void setTrimViewController(TrimPanel *trim) { trimViewController_ = trim; }
-    void toggleSection(int section);
+    void hiddenSection(int section);
 
     // Loading.
     void reloadFiles();
@@ -127,7 +127,6 @@ public:
     void stopPlay(IndexPath indexPath);
     void stopPlay();
     void playDidEnd();
-    void continuePlay() { startPlay(); }
     void minusSec(double seconds);
     void plusSec(double seconds);
     // Moves the player to the position (the trim handles' preview) and shows it.

@@ -574,8 +574,8 @@ void FileListViewController::fileListTableViewControllerStartPlay(FileListTableV
 void FileListViewController::fileListTableViewControllerWithButtonIndex(FileListTableViewController *, int index,
                                                                         int tag)
 {
-    if (hooks_.previewChoice)
-        hooks_.previewChoice(*this, index, tag);
+    if (hooks_.processWithTag)
+        hooks_.processWithTag(*this, tag, index);
 }
 
 // ---- The bar's actions
@@ -594,7 +594,7 @@ void FileListViewController::backAction()
     }
 }
 
-void FileListViewController::backSwipe(QPoint point)
+void FileListViewController::backAction(QPoint point)
 {
     if (!fileListTableViewController_->view()->geometry().contains(point))
         return;

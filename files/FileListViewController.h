@@ -50,8 +50,8 @@ public:
         std::function<void(FileListViewController &)> exportAction;
         // A row's delete was committed: confirm, then call current()->deleteCurrent().
         std::function<void(FileListViewController &)> confirmDelete;
-        // A choice made in the preview player: (button index, the preview's tag).
-        std::function<void(FileListViewController &, int, int)> previewChoice;
+        // A choice made in the preview player: (the preview's tag, button index).
+        std::function<void(FileListViewController &, int tag, int buttonIndex)> processWithTag;
         // The Wi-Fi button of the top level.
         std::function<void(FileListViewController &)> wifiShare;
         // Leaving trim mode (making, pushing or popping a level, stopPlay).
@@ -149,7 +149,7 @@ public:
     void speakerAction();
     void editAction();
     // The right swipe, ended at point (the screen's coordinates).
-    void backSwipe(QPoint point);
+    void backAction(QPoint point);
     // Skip step gestures: one step up or down, with the sign of the button ("-" or "+").
     void stepUp(const QString &sign);
     void stepDown(const QString &sign);

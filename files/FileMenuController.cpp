@@ -32,9 +32,9 @@ void FileMenuController::confirmDelete()
     show(menus::deleteConfirmation(host_.selectedRows()));
 }
 
-void FileMenuController::previewChoice(int index, int tag)
+void FileMenuController::processWithTag(int tag, int buttonIndex)
 {
-    act(menus::dispatch(menus::fileMenuWithTag(tag), index));
+    act(menus::dispatch(menus::fileMenuWithTag(tag), buttonIndex));
 }
 
 void FileMenuController::hiddenActionSheet()
@@ -59,7 +59,7 @@ void FileMenuController::show(const menus::Sheet &sheet)
     connect(sheet_, &ActionSheet::didDismiss, this, [this, sheet, shown = sheet_.data()](int index) {
         if (sheet_ == shown)
             sheet_.clear();
-        answered(sheet, index);
+        act(menus::dispatch(sheet, index));
     });
     QWidget *anchorView = nullptr;
     const QRectF anchor = menus::anchoredAtExportButton(sheet.tag) ? host_.questionAnchor(anchorView)
@@ -68,11 +68,6 @@ void FileMenuController::show(const menus::Sheet &sheet)
         sheet_->showFromRect(anchor, anchorView, true);
     else
         sheet_->showInView(host_.rootView());
-}
-
-void FileMenuController::answered(const menus::Sheet &sheet, int index)
-{
-    act(menus::dispatch(sheet, index));
 }
 
 void FileMenuController::act(const menus::Choice &choice)
@@ -101,15 +96,15 @@ void FileMenuController::act(const menus::Choice &choice)
     case Action::MediaPicker:
         return pick(FilePicker::Kind::MediaLibrary);
     case Action::ConvertTo:
-        return startJob(editjobs::convert(record, choice.format));
+        return startJob(editjobs::convertTo(record, choice.format));
     case Action::Ringtone:
         return startJob(editjobs::ring(record));
     case Action::Voice:
-        return startJob(editjobs::voice(record, choice.word, choice.factor));
+        return startJob(editjobs::encryptWithPitchShift(record, choice.word, choice.factor));
     case Action::Volume:
-        return startJob(editjobs::volume(record, choice.factor));
+        return startJob(editjobs::volumeZoomWithMultiple(record, choice.factor));
     case Action::Speed:
-        return startJob(editjobs::speed(record, choice.factor, choice.word));
+        return startJob(editjobs::adjustSpeedWithScale(record, choice.factor, choice.word));
     default:
         return host_.perform(choice.action);
     }
@@ -127,6 +122,6 @@ void FileMenuController::pick(FilePicker::Kind kind)
 {
     FilePicker::pick(kind, host_.rootView(), this, [this](std::optional<std::string> path) {
         if (path)
-            startJob(editjobs::mixWithOutside(host_.currentRecord(), *path));
+            startJob(editjobs::compositionWithUrl(host_.currentRecord(), *path));
     });
 }

@@ -35,8 +35,8 @@ public:
 
     void exportAction();
     void confirmDelete();
-    // A choice of the preview player: the file menu's action at index of the menu with tag.
-    void previewChoice(int index, int tag);
+    // A file menu choice by the menu's tag and the button's index (the preview player's choices).
+    void processWithTag(int tag, int buttonIndex);
     // Closes the open sheet and the runner's question without a choice (ui::closedWithoutChoice).
     void hiddenActionSheet();
 
@@ -45,7 +45,6 @@ public:
 
 private:
     void show(const menus::Sheet &sheet);
-    void answered(const menus::Sheet &sheet, int index);
     void act(const menus::Choice &choice);
     void startJob(std::optional<EditJob> job);
     void pick(FilePicker::Kind kind);

@@ -23,7 +23,8 @@ MergerTableViewCell::MergerTableViewCell(QWidget *parent)
     stepper_->setMaximumValue(MixStepper::maximum);
     stepper_->setStepValue(MixStepper::step);
     stepper_->setValue(100);
-    connect(stepper_, &Stepper::valueChanged, this, [this](double value) { emit volumeDidChange(this, float(value)); });
+    connect(stepper_, &Stepper::valueChanged, this,
+            [this](double value) { emit mergerTableViewCellVolumeDidChange(this, float(value)); });
 }
 
 void MergerTableViewCell::resizeEvent(QResizeEvent *)
@@ -60,13 +61,14 @@ void MergerViewController::reloadData()
         auto *cell = new MergerTableViewCell();
         cell->textLabel()->setText(QString::fromStdString(panel_.itemList()[row]->displayFilemame()));
         cell->stepper()->setValue(panel_.stepperValue(row));
-        connect(cell, &MergerTableViewCell::volumeDidChange, this, &MergerViewController::volumeDidChange);
+        connect(cell, &MergerTableViewCell::mergerTableViewCellVolumeDidChange, this,
+                &MergerViewController::mergerTableViewCellVolumeDidChange);
         section.rows.push_back(cell);
     }
     table_->setSections({section}, rowHeight);
 }
 
-void MergerViewController::volumeDidChange(MergerTableViewCell *cell, float value)
+void MergerViewController::mergerTableViewCellVolumeDidChange(MergerTableViewCell *cell, float value)
 {
     const auto &rows = table_->sections().at(0).rows;
     const auto found = std::find(rows.begin(), rows.end(), cell);

@@ -10,7 +10,7 @@ class Label;
 class ZelStepperControl;
 
 // A row of the mix panel: the record's name over a volume icon, and a stepper of 10 to 100
-// percent that reports volumeDidChange(cell, value).
+// percent that reports mergerTableViewCellVolumeDidChange(cell, value).
 class MergerTableViewCell : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +21,7 @@ public:
     ZelStepperControl *stepper() const { return stepper_; }
 
 signals:
-    void volumeDidChange(MergerTableViewCell *cell, float value);
+    void mergerTableViewCellVolumeDidChange(MergerTableViewCell *cell, float value);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -49,7 +49,7 @@ protected:
     void reloadData() override;
 
 private:
-    void volumeDidChange(MergerTableViewCell *cell, float value);
+    void mergerTableViewCellVolumeDidChange(MergerTableViewCell *cell, float value);
 
     MergerPanel panel_;
 };

@@ -3,7 +3,7 @@
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/Paths.h"
 
-NowPlayingInfo nowPlayingInfoOf(const RecordItem::Ptr &item, double duration, double elapsed)
+NowPlayingInfo updateNowPlayingInfo(const RecordItem::Ptr &item, double duration, double elapsed)
 {
     NowPlayingInfo info;
     if (item) {

@@ -100,7 +100,7 @@ void PanelPresenter::unionViewControllerDone()
 {
     if (!closeForChoice())
         return;
-    if (auto job = editjobs::join(screen_.currentItem(), unionViewController_->itemList()))
+    if (auto job = editjobs::unionStart(screen_.currentItem(), unionViewController_->itemList()))
         actions_.runner().editor(std::move(*job));
 }
 
@@ -108,7 +108,7 @@ void PanelPresenter::mergerViewControllerDone()
 {
     if (!closeForChoice())
         return;
-    if (auto job = editjobs::merge(screen_.currentItem(), mergerViewController_->itemList(),
+    if (auto job = editjobs::mergerStart(screen_.currentItem(), mergerViewController_->itemList(),
                                    mergerViewController_->paramList()))
         actions_.runner().editor(std::move(*job));
 }

@@ -167,7 +167,7 @@ std::vector<PeekSession::Action> PeekSession::previewActionItems() const
 
 NowPlayingInfo PeekSession::nowPlayingInfo() const
 {
-    return nowPlayingInfoOf(item_.lock(), duration(), currentTime());
+    return updateNowPlayingInfo(item_.lock(), duration(), currentTime());
 }
 
 void PeekSession::configNowPlayingInfoCenter()

@@ -102,8 +102,8 @@ void PreviewPresenter::playViewControllerWithButtonIndex(PlayViewController *con
     // The action works on the recording the preview showed, which the list has selected.
     MainThread::post(this, [this, index, tag] {
         releasePreview();
-        if (screen_.hooks().previewChoice)
-            screen_.hooks().previewChoice(screen_, index, tag);
+        if (screen_.hooks().processWithTag)
+            screen_.hooks().processWithTag(screen_, tag, index);
     });
 }
 

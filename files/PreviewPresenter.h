@@ -13,7 +13,7 @@ class FileListViewController;
 // The file list screen's preview player and review question. The preview opens over the root
 // view as a peek (inset, name and waveform), a click pops it to the whole root view with its
 // controls, and Escape, a click beside the peek or Done releases it; its actions go to the
-// screen's menu dispatcher (the previewChoice hook) with the preview's tag. The review question
+// screen's menu dispatcher (the processWithTag hook) with the preview's tag. The review question
 // is checked at each start of playback and shown as an action sheet (tag 100), unless that play
 // failed or something else is open over the window: then it waits for a later start of
 // playback. hiddenActionSheet() closes it without an answer. Main thread.

@@ -12,7 +12,7 @@ public:
     // Resets the bounds to the whole recording of that length.
     virtual void setDuration(double seconds) = 0;
     // Asks the panel's delegate to cancel trimming (the screen then closes the panel).
-    virtual void cancelTrimming() = 0;
+    virtual void cancelAction() = 0;
     // Whether the panel is in the bar's place; the skip buttons then move its handles: the end
     // earlier (minusSec) or the start later (plusSec).
     virtual bool isShown() const = 0;

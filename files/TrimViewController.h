@@ -42,7 +42,6 @@ public:
     double endTime() const override;
     void setCurrentTime(double seconds) override;
     void setDuration(double seconds) override;
-    void cancelTrimming() override { cancelAction(); }
     bool isShown() const override;
     // The end earlier, then play near the end; the start later, then play from the start.
     void minusSec(double seconds) override;
@@ -57,7 +56,7 @@ public:
     void layoutToWidth(double width);
     void layoutToOrientation(int orientation, bool isOrientation) override;
 
-    void cancelAction();
+    void cancelAction() override;
     void doneAction();
 
     ZelTrimControl *trimControl();

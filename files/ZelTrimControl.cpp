@@ -105,7 +105,7 @@ private:
     bool panning_ = false;
 };
 
-QString timeText(double seconds)
+QString stringFromTime(double seconds)
 {
     return QString::fromStdString(Helper::shared().displayTime(seconds));
 }
@@ -215,24 +215,24 @@ void ZelTrimControl::pan(Part part, PanState state, double translation)
         switch (part) {
         case Part::Left:
             range_.moveLeft(d);
-            showBubble(part, leftX - 9, timeText(leftValue()));
+            showBubble(part, leftX - 9, stringFromTime(leftValue()));
             break;
         case Part::Right:
             range_.moveRight(d);
-            showBubble(part, rightX - 29, timeText(rightValue()));
+            showBubble(part, rightX - 29, stringFromTime(rightValue()));
             break;
         case Part::Current:
             range_.moveValue(d);
-            showBubble(part, currentX - 20, timeText(value()));
+            showBubble(part, currentX - 20, stringFromTime(value()));
             break;
         case Part::Middle:
             if (!range_.moveRange(d)) {
                 // Held against a limit: the drag's translation is kept and nothing is reported.
-                placeMiddleBubble();
+                popoverFrame();
                 layoutParts();
                 return;
             }
-            placeMiddleBubble();
+            popoverFrame();
             break;
         }
         applied_ = translation;
@@ -241,18 +241,18 @@ void ZelTrimControl::pan(Part part, PanState state, double translation)
         return;
     }
     if (state == PanState::Ended) {
-        hideBubble(part);
+        hidePopover(part);
         if (auto *receiver = delegate())
             receiver->trimControlDidChangeValue(this, part == Part::Left || part == Part::Middle, part == Part::Right);
     }
 }
 
-void ZelTrimControl::placeMiddleBubble()
+void ZelTrimControl::popoverFrame()
 {
     range_.setValue(range_.value());
     const double leftX = leftView_->x();
     const double x = leftX - 54 + std::floor((rightView_->x() - leftX) / 2);
-    showBubble(Part::Middle, x, timeText(leftValue()) + " - " + timeText(rightValue()));
+    showBubble(Part::Middle, x, stringFromTime(leftValue()) + " - " + stringFromTime(rightValue()));
 }
 
 void ZelTrimControl::showBubble(Part part, double x, const QString &text)
@@ -271,7 +271,7 @@ void ZelTrimControl::showBubble(Part part, double x, const QString &text)
     bubble->raise();
 }
 
-void ZelTrimControl::hideBubble(Part part)
+void ZelTrimControl::hidePopover(Part part)
 {
     ZelTrimPopover *bubble = bubbles_[int(part)];
     if (!bubble)

@@ -87,8 +87,8 @@ private:
     void change(void (TrimRange::*operation)(double), double seconds);
     ZelTrimControlDelegate *delegate() const;
     void showBubble(Part part, double x, const QString &text);
-    void hideBubble(Part part);
-    void placeMiddleBubble();
+    void hidePopover(Part part);
+    void popoverFrame();
     void notifyDelegate();
     double handleX(double percent) const;
 

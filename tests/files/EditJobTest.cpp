@@ -45,12 +45,13 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
     };
     const std::vector<Job> jobs{
         {"trim", [](auto &r) { return editjobs::trim(r, 0.5, 1.5); }, localized("Trim"), "", 1.0},
-        {"mix", [&](auto &r) { return editjobs::mixWithOutside(r, background); }, localized("Mix"), "", 2.0},
-        {"voice", [](auto &r) { return editjobs::voice(r, "Child", 1.5f); }, localized("Child"), "", 2.0},
-        {"volume", [](auto &r) { return editjobs::volume(r, 3.0f); }, "3x" + localized("Volume"), "", 2.0},
-        {"speed", [](auto &r) { return editjobs::speed(r, 1.5f, "0.75"); }, "0.75x" + localized("Speed"), "", 3.0},
+        {"mix", [&](auto &r) { return editjobs::compositionWithUrl(r, background); }, localized("Mix"), "", 2.0},
+        {"voice", [](auto &r) { return editjobs::encryptWithPitchShift(r, "Child", 1.5f); }, localized("Child"), "", 2.0},
+        {"volume", [](auto &r) { return editjobs::volumeZoomWithMultiple(r, 3.0f); }, "3x" + localized("Volume"), "", 2.0},
+        {"speed", [](auto &r) { return editjobs::adjustSpeedWithScale(r, 1.5f, "0.75"); }, "0.75x" + localized("Speed"), "",
+         3.0},
         {"ring", [](auto &r) { return editjobs::ring(r); }, localized("Ringtone"), "m4r", 2.0},
-        {"convert", [](auto &r) { return editjobs::convert(r, "CAF"); }, "", "caf", 2.0},
+        {"convert", [](auto &r) { return editjobs::convertTo(r, "CAF"); }, "", "caf", 2.0},
     };
     const std::map<std::string, std::pair<std::string, std::string>> containers{
         {"wav", {"wav", "pcm_s16le"}}, {"m4a", {"mov,mp4,m4a,3gp,3g2,mj2", "aac"}},
@@ -64,7 +65,7 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
             auto edit = job.setUp(record);
             ASSERT_TRUE(edit);
             test::RecordingDisplay display;
-            const auto result = EditJobTask::run(*edit, false, display);
+            const auto result = EditJobTask::editorTask(*edit, false, display);
             ASSERT_EQ(result.outcome, jobprogress::Outcome::Completed);
             EXPECT_EQ(display.image(), "Checkmark.png");
             EXPECT_EQ(display.label(), localized("Completed"));
@@ -91,7 +92,7 @@ TEST(EditJob, TheResultIsStoredAndRegisteredBeforeTheEndShows)
     test::RecordingDisplay display;
     std::string labelWhenSaved, savedPath;
     bool listedWhenSaved = false;
-    const auto result = EditJobTask::run(*trim, false, display, [&](const std::string &path) {
+    const auto result = EditJobTask::editorTask(*trim, false, display, [&](const std::string &path) {
         labelWhenSaved = display.label();
         savedPath = path;
         listedWhenSaved = test::child(RecordManager::shared().localRoot(), Paths::lastComponent(path)) != nullptr;
@@ -110,12 +111,12 @@ TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
     const std::string path = Paths::join(RecordManager::documentRoot(), "long.wav");
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=1800", {"-ac", "1"}, path));
     RecordManager::shared().addItemWithPath("long.wav");
-    auto job = editjobs::volume(test::child(RecordManager::shared().localRoot(), "long.wav"), 2.0f);
+    auto job = editjobs::volumeZoomWithMultiple(test::child(RecordManager::shared().localRoot(), "long.wav"), 2.0f);
     ASSERT_TRUE(job);
 
     test::RecordingDisplay display;
     EditJobTask::Result result;
-    std::thread worker([&] { result = EditJobTask::run(*job, false, display); });
+    std::thread worker([&] { result = EditJobTask::editorTask(*job, false, display); });
     ASSERT_TRUE(test::runLoopUntil([&] { return display.label() == localized("TapToCancel"); }, std::chrono::minutes(2)));
     job->editor->cancel();
     worker.join();
@@ -134,7 +135,7 @@ TEST(EditJob, AnEditThatFailsSaysWhyToItsCaller)
     auto trim = editjobs::trim(test::child(RecordManager::shared().localRoot(), "broken.wav"), 0, 1);
     ASSERT_TRUE(trim);
     test::RecordingDisplay display;
-    const EditJobTask::Result result = EditJobTask::run(*trim, false, display);
+    const EditJobTask::Result result = EditJobTask::editorTask(*trim, false, display);
     EXPECT_EQ(result.outcome, jobprogress::Outcome::Failed);
     EXPECT_FALSE(result.failureReason.empty());
     EXPECT_EQ(result.failureReason, trim->editor->failureReason());
@@ -157,7 +158,7 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
     auto trim = editjobs::trim(record, 0, 1);
     ASSERT_EQ(trim->plannedTarget(), target);
     test::RecordingDisplay display;
-    EXPECT_EQ(EditJobTask::run(*trim, true, display).outcome, jobprogress::Outcome::Completed);
+    EXPECT_EQ(EditJobTask::editorTask(*trim, true, display).outcome, jobprogress::Outcome::Completed);
     EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(target), 1.0, 0.05);
     EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), rows) << "the replaced row stays, no second one";
     EXPECT_EQ(test::child(RecordManager::shared().localRoot(), Paths::lastComponent(target)), old);
@@ -168,11 +169,11 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
     EXPECT_FALSE(old->hasDuration());
 
     // Something the result cannot replace (a folder) stands at the target: nothing changes.
-    const std::string volumeTarget = editjobs::volume(record, 2.0f)->plannedTarget();
+    const std::string volumeTarget = editjobs::volumeZoomWithMultiple(record, 2.0f)->plannedTarget();
     ASSERT_EQ(FileOps::createDirectories(Paths::join(volumeTarget, "inside")), 0);
     for (const bool replace : {false, true}) {
-        auto volume = editjobs::volume(record, 2.0f);
-        const EditJobTask::Result result = EditJobTask::run(*volume, replace, display);
+        auto volume = editjobs::volumeZoomWithMultiple(record, 2.0f);
+        const EditJobTask::Result result = EditJobTask::editorTask(*volume, replace, display);
         EXPECT_EQ(result.outcome, jobprogress::Outcome::Failed);
         EXPECT_NE(result.failureReason.find("Could not move"), std::string::npos) << result.failureReason;
         EXPECT_NE(result.failureReason.find(volumeTarget), std::string::npos) << "the reason names the target";
@@ -196,17 +197,17 @@ TEST(EditJob, AMixIsNamedAndTypedAfterItsLoudestRecordAndAJoinAfterItsFirst)
     const std::string mix = "~" + localized("Mix") + ".";
     for (const auto &[volumes, target] : {Case{{0.5f, 0.3f, 1.0f}, "c" + mix + "amr"}, Case{{1.0f, 1.0f, 0.5f}, "a" + mix + "wav"},
                                           Case{{0.2f, 0.4f, 0.4f}, "b" + mix + "m4a"}}) {
-        const auto mix = editjobs::merge(a, {a, b, c}, volumes);
+        const auto mix = editjobs::mergerStart(a, {a, b, c}, volumes);
         ASSERT_TRUE(mix);
         EXPECT_EQ(Paths::lastComponent(mix->plannedTarget()), target);
         EXPECT_EQ(mix->editor->processParams(), volumes);
     }
-    const auto join = editjobs::join(a, {b, a, c});
+    const auto join = editjobs::unionStart(a, {b, a, c});
     EXPECT_EQ(Paths::lastComponent(join->plannedTarget()), "b~" + localized("Join") + ".m4a");
     EXPECT_EQ(join->editor->processURLs(), (std::vector<std::string>{b->fullPath(), a->fullPath(), c->fullPath()}));
-    EXPECT_FALSE(editjobs::join(a, {}));
-    EXPECT_EQ(Paths::lastComponent(editjobs::convert(b, "AAC")->plannedTarget()), "b.aac");
-    EXPECT_EQ(Paths::lastComponent(editjobs::convert(b, "m4r")->plannedTarget()), "b.m4r");
+    EXPECT_FALSE(editjobs::unionStart(a, {}));
+    EXPECT_EQ(Paths::lastComponent(editjobs::convertTo(b, "AAC")->plannedTarget()), "b.aac");
+    EXPECT_EQ(Paths::lastComponent(editjobs::convertTo(b, "m4r")->plannedTarget()), "b.m4r");
 }
 
 namespace {
@@ -237,7 +238,7 @@ TEST(EditJobRunner, AsksBeforeReplacingRunsUnderTheOverlayAndReportsTheStoredRes
     QObject::connect(&runner, &EditJobRunner::jobEnded, [&](jobprogress::Outcome outcome) { ended.push_back(outcome); });
     const RecordItem::Ptr record = test::recording("memo.wav");
 
-    runner.editor(*editjobs::convert(record, "AAC"));
+    runner.editor(*editjobs::convertTo(record, "AAC"));
     EXPECT_TRUE(runner.isRunning());
     ASSERT_NE(runner.overlay(), nullptr);
     EXPECT_EQ(runner.overlay()->parentWidget(), &screen.view);
@@ -248,7 +249,7 @@ TEST(EditJobRunner, AsksBeforeReplacingRunsUnderTheOverlayAndReportsTheStoredRes
 
     // The same again: the question first; "No" runs nothing, "Yes" replaces.
     for (const int answer : {1, 0}) {
-        runner.editor(*editjobs::convert(record, "AAC"));
+        runner.editor(*editjobs::convertTo(record, "AAC"));
         ASSERT_NE(runner.sheet(), nullptr);
         EXPECT_FALSE(runner.isRunning());
         EXPECT_EQ(runner.sheet()->tag(), 11);
@@ -274,7 +275,8 @@ TEST(EditJobRunner, ATapOnTheBoxAsksAndYesCancelsTheJobLeavingNoResult)
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=1800", {"-ac", "1"}, path));
     RecordManager::shared().addItemWithPath("long.wav");
 
-    runner.editor(*editjobs::volume(test::child(RecordManager::shared().localRoot(), "long.wav"), 2.0f));
+    const RecordItem::Ptr record = test::child(RecordManager::shared().localRoot(), "long.wav");
+    runner.editor(*editjobs::volumeZoomWithMultiple(record, 2.0f));
     QPointer<ProgressOverlay> overlay = runner.overlay();
     ASSERT_TRUE(test::runLoopUntil([&] { return overlay && overlay->labelText() == ui::text("TapToCancel"); },
                                    std::chrono::minutes(2)));

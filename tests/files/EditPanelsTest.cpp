@@ -56,7 +56,7 @@ std::vector<int16_t> finish(const std::optional<EditJob> &job)
     EditJobTask::Result result;
     bool done = false;
     std::thread worker([&] {
-        result = EditJobTask::run(*job, true, display);
+        result = EditJobTask::editorTask(*job, true, display);
         MainThread::post([&] { done = true; });
     });
     EXPECT_TRUE(test::runLoopUntil([&] { return done; }, std::chrono::seconds(60)));
@@ -90,7 +90,7 @@ TEST(UnionPanel, JoinsInTheOrderTheUserMadeEachPartAtItsPlace)
     panel.moveRow(2, 1);
     ASSERT_EQ(test::names(panel.itemList()), (std::vector<std::string>{"1200.wav", "600.wav", "300.wav"}));
 
-    const auto samples = finish(editjobs::join(panel.itemList().front(), panel.itemList()));
+    const auto samples = finish(editjobs::unionStart(panel.itemList().front(), panel.itemList()));
     EXPECT_NEAR(double(samples.size()) / rate, 2.0 + 1.5 + 1.0, 0.01);
     const struct {
         double from, to, pitch;
@@ -123,14 +123,15 @@ TEST(MergerPanel, MixesEachRecordAtItsStepperVolume)
     EXPECT_EQ(panel.paramList(), (std::vector<float>{1.0f, 0.5f}));
     EXPECT_EQ(panel.stepperValue(1), 50);
 
-    const auto mixed = finish(editjobs::merge(panel.itemList().front(), panel.itemList(), panel.paramList()));
+    const auto mixed = finish(editjobs::mergerStart(panel.itemList().front(), panel.itemList(), panel.paramList()));
     EXPECT_NEAR(double(mixed.size()) / rate, 2.0, 0.01);
 
     // Each part alone, at the same volumes, for the levels the mix must hold.
     double expectedPower = 0;
     for (int row = 0; row < 2; ++row) {
         const RecordItem::Ptr &record = panel.itemList()[row];
-        const double level = test::rms(span(finish(editjobs::merge(record, {record}, {panel.paramList()[row]})), 0.2, 1.8)) / 32768;
+        const auto alone = finish(editjobs::mergerStart(record, {record}, {panel.paramList()[row]}));
+        const double level = test::rms(span(alone, 0.2, 1.8)) / 32768;
         EXPECT_NEAR(level, 0.3 / std::sqrt(2.0) * panel.paramList()[row], 0.01);
         expectedPower += level * level;
     }

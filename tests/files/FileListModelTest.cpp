@@ -112,7 +112,7 @@ TEST_F(FileListModelTest, HeadersArrowsAndCollapseFollowTheModeAndTheNonEmptySec
             EXPECT_EQ(model.showsArrowInSection(s), c.arrows[size_t(s)]) << c.what << " " << s;
         }
         const int rows = model.numberOfRowsInSection(0);
-        model.toggleSection(0);
+        model.hiddenSection(0);
         EXPECT_EQ(model.numberOfRowsInSection(0), model.numberOfSections() > 1 ? 0 : rows)
             << c.what << ": a single section never collapses";
         EXPECT_FALSE(model.itemWithIndexPath({0, rows})) << c.what << ": out of range answers none";
@@ -157,7 +157,7 @@ TEST_F(FileListModelTest, WalksSkipFoldersAndCollapsedSectionsAndNeverWrap)
         EXPECT_EQ(model.nextRecording(c.from), c.next) << c.what;
     }
     EXPECT_EQ(model.firstRecording(), (IndexPath{0, 0}));
-    model.toggleSection(0);
+    model.hiddenSection(0);
     EXPECT_EQ(model.firstRecording(), (IndexPath{2, 0})) << "a collapsed section's rows are skipped";
     EXPECT_EQ(model.previousRecording({2, 0}), IndexPath());
 }

@@ -43,11 +43,11 @@ TEST_F(FileListScreenTest, ScreenshotsOfTheListWithACollapsedSectionAndASearchRe
         ASSERT_EQ(files()->current()->tableView()->numberOfSections(), 2);
         test::screenshot(window(), "list-" + device);
 
-        files()->current()->session().toggleSection(1);
+        files()->current()->session().hiddenSection(1);
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_EQ(files()->current()->tableView()->numberOfRowsInSection(1), 0);
         test::screenshot(window(), "list-collapsed-" + device);
-        files()->current()->session().toggleSection(1);
+        files()->current()->session().hiddenSection(1);
 
         files()->fileListTableViewControllerSearchWithKey(files()->current(), "meeting");
         waitForLevel(2);

@@ -151,7 +151,7 @@ protected:
         double endTime() const override { return end; }
         void setCurrentTime(double seconds) override { current = seconds; }
         void setDuration(double seconds) override { start = 0, end = seconds; }
-        void cancelTrimming() override {}
+        void cancelAction() override {}
         bool isShown() const override { return false; }
         void minusSec(double) override {}
         void plusSec(double) override {}

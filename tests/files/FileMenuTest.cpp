@@ -152,8 +152,8 @@ TEST(FileMenuController, TheOutsideAudioComesFromThePickerAndTheScreenCarriesOut
     EXPECT_EQ(screen.performed, (std::vector<Action>{Action::Rename, Action::DeclineDelete, Action::DeclineDelete}));
 
     // The preview player's choices reach the same actions by tag and index.
-    menus.previewChoice(3, 2);
-    menus.previewChoice(4, 70);
+    menus.processWithTag(2, 3);
+    menus.processWithTag(70, 4);
     EXPECT_EQ(screen.performed.back(), Action::SaveToAlbum);
     EXPECT_EQ(screen.performed[screen.performed.size() - 2], Action::OpenIn);
 }

@@ -69,7 +69,9 @@ TEST_F(PreviewTest, PeekPlaysPopsAndReleases)
     test::screenshot(window(), "preview-pop");
 
     std::vector<std::pair<int, int>> choices;
-    files()->hooks().previewChoice = [&](FileListViewController &, int index, int tag) { choices.emplace_back(index, tag); };
+    files()->hooks().processWithTag = [&](FileListViewController &, int tag, int index) {
+        choices.emplace_back(index, tag);
+    };
     peek->chooseAction(3);
     ASSERT_TRUE(test::runLoopUntil([&] { return !choices.empty(); }));
     EXPECT_EQ(choices.front(), std::make_pair(3, 2));
