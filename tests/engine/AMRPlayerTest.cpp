@@ -1,7 +1,7 @@
 #include "engine/AMRPlayer.h"
-#include "engine/AmrWriter.h"
 #include "platform/audio/AudioSession.h"
 #include "tests/engine/PlayerEvents.h"
+#include "tests/support/AmrFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,13 @@ protected:
     }
 
     // An AMR file of a 440 Hz tone, frames × 20 ms long (13 bytes a frame).
-    std::string makeAmr(int frames)
+    std::string toneAmr(int frames)
     {
         const std::string path = dir_.file("tone" + std::to_string(frames) + ".amr");
         auto samples = test::tone(440, 8000, 1, size_t(frames) * 160);
         for (auto &sample : samples)
             sample = int16_t(sample / 4); // the writer doubles every sample
-        AmrWriter writer;
-        EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
+        test::writeAmr(path, samples);
         return path;
     }
 
@@ -43,7 +42,7 @@ protected:
 
 TEST_F(AMRPlayerTest, TheEndComesOnceAfterTheLastBufferHasBeenHeard)
 {
-    const auto player = make(makeAmr(500)); // 6500 data bytes
+    const auto player = make(toneAmr(500)); // 6500 data bytes
     EXPECT_DOUBLE_EQ(player->duration(), 10.6);
     EXPECT_FLOAT_EQ(player->rate(), 1.0f);
     ASSERT_TRUE(player->queue());
@@ -79,7 +78,7 @@ TEST_F(AMRPlayerTest, AFileWithoutFramesEndsAtOnce)
 
 TEST_F(AMRPlayerTest, SeeksMoveTheReadPositionToWholeFrames)
 {
-    const auto player = make(makeAmr(500));
+    const auto player = make(toneAmr(500));
     player->setCurrentTime(3.7);
     EXPECT_DOUBLE_EQ(player->currentTime(), 3.7);
     player->setCurrentTime(20);
@@ -97,7 +96,7 @@ TEST_F(AMRPlayerTest, SeeksMoveTheReadPositionToWholeFrames)
 
 TEST_F(AMRPlayerTest, PauseSkipsTheQueuedAudioAndPlayContinuesFromTheReadPosition)
 {
-    const auto player = make(makeAmr(500));
+    const auto player = make(toneAmr(500));
     player->play();
     sink_->advance(1.0);
     test::runLoopUntil([&] { return player->currentTime() >= 1.6; });
@@ -115,7 +114,7 @@ TEST_F(AMRPlayerTest, PauseSkipsTheQueuedAudioAndPlayContinuesFromTheReadPositio
 
 TEST_F(AMRPlayerTest, DoubleRateKeepsThePitch)
 {
-    const auto player = make(makeAmr(500));
+    const auto player = make(toneAmr(500));
     player->setRate(2.0f);
     EXPECT_FLOAT_EQ(player->rate(), 2.0f);
     EXPECT_DOUBLE_EQ(player->queue()->playRate(), 2.0);
@@ -131,7 +130,7 @@ TEST_F(AMRPlayerTest, DoubleRateKeepsThePitch)
 
 TEST_F(AMRPlayerTest, StopActsOnlyWhilePlayingAndIsFinal)
 {
-    const auto player = make(makeAmr(100));
+    const auto player = make(toneAmr(100));
     player->play();
     sink_->advance(0.2);
     player->pause();
@@ -151,7 +150,7 @@ TEST_F(AMRPlayerTest, StopActsOnlyWhilePlayingAndIsFinal)
 
 TEST_F(AMRPlayerTest, InterruptionsPauseAndReachTheDelegate)
 {
-    const auto player = make(makeAmr(100));
+    const auto player = make(toneAmr(100));
     player->play();
     AudioSession::shared().interrupt(AudioSession::Interruption::Began);
     test::runLoopUntil([&] { return events_->count() == 1; });
@@ -165,7 +164,7 @@ TEST_F(AMRPlayerTest, InterruptionsPauseAndReachTheDelegate)
 
 TEST_F(AMRPlayerTest, PlayersLetGoWhilePlayingReleaseEverything)
 {
-    auto player = make(makeAmr(100));
+    auto player = make(toneAmr(100));
     player->play();
     sink_->advance(0.3);
     player.reset();
@@ -175,7 +174,7 @@ TEST_F(AMRPlayerTest, PlayersLetGoWhilePlayingReleaseEverything)
 
 TEST_F(AMRPlayerTest, ALostDeviceEndsPlayAsUnsuccessful)
 {
-    const auto player = make(makeAmr(100));
+    const auto player = make(toneAmr(100));
     player->play();
     sink_->advance(0.3);
     sink_->disconnect();

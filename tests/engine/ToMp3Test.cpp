@@ -1,33 +1,18 @@
 #include "engine/AmrToMp3.h"
-#include "engine/AmrWriter.h"
 #include "engine/AudioToMp3.h"
 #include "engine/Mp3Encoder.h"
 #include "platform/core/FileOps.h"
 #include "platform/media/ExactDuration.h"
+#include "tests/support/AmrFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include <numbers>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// An AMR recording of a 300 Hz tone of the given number of 20 ms frames.
-std::string makeAmr(const test::TempDir &dir, const std::string &name, int frames)
-{
-    std::vector<int16_t> samples(size_t(frames) * 160);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
-    const std::string path = dir.file(name);
-    AmrWriter writer;
-    EXPECT_TRUE(writer.open(path));
-    writer.write(samples.data(), samples.size());
-    EXPECT_TRUE(writer.close());
-    return path;
-}
 
 bool hasVbrTag(const std::string &path)
 {
@@ -125,7 +110,8 @@ TEST(AmrToMp3, ConvertsARecordingWithItsLength)
     };
     for (const Case c : {Case{500, 10, 10.0}, Case{54, 1, 1.2}, Case{3, 0, 0.2}}) {
         SCOPED_TRACE(c.frames);
-        const std::string source = makeAmr(dir, "in.amr", c.frames);
+        const std::string source = dir.file("in.amr");
+        test::makeAmr(source, c.frames / 50.0);
         auto job = std::make_shared<AmrToMp3>();
         expectConverted(*job, source);
         EXPECT_EQ(job->duration(), c.duration);
@@ -139,7 +125,8 @@ TEST(AmrToMp3, ConvertsARecordingWithItsLength)
 TEST(AmrToMp3, ConvertsTheWholeFramesOfAFileCutInsideAFrame)
 {
     test::TempDir dir;
-    const std::string source = makeAmr(dir, "cut.amr", 100);
+    const std::string source = dir.file("cut.amr");
+    test::makeAmr(source, 2);
     ASSERT_EQ(::truncate(source.c_str(), 6 + 13 * 60 + 5), 0);
     auto job = std::make_shared<AmrToMp3>();
     expectConverted(*job, source);
@@ -149,7 +136,8 @@ TEST(AmrToMp3, ConvertsTheWholeFramesOfAFileCutInsideAFrame)
 TEST(ToMp3, CancelAtAnyMomentLeavesNoOutput)
 {
     test::TempDir dir;
-    const std::string amr = makeAmr(dir, "long.amr", 50 * 600);
+    const std::string amr = dir.file("long.amr");
+    test::makeAmr(amr, 600);
     ASSERT_TRUE(test::makeMedia("sine=frequency=300:duration=300", {"-ar", "44100", "-ac", "1"}, dir.file("long.wav")));
     const std::pair<std::function<std::shared_ptr<ToMp3>()>, std::string> jobs[] = {
         {[] { return std::make_shared<AmrToMp3>(); }, amr},
@@ -193,7 +181,8 @@ TEST(AmrToMp3, BadInputsEndInTheJobsError)
 TEST(AmrToMp3, AJobDroppedByItsCallerRunsToItsEnd)
 {
     test::TempDir dir;
-    const std::string source = makeAmr(dir, "in.amr", 50 * 20);
+    const std::string source = dir.file("in.amr");
+    test::makeAmr(source, 20);
     auto job = std::make_shared<AmrToMp3>();
     const std::string output = job->audioURL();
     std::weak_ptr<AmrToMp3> watch = job;
@@ -239,7 +228,7 @@ TEST_P(AudioToMp3Source, ConvertsTheAudioWithItsLength)
     test::TempDir dir;
     const std::string source = dir.file("source." + format.name);
     if (format.lavfi.empty())
-        makeAmr(dir, "source.amr", 150);
+        test::makeAmr(source, 3);
     else
         ASSERT_TRUE(test::makeMedia(format.lavfi, format.options, source));
 

@@ -1,11 +1,11 @@
 #include "engine/AmrToMp4.h"
-#include "engine/AmrWriter.h"
 #include "engine/AudioToMp4.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
 #include "platform/media/ExportSession.h"
 #include "platform/media/MediaInput.h"
 #include "tests/engine/RecorderFixture.h"
+#include "tests/support/AmrFiles.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" {
@@ -23,14 +23,13 @@ extern "C" {
 namespace {
 
 // An AMR recording of the given number of 20 ms frames of a chord.
-std::string makeAmr(const test::TempDir &dir, const std::string &name, int frames)
+std::string chordAmr(const test::TempDir &dir, const std::string &name, int frames)
 {
     std::vector<int16_t> samples(size_t(frames) * 160);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = test::chord(int64_t(i), 8000);
     const std::string path = dir.file(name);
-    AmrWriter writer;
-    EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
+    test::writeAmr(path, samples);
     return path;
 }
 
@@ -181,7 +180,7 @@ TEST(AmrToMp4, MakesAMovieOfAnAmrRecordingAtItsRate)
     };
     for (const Case c : {Case{500, 10}, Case{57, 1}, Case{0, 0}}) {
         SCOPED_TRACE(c.frames);
-        auto job = convert<AmrToMp4>(makeAmr(dir, "in.amr", c.frames));
+        auto job = convert<AmrToMp4>(chordAmr(dir, "in.amr", c.frames));
         expectSucceeded(*job);
         EXPECT_EQ(job->duration(), c.duration);
         EXPECT_DOUBLE_EQ(job->currentTime(), c.frames / 50.0);
@@ -193,7 +192,7 @@ TEST(ToMp4, WritesAQuickTimeMovieWhenMpeg4CannotBeExported)
 {
     ExportSession::overrideSupportedFileTypes(std::vector<std::string>{"mov"});
     test::TempDir dir;
-    auto job = convert<AmrToMp4>(makeAmr(dir, "in.amr", 100));
+    auto job = convert<AmrToMp4>(chordAmr(dir, "in.amr", 100));
     expectSucceeded(*job);
     EXPECT_EQ(job->videoURL(), Paths::join(Paths::temporary(), "temp.mov"));
     test::DecodedAudio audio;
@@ -205,7 +204,7 @@ TEST(ToMp4, WritesAQuickTimeMovieWhenMpeg4CannotBeExported)
 TEST(ToMp4, CancelAtAnyMomentLeavesNoMovie)
 {
     test::TempDir dir;
-    const std::string amr = makeAmr(dir, "long.amr", 50 * 600);
+    const std::string amr = chordAmr(dir, "long.amr", 50 * 600);
     const std::string wav = dir.file("long.wav");
     ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=600", {"-ar", "8000"}, wav));
     const std::pair<const char *, std::function<bool(const ToMp4 &)>> moments[] = {
@@ -256,7 +255,7 @@ TEST(ToMp4, SourcesWithoutAudioEndInTheJobsError)
 TEST(ToMp4, AWriterThatFailsEndsTheConversionWithError)
 {
     test::TempDir dir;
-    const std::string source = makeAmr(dir, "long.amr", 50 * 60);
+    const std::string source = chordAmr(dir, "long.amr", 50 * 60);
     // Files stop growing at 16 KiB for this test only: the limit and the signal's handling are
     // the process's, and later tests in the same process write larger files.
     rlimit previous{};

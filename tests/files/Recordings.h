@@ -1,17 +1,15 @@
 #pragma once
 
-#include "engine/AmrWriter.h"
 #include "platform/core/Paths.h"
 #include "store/RecordManager.h"
+#include "tests/support/AmrFiles.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <cmath>
 #include <gtest/gtest.h>
-#include <numbers>
 #include <string>
 
 // Recordings of the Documents root made for the tests of the list's edits and menus.
@@ -42,16 +40,6 @@ inline std::pair<std::string, std::string> probe(const std::string &path)
     }
     avformat_close_input(&context);
     return names;
-}
-
-// An AMR file of a 300 Hz tone of the given seconds.
-inline void makeAmr(const std::string &path, double seconds)
-{
-    std::vector<int16_t> samples(size_t(seconds * 8000));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(6000 * std::sin(2 * std::numbers::pi * 300 * double(i) / 8000));
-    AmrWriter writer;
-    EXPECT_TRUE(writer.open(path) && writer.write(samples.data(), samples.size()) && writer.close());
 }
 
 // A recording of the Documents root: a 2 s tone in the given format.

@@ -1,9 +1,9 @@
 // Document import: the file table, the order of several opens, cancelling, and the forwarding
 // of files from a later start of the real program.
 #include "ShellFixture.h"
+#include "tests/support/AmrFiles.h"
 #include "tests/support/RecordingDisplay.h"
 
-#include "engine/AmrWriter.h"
 #include "platform/audio/AudioInputQueue.h"
 #include "platform/audio/SyntheticInput.h"
 #include "platform/services/MicrophonePermission.h"
@@ -26,15 +26,6 @@
 namespace {
 
 // Keeps the labels and images an import shows, for runs without an overlay.
-void makeAmr(const std::string &path, int frames)
-{
-    AmrWriter writer;
-    ASSERT_TRUE(writer.open(path));
-    const auto samples = test::tone(440, 8000, 1, size_t(frames) * AmrWriter::kFrameSamples);
-    ASSERT_TRUE(writer.write(samples.data(), samples.size()));
-    ASSERT_TRUE(writer.close());
-}
-
 const std::vector<std::string> mono44k{"-ar", "44100", "-ac", "1"};
 
 RecordItem::Ptr storedItem(const std::string &name)
@@ -73,9 +64,9 @@ TEST(DocumentImport, CopiesRecordingsConvertsEverythingElseAndDeletesOnlyTheInbo
     const std::string mov = Paths::join(outside.path(), "film.mov");
     ASSERT_TRUE(test::run({"ffmpeg", "-nostdin", "-v", "error", "-i", movie, "-c", "copy", mov}));
     const std::string amr = Paths::join(inbox, "voice.amr");
-    makeAmr(amr, 100);
+    test::makeAmr(amr, 2);
     const std::string amrWithOtherExtension = Paths::join(outside.path(), "phone.3ga");
-    makeAmr(amrWithOtherExtension, 150);
+    test::makeAmr(amrWithOtherExtension, 3);
     const std::string damaged = Paths::join(inbox, "broken.ogg");
     test::writeFile(damaged, "OggS but nothing an audio decoder can read");
     const std::string ownCopyElsewhere = make(outside.path(), "mine.wav", sine + "1", mono44k);
