@@ -172,26 +172,43 @@ void PulseInput::drain()
     if (!ready_ || pa_stream_get_state(stream_) != PA_STREAM_READY || pa_stream_is_corked(stream_) == 1)
         return;
     requestFragment(drainFragmentMilliseconds);
-    // The server's write position plus what the device still holds: everything captured so far.
+    // The server's count at the pause misses what the source has captured but not yet handed
+    // over and does not report as held (the null source hands over every 20 ms and reports
+    // nothing held). A second count, taken once the first has been read, holds it: the drain
+    // keeps a hand-over or so more than the pause needs, never less.
+    for (int count = 0; count < 2; ++count) {
+        const uint64_t captured = capturedBytes();
+        if (captured == 0 || !readUntil(captured))
+            return;
+    }
+}
+
+uint64_t PulseInput::capturedBytes()
+{
     if (!connection_->await(pa_stream_update_timing_info(stream_, onSuccess, this)))
-        return;
+        return 0;
     const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
     if (!timing || timing->write_index_corrupt || timing->write_index < 0)
-        return;
-    const uint64_t captured =
-        uint64_t(timing->write_index) + pa_usec_to_bytes(timing->source_usec, pa_stream_get_sample_spec(stream_));
+        return 0;
+    // The server's write position plus what the device still holds.
+    return uint64_t(timing->write_index) + pa_usec_to_bytes(timing->source_usec, pa_stream_get_sample_spec(stream_));
+}
+
+bool PulseInput::readUntil(uint64_t bytes)
+{
     drainTimedOut_ = false;
     pa_time_event *timer =
         pa_context_rttime_new(connection_->context(), pa_rtclock_now() + drainTimeout, onDrainTimeout, this);
     draining_ = true;
-    while (readBytes_ < captured && !drainTimedOut_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
+    while (readBytes_ < bytes && !drainTimedOut_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
         connection_->wait();
     draining_ = false;
     if (timer)
         pa_threaded_mainloop_get_api(connection_->mainloop())->time_free(timer);
     if (drainTimedOut_)
         Log::write("The recording input did not hand over its last %@ bytes in time",
-                   {std::to_string(captured - readBytes_)});
+                   {std::to_string(bytes - readBytes_)});
+    return readBytes_ >= bytes;
 }
 
 void PulseInput::onDrainTimeout(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)

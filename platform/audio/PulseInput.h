@@ -29,9 +29,14 @@ private:
     std::string connect(int sampleRate);
     // With the loop locked: asks the server for fragments of this length from now on.
     void requestFragment(int milliseconds);
-    // With the loop locked: waits (at most a second) until the samples the source had captured
-    // have been read.
+    // With the loop locked: waits until the samples the source had captured have been read.
     void drain();
+    // With the loop locked: the bytes the server counts as captured since the stream opened; 0
+    // when it cannot say.
+    uint64_t capturedBytes();
+    // With the loop locked: waits (at most a second) until that many bytes have been read;
+    // whether they were.
+    bool readUntil(uint64_t bytes);
     static void onDrainTimeout(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata);
     static void onRead(pa_stream *stream, size_t bytes, void *userdata);
     static void onEvent(pa_stream *stream, const char *name, pa_proplist *list, void *userdata);
