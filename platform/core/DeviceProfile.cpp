@@ -53,6 +53,11 @@ bool DeviceProfile::select(const std::string &name)
     return true;
 }
 
+void DeviceProfile::resetSelection()
+{
+    selected = -1;
+}
+
 const DeviceProfile &DeviceProfile::current()
 {
     static const std::array<DeviceProfile, 4> profiles{

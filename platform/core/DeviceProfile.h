@@ -14,6 +14,9 @@ public:
     // Chooses the profile for this process (from --device or the setting); call before any
     // window exists. Unknown names keep the default and answer false.
     static bool select(const std::string &name);
+    // Forgets the choice, as at a start: the next current() reads the setting again (for tests
+    // that run many in one process).
+    static void resetSelection();
     static std::vector<std::string> names();
 
     Kind kind() const { return kind_; }

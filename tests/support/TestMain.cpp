@@ -9,6 +9,7 @@
 // an app home of its own and the process-wide state put back as at a start: what a test leaves
 // behind that a second use in the same process would trip on shows up there.
 #include "platform/cloud/CloudProvider.h"
+#include "platform/core/DeviceProfile.h"
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/WorkerThreads.h"
@@ -68,6 +69,7 @@ class FreshStartForEachTest : public testing::EmptyTestEventListener {
         home_ = useNewAppHome();
         ASSERT_FALSE(home_.empty()) << "no app home for the test";
         UserDefaults::resetShared();
+        DeviceProfile::resetSelection();
         CloudProvider::setShared(nullptr);
         for (const auto &reset : resetsBeforeEachTest())
             reset();
