@@ -14,6 +14,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/core/WorkerThreads.h"
 #include "platform/media/MediaLog.h"
+#include "tests/fakes/InstalledFakes.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ class FreshStartForEachTest : public testing::EmptyTestEventListener {
         UserDefaults::resetShared();
         DeviceProfile::resetSelection();
         CloudProvider::setShared(nullptr);
+        fakes::uninstallAll();
         for (const auto &reset : resetsBeforeEachTest())
             reset();
     }
