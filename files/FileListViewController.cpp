@@ -261,7 +261,7 @@ void FileListViewController::push(const std::function<void(FileListTableViewCont
 {
     setRootTouches(false);
     stopPlay();
-    showSmallExport();
+    showExport(isPortrait(), viewControllers_.size() + 1);
     QWidget *covered = fileListTableViewController_->view();
     const int w = covered->width();
     FileListTableViewController *level = newFileListTableViewController(w);
@@ -299,12 +299,7 @@ void FileListViewController::popLevel()
     setRootTouches(false);
     stopPlay();
     fileListTableViewController_->session().setControlViewEnabled(false);
-    if (viewControllers_.size() == 2) {
-        if (isPortrait())
-            showSmallExport();
-        else
-            showFullExport();
-    }
+    showExport(isPortrait(), viewControllers_.size() - 1);
     FileListTableViewController *below = viewControllers_[viewControllers_.size() - 2].get();
     below->session().reloadData();
     QPointer<QWidget> belowView(below->view());
@@ -342,19 +337,11 @@ void FileListViewController::fileListTableViewControllerNeedBack(FileListTableVi
     popLevel();
 }
 
-void FileListViewController::showTopLevelExport()
-{
-    if (isPortrait())
-        showSmallExport();
-    else
-        showFullExport();
-}
-
 void FileListViewController::back()
 {
     if (viewControllers_.size() < 2)
         return;
-    showTopLevelExport();
+    showExport(isPortrait(), 1);
     QWidget *top = viewControllers_.front()->view();
     top->move(0, top->y());
     dropLevelsAbove(1);
@@ -370,7 +357,7 @@ void FileListViewController::newReloadFiles()
         top->session().newReloadFiles();
         return;
     }
-    showTopLevelExport();
+    showExport(isPortrait(), 1);
     const auto reloadTop = [this] {
         dropLevelsAbove(1);
         setRootTouches(true);
@@ -644,25 +631,10 @@ void FileListViewController::pauseAction()
 
 void FileListViewController::speedAction()
 {
-    struct Step {
-        float from;
-        float to;
-        const char *title;
-    };
-    static const Step steps[] = {{1.0f, 1.5f, "1.5x"}, {1.5f, 2.0f, "2x"}, {2.0f, 0.5f, "0.5x"}, {0.5f, 0.75f, "0.75x"}};
-    const float now = FileListSession::speed();
-    float speed = 1.0f;
-    QString title = "1x";
-    QColor colour = Qt::white;
-    for (const Step &step : steps) {
-        if (step.from == now) {
-            speed = step.to;
-            title = step.title;
-            colour = Qt::cyan;
-        }
-    }
-    fileListTableViewController_->session().setSpeed(speed);
-    speedButton_->setTitle(title);
+    const playbackbar::Speed speed = playbackbar::nextSpeed(FileListSession::speed());
+    fileListTableViewController_->session().setSpeed(speed.rate);
+    speedButton_->setTitle(qs(speed.title));
+    const QColor colour = speed.highlighted ? Qt::cyan : Qt::white;
     speedButton_->setTitleColor(colour);
     speedButton_->setTitleColor(colour, Button::State::Highlighted);
 }
@@ -749,20 +721,13 @@ bool FileListViewController::isPortrait() const
     return navigator_.isPortrait();
 }
 
-void FileListViewController::showFullExport()
+void FileListViewController::showExport(bool portrait, size_t levels)
 {
-    backButton_->hide();
-    smallExportButton_->hide();
-    fullExportButton_->show();
-    exportButton_ = fullExportButton_;
-}
-
-void FileListViewController::showSmallExport()
-{
-    backButton_->show();
-    smallExportButton_->show();
-    fullExportButton_->hide();
-    exportButton_ = smallExportButton_;
+    const bool full = playbackbar::showsFullExport(portrait, levels);
+    backButton_->setVisible(!full);
+    smallExportButton_->setVisible(!full);
+    fullExportButton_->setVisible(full);
+    exportButton_ = full ? fullExportButton_ : smallExportButton_;
 }
 
 void FileListViewController::bringControlToFront()
@@ -790,12 +755,7 @@ void FileListViewController::layoutToOrientation(int orientation, bool isOrienta
     QWidget *view = this->view();
     const double y = view->parentWidget() ? view->parentWidget()->height() - h : 0;
     ui::setFrame(view, w, y, w, h);
-    if (portrait)
-        showSmallExport();
-    else if (viewControllers_.size() < 2)
-        showFullExport();
-    else
-        showSmallExport();
+    showExport(portrait, viewControllers_.size());
     ui::setFrame(backgroundView_, 0, -y, w, h + y);
     ui::setFrame(bottomView_, 0, h - barHeight, w, barHeight);
     trimContainer_->setGeometry(bottomView_->geometry());
@@ -838,44 +798,39 @@ void FileListViewController::placeControl(Button *button, QWidget *parent, const
     button->setVisible(visible);
 }
 
+Button *FileListViewController::button(playbackbar::Control control) const
+{
+    using playbackbar::Control;
+    switch (control) {
+    case Control::Speed:
+        return speedButton_;
+    case Control::MinusSec:
+        return minusSecButton_;
+    case Control::PlusSec:
+        return plusSecButton_;
+    case Control::Loop:
+        return loopButton_;
+    case Control::Speaker:
+        return speakerButton_;
+    case Control::Play:
+        return playButton_;
+    case Control::Pause:
+        return pauseButton_;
+    }
+    return nullptr;
+}
+
 void FileListViewController::layoutControls(double w)
 {
-    const double s = screenWidth();
-    const bool playing = !pauseButton_->isHidden();
+    const playbackbar::Page page{.screenWidth = screenWidth(),
+                                 .width = w,
+                                 .barTop = double(bottomView_->y()),
+                                 .playing = !pauseButton_->isHidden(),
+                                 .hasSpeaker = speakerButton_ != nullptr};
     // In trim mode the panel stands in the bar's place with the bar's frame.
     QWidget *bar = trimPanel_ && trimPanel_->isShown() ? trimPanel_->view() : bottomView_;
-    const QRectF play(w / 2 - 22, 47.5, 44, 44);
-    if (s > 414) {
-        const std::pair<Button *, double> places[] = {{speedButton_, -88}, {minusSecButton_, -44},
-                                                      {plusSecButton_, 44},  {loopButton_, 88},
-                                                      {speakerButton_, 132}};
-        for (const auto &[button, dx] : places)
-            if (button)
-                placeControl(button, bar, QRectF(play.x() + dx, play.y(), 44, 44), true);
-    } else {
-        // A row of cells just above the bar; below 375 points play and pause share cell 0.
-        std::vector<Button *> row;
-        if (s < 375)
-            row.push_back(nullptr);
-        for (Button *button : {minusSecButton_, plusSecButton_, speedButton_, loopButton_, speakerButton_})
-            if (button)
-                row.push_back(button);
-        const double c = w / double(row.size());
-        const double y = bottomView_->y() - 28;
-        for (size_t k = 0; k < row.size(); ++k) {
-            const QRectF cell(double(k) * c - 1, y, k + 1 == row.size() ? c + 2 : c + 1, 29);
-            if (row[k]) {
-                placeControl(row[k], view(), cell, true);
-            } else {
-                placeControl(playButton_, view(), cell, !playing);
-                placeControl(pauseButton_, view(), cell, playing);
-            }
-        }
-    }
-    if (s >= 375) {
-        placeControl(playButton_, bar, play, !playing);
-        placeControl(pauseButton_, bar, play, playing);
-    }
+    for (const playbackbar::Placement &placement : playbackbar::layout(page))
+        placeControl(button(placement.control), placement.inBar ? bar : view(), placement.frame, placement.visible);
     applyPadHideRules();
 }
 
@@ -891,9 +846,6 @@ void FileListViewController::applyPadHideRules()
     QWidget *root = navigator_.rootView();
     if (!root)
         return;
-    const int width = root->width();
-    speedButton_->setVisible(width > 438);
-    loopButton_->setVisible(width > 438);
-    minusSecButton_->setVisible(width > 320);
-    plusSecButton_->setVisible(width > 320);
+    for (const auto &[control, visible] : playbackbar::padVisibility(root->width()))
+        button(control)->setVisible(visible);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileListTableViewControllerDelegate.h"
+#include "files/PlaybackBar.h"
 #include "pages/FileListPage.h"
 #include "pages/Navigator.h"
 #include "platform/ui/ValueBubble.h"
@@ -177,7 +178,6 @@ private:
     void popLevel();
     void dropLevelsAbove(size_t count);
     // The export buttons of the top level.
-    void showTopLevelExport();
     void makeBar();
     Button *makeSkipButton(const QString &sign);
     Button *makeFloatingButton(int tag);
@@ -186,8 +186,9 @@ private:
     void layoutControls(double width);
     void placeControl(Button *button, QWidget *parent, const QRectF &frame, bool visible);
     void setSkipTitles();
-    void showFullExport();
-    void showSmallExport();
+    // The export button for the orientation and a stack of that many levels.
+    void showExport(bool portrait, size_t levels);
+    Button *button(playbackbar::Control control) const;
     void leaveTrimMode();
     void setRootTouches(bool enabled);
     bool isPortrait() const;
