@@ -112,10 +112,12 @@ bool AudioInputQueue::start(std::string *error)
         }
     }
     backend_ = makeBackend();
-    delivery_ = std::thread([this] { deliver(); });
     running_ = true;
     if (backend_->open(sampleRate_, this, error)) {
         opened_ = true;
+        // The delivery thread starts once the device runs: a thread's creation before it would
+        // stand between the start and the first captured sample.
+        delivery_ = std::thread([this] { deliver(); });
         return true;
     }
     running_ = false;
@@ -123,8 +125,6 @@ bool AudioInputQueue::start(std::string *error)
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
-    delivery_.join();
     backend_.reset();
     return false;
 }

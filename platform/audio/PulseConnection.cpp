@@ -1,5 +1,7 @@
 #include "platform/audio/PulseConnection.h"
 
+#include "platform/audio/RealtimeScheduling.h"
+
 #include <pulse/error.h>
 
 #include <mutex>
@@ -36,6 +38,9 @@ std::shared_ptr<PulseConnection> PulseConnection::open(const std::string &client
     if (pa_threaded_mainloop_start(connection->mainloop_) < 0)
         return fail("the main loop could not be started");
     Lock lock(*connection);
+    // The loop's thread carries the audio between the server and the queues: it is a sound thread.
+    pa_threaded_mainloop_once_unlocked(
+        connection->mainloop_, [](pa_threaded_mainloop *, void *) { RealtimeScheduling::request(); }, nullptr);
     while (!settled(pa_context_get_state(connection->context_)))
         connection->wait();
     if (pa_context_get_state(connection->context_) != PA_CONTEXT_READY)

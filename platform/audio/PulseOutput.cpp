@@ -1,7 +1,6 @@
 #include "platform/audio/PulseOutput.h"
 
 #include "platform/audio/PulseConnection.h"
-#include "platform/audio/RealtimeScheduling.h"
 
 #include <algorithm>
 
@@ -25,12 +24,6 @@ std::unique_ptr<AudioOutput> PulseOutput::open(const PcmFormat &format, std::str
     auto connection = PulseConnection::open("voicerec player", error);
     if (!connection)
         return nullptr;
-    {
-        // The loop's thread carries the audio to the server: it is a sound thread too.
-        PulseConnection::Lock lock(*connection);
-        pa_threaded_mainloop_once_unlocked(
-            connection->mainloop(), [](pa_threaded_mainloop *, void *) { RealtimeScheduling::request(); }, nullptr);
-    }
     std::unique_ptr<PulseOutput> output(new PulseOutput(std::move(connection), format));
     const std::string why = output->connect();
     if (!why.empty()) {

@@ -171,6 +171,10 @@ double watchStartMissed()
 
 TEST(RecordStart, CaptureBeginsAtOnceWhetherTheMachineIsIdleOrBusy)
 {
+    // The recorder runs in a session of its own, as an app started from the desktop does (the
+    // kernel gives each session its share of the processor first): in the test runner's session
+    // it would share one share with every test running beside it.
+    ::setsid();
     // What the sink rendered ahead before the listener came (two seconds) reaches nobody. The
     // connection to the server is made meanwhile, as the record screen makes it when it appears.
     const SteadyMicrophone microphone;
@@ -185,10 +189,7 @@ TEST(RecordStart, CaptureBeginsAtOnceWhetherTheMachineIsIdleOrBusy)
         std::printf("%d busy processes, load average %.1f: missed %.3f s at the start, %.3f s at the resume, "
                     "%.3f s at a watch start\n",
                     loops, loadAverage(), missed.start, missed.resume, watch);
-        // The first start of a recorder made by hand is printed, not bound: with the machine loaded
-        // far beyond a desktop (a load average of 65 and more) it still missed about 0.2 s now
-        // and then, a second after the busy programs began, while the watch start (the same
-        // start, seconds later) stayed within bounds.
+        EXPECT_LE(missed.start, kMaxMissed);
         EXPECT_LE(missed.resume, kMaxMissed);
         EXPECT_LE(watch, kMaxMissed);
         for (const double late : {missed.start, missed.resume, watch})
