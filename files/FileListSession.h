@@ -141,7 +141,6 @@ public:
     Player *currentPlayer() const { return soundPlay_.get(); }
     bool isPlaying() const;
     bool paused() const;
-    QObject *currentPlayViewController() const { return currentPlayViewController_; }
     bool loop() const { return loop_; }
     void setLoop(bool loop) { loop_ = loop; }
     bool isPlayTimerRunning() const { return playTimer_ != 0; }
@@ -171,7 +170,6 @@ public:
     void selectedCurrent();
     void setControlViewEnabled(bool enabled);
     IndexPath needDeleteIndexPath() const { return needDeleteIndexPath_; }
-    IndexPath lastIndexPath() const { return lastIndexPath_; }
 
 private:
     class PlayerRelay;

@@ -118,8 +118,6 @@ public:
     Label *timeRightLabel() const { return timeRightLabel_; }
     Button *backButton() const { return backButton_; }
     Button *exportButton() const { return exportButton_; }
-    Button *fullExportButton() const { return fullExportButton_; }
-    Button *smallExportButton() const { return smallExportButton_; }
     Button *minusSecButton() const { return minusSecButton_; }
     Button *plusSecButton() const { return plusSecButton_; }
     Button *playButton() const { return playButton_; }

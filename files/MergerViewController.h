@@ -17,7 +17,6 @@ public:
     explicit MergerTableViewCell(QWidget *parent = nullptr);
 
     Label *textLabel() const { return textLabel_; }
-    ImageView *imageView() const { return imageView_; }
     ZelStepperControl *stepper() const { return stepper_; }
 
 signals:

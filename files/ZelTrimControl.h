@@ -68,9 +68,6 @@ public:
     void leftMinusSec(double seconds) { change(&TrimRange::leftMinusSec, seconds); }
     void rightPlusSec(double seconds) { change(&TrimRange::rightPlusSec, seconds); }
 
-    int threshold() const { return threshold_; }
-    void setThreshold(int threshold) { threshold_ = threshold; }
-
     // A drag of one part by a horizontal translation in the control's points, as the pans of
     // the handles report it (the mouse events on the handles come here).
     void pan(Part part, PanState state, double translation);
@@ -93,7 +90,6 @@ private:
     double handleX(double percent) const;
 
     TrimRange range_;
-    int threshold_ = 22;
     QPointer<QObject> delegateLifetime_;
     ZelTrimControlDelegate *delegate_ = nullptr;
     QWidget *outerView_ = nullptr;
