@@ -1,8 +1,8 @@
-// The voice recorder's process entry.
+// The voice recorder app, run by the program "voicerec" (StartMain.cpp) when no app runs for
+// the app home yet; run directly, it takes the lock or hands over its requests itself.
+#include "app/Start.h"
 #include "common/JobRegistry.h"
 #include "platform/cloud/FolderCloudProvider.h"
-#include "platform/core/AppInfo.h"
-#include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ProcessMemory.h"
@@ -11,13 +11,11 @@
 #include "platform/services/WatchSession.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
-#include "shell/CommandLine.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,36 +30,6 @@ void chooseOffscreenWithoutDisplay()
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-bool selectDevice(const std::string &device)
-{
-    if (device.empty() || DeviceProfile::select(device))
-        return true;
-    std::fprintf(stderr, "voicerec: unknown device \"%s\"; choose one of:", device.c_str());
-    for (const auto &name : DeviceProfile::names())
-        std::fprintf(stderr, " %s", name.c_str());
-    std::fputc('\n', stderr);
-    return false;
-}
-
-// Help, version and refusals end the start here, with their exit status; none for a run.
-std::optional<int> answerWithoutRunning(const CommandLine &line)
-{
-    switch (line.action) {
-    case CommandLine::Action::Help:
-        std::fputs(CommandLine::usage().c_str(), stdout);
-        return 0;
-    case CommandLine::Action::Version:
-        std::printf("voicerec %s\n", AppInfo::version().c_str());
-        return 0;
-    case CommandLine::Action::Error:
-        std::fprintf(stderr, "voicerec: %s\nTry \"voicerec --help\".\n", line.error.c_str());
-        return 2;
-    case CommandLine::Action::Run:
-        break;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,23 +39,10 @@ int main(int argc, char **argv)
     // A long edit's growing tables leave no copies behind.
     ProcessMemory::mapLargeBlocks();
     const CommandLine line = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
-    if (const auto status = answerWithoutRunning(line))
+    int lockFile = -1;
+    if (const auto status = startOrHandOver(line, &lockFile))
         return *status;
-    if (!selectDevice(line.device))
-        return 2;
-    // One app per app home: its lock comes before anything else in the home is touched, and
-    // this process holds it until it ends. An app already running there takes the requests
-    // and this start ends here.
-    SingleInstance instance;
-    switch (instance.claim(line.requests)) {
-    case SingleInstance::Claim::Owned:
-        break;
-    case SingleInstance::Claim::Forwarded:
-        return 0;
-    case SingleInstance::Claim::Unanswered:
-        std::fputs("voicerec: the app running for this app home does not answer\n", stderr);
-        return 1;
-    }
+    SingleInstance instance(lockFile);
 
     chooseOffscreenWithoutDisplay();
     MoviePlayer::chooseBackend();

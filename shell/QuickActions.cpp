@@ -4,23 +4,22 @@
 #include "pages/RemoteCommands.h"
 #include "platform/core/LocalizedStrings.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
 
+// In the order of QuickActions::types.
 struct Action {
-    const char *type;
     const char *titleKey;
     const char *icon;
     void (RecordPage::*entry)();
 };
 
-constexpr std::array<Action, 4> actions{{
-    {"one", "RecordWithNowPlaying", "ShortApp.png", &RecordPage::recordWithNowPlaying},
-    {"two", "RecordOnlyWhenSpeaking", "ShortSmart.png", &RecordPage::recordOnlyWhenSpeaking},
-    {"three", "IncreaseVolumeForRecording", "ShortGain.png", &RecordPage::recordWithIncreaseVolume},
-    {"four", "RecordAtScheduledTime", "ShortTiming.png", &RecordPage::recordAtScheduledTime},
+constexpr std::array<Action, QuickActions::types.size()> actions{{
+    {"RecordWithNowPlaying", "ShortApp.png", &RecordPage::recordWithNowPlaying},
+    {"RecordOnlyWhenSpeaking", "ShortSmart.png", &RecordPage::recordOnlyWhenSpeaking},
+    {"IncreaseVolumeForRecording", "ShortGain.png", &RecordPage::recordWithIncreaseVolume},
+    {"RecordAtScheduledTime", "ShortTiming.png", &RecordPage::recordAtScheduledTime},
 }};
 
 } // namespace
@@ -28,21 +27,16 @@ constexpr std::array<Action, 4> actions{{
 std::vector<ShortcutItem> QuickActions::items()
 {
     std::vector<ShortcutItem> items;
-    for (const auto &action : actions)
-        items.push_back({action.type, localized(action.titleKey), action.icon});
+    for (size_t i = 0; i < actions.size(); ++i)
+        items.push_back({types[i], localized(actions[i].titleKey), actions[i].icon});
     return items;
-}
-
-bool QuickActions::isType(const std::string &type)
-{
-    return std::any_of(actions.begin(), actions.end(), [&](const Action &action) { return type == action.type; });
 }
 
 bool QuickActions::perform(RemoteCommands &pages, const std::string &type)
 {
-    for (const auto &action : actions) {
-        if (type == action.type) {
-            (pages.recordPage().*action.entry)();
+    for (size_t i = 0; i < actions.size(); ++i) {
+        if (type == types[i]) {
+            (pages.recordPage().*actions[i].entry)();
             return true;
         }
     }

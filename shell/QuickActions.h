@@ -2,6 +2,8 @@
 
 #include "platform/ui/ApplicationDelegate.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@ class QuickActions {
 public:
     // The items in their order, with localized titles and template icons.
     static std::vector<ShortcutItem> items();
-    // Whether the type is one of the four.
-    static bool isType(const std::string &type);
+    // The types in their order.
+    static constexpr std::array<const char *, 4> types{"one", "two", "three", "four"};
+    // Whether the type is one of the four (inline: the command line's check needs no screen).
+    static bool isType(const std::string &type) { return std::find(types.begin(), types.end(), type) != types.end(); }
     // Calls the pages' entry for the type; another type calls nothing (false).
     static bool perform(RemoteCommands &pages, const std::string &type);
 };

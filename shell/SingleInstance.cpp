@@ -1,28 +1,15 @@
 #include "shell/SingleInstance.h"
 
-#include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
-#include "platform/core/Paths.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <algorithm>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <thread>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-// A running app that does not take a request within this time is treated as absent.
-constexpr timeval forwardTimeout{5, 0};
-// Between tries to reach an app that is still starting.
-constexpr std::chrono::milliseconds retryPause{20};
 
 bool peerIsOwnUser(QLocalSocket *socket)
 {
@@ -32,54 +19,9 @@ bool peerIsOwnUser(QLocalSocket *socket)
            credentials.uid == ::getuid();
 }
 
-bool sendAll(int fd, const std::string &bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
-std::string SingleInstance::socketPath()
-{
-    return Paths::join(Paths::runtime(), "instance");
-}
-
-std::string SingleInstance::lockPath()
-{
-    return Paths::join(Paths::runtime(), "lock");
-}
-
-bool SingleInstance::forward(const std::vector<std::string> &messages)
-{
-    const std::string path = socketPath();
-    sockaddr_un address{};
-    std::string lines;
-    for (const auto &message : messages) {
-        if (message.size() >= maximumMessage || message.find('\n') != std::string::npos)
-            return false;
-        lines += message + "\n";
-    }
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    // Bounds the wait in connect() and send() when the running app is stuck.
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &forwardTimeout, sizeof forwardTimeout);
-    const bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && sendAll(fd, lines);
-    ::close(fd);
-    return sent;
-}
-
-SingleInstance::SingleInstance() = default;
+SingleInstance::SingleInstance(int lockFile) : lockFile_(lockFile) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -88,40 +30,11 @@ SingleInstance::~SingleInstance()
         ::close(lockFile_);
 }
 
-bool SingleInstance::lock()
-{
-    if (lockFile_ >= 0)
-        return true;
-    const int fd = ::open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    // Released by the system when this process ends, however it ends.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    lockFile_ = fd;
-    return true;
-}
-
-SingleInstance::Claim SingleInstance::claim(const std::vector<std::string> &requests, std::chrono::milliseconds patience)
-{
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (lock())
-            return Claim::Owned;
-        // The app that holds the lock may not listen yet: it is starting.
-        if (forward(requests))
-            return Claim::Forwarded;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Claim::Unanswered;
-        std::this_thread::sleep_for(retryPause);
-    }
-}
-
 bool SingleInstance::listen(std::function<void(const std::string &)> onMessage)
 {
-    if (!lock()) {
+    if (lockFile_ < 0)
+        lockFile_ = takeLock();
+    if (lockFile_ < 0) {
         Log::write("Another process holds %@", {lockPath()});
         return false;
     }
@@ -129,9 +42,11 @@ bool SingleInstance::listen(std::function<void(const std::string &)> onMessage)
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = QString::fromStdString(socketPath());
+    const int inherited = inheritedListener();
     // This process holds the lock, so a socket file there is one a process that died left.
-    QLocalServer::removeServer(path);
-    if (!server_->listen(path)) {
+    if (inherited < 0)
+        QLocalServer::removeServer(path);
+    if (inherited >= 0 ? !server_->listen(qintptr(inherited)) : !server_->listen(path)) {
         Log::write("Could not listen on %@: %@", {path.toStdString(), server_->errorString().toStdString()});
         return false;
     }
