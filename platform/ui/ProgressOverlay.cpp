@@ -137,24 +137,29 @@ void ProgressOverlay::updateIndicator()
 
 QRectF ProgressOverlay::boxRect() const
 {
-    const QString text = labelText();
-    const double textWidth = text.isEmpty() ? 0 : QFontMetricsF(labelFont()).horizontalAdvance(text);
-    const double textHeight = labelHeight(text);
-    const double side = std::max({minimumBoxSide, textWidth + 2 * margin, indicatorSize + textHeight + 2 * margin});
+    const QSizeF label = labelSize(labelText());
+    const double side =
+        std::max({minimumBoxSide, label.width() + 2 * margin, indicatorSize + label.height() + 2 * margin});
     const double width = std::min(side, std::max(minimumBoxSide, this->width() - 2 * margin));
-    const double height = std::max(minimumBoxSide, indicatorSize + textHeight + 2 * margin);
+    const double height = std::max(minimumBoxSide, indicatorSize + label.height() + 2 * margin);
     return {(this->width() - width) / 2, (this->height() - height) / 2, width, height};
 }
 
-double ProgressOverlay::labelHeight(const QString &text)
+QSizeF ProgressOverlay::labelSize(const QString &text) const
 {
-    return text.isEmpty() ? 0 : QFontMetricsF(labelFont()).height() + 8;
+    // Shaping the text is the dearest part of a redraw of the ring, so it is measured once.
+    if (text != measuredLabel_) {
+        const QFontMetricsF metrics(labelFont());
+        labelSize_ = text.isEmpty() ? QSizeF() : QSizeF(metrics.horizontalAdvance(text), metrics.height() + 8);
+        measuredLabel_ = text;
+    }
+    return labelSize_;
 }
 
 QRectF ProgressOverlay::indicatorRect() const
 {
     const QRectF box = boxRect();
-    const double top = box.top() + (box.height() - indicatorSize - labelHeight(labelText())) / 2;
+    const double top = box.top() + (box.height() - indicatorSize - labelSize(labelText()).height()) / 2;
     return {box.center().x() - indicatorSize / 2, top, indicatorSize, indicatorSize};
 }
 
@@ -232,7 +237,29 @@ bool ProgressOverlay::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ProgressOverlay::paintEvent(QPaintEvent *)
+void ProgressOverlay::drawRingTrack(QPainter &painter, const QRectF &ring)
+{
+    // Stroking the whole circle makes so many spans that Qt's raster engine hands them to its
+    // thread pool at every redraw; so the track is drawn once into an image, at the ring's offset
+    // within a pixel, and copied from there.
+    const QPointF corner(std::floor(ring.left()) - 2, std::floor(ring.top()) - 2);
+    const QRectF placed = ring.translated(-corner);
+    const qreal ratio = devicePixelRatioF();
+    if (trackRing_ != placed || track_.devicePixelRatio() != ratio) {
+        const QSizeF size = QSizeF(placed.right(), placed.bottom()) + QSizeF(2, 2);
+        track_ = QImage((size * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        track_.setDevicePixelRatio(ratio);
+        track_.fill(Qt::transparent);
+        QPainter trackPainter(&track_);
+        trackPainter.setRenderHint(QPainter::Antialiasing);
+        trackPainter.setPen(QPen(QColor(255, 255, 255, 60), 3));
+        trackPainter.drawEllipse(placed);
+        trackRing_ = placed;
+    }
+    painter.drawImage(corner, track_);
+}
+
+void ProgressOverlay::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -242,7 +269,6 @@ void ProgressOverlay::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box, 10, 10);
 
     const QString text = labelText();
-    const double textHeight = labelHeight(text);
     const QRectF indicator = indicatorRect();
     switch (mode()) {
     case Mode::Indeterminate:
@@ -257,11 +283,11 @@ void ProgressOverlay::paintEvent(QPaintEvent *)
         }
         break;
     case Mode::Determinate: {
-        painter.setPen(QPen(QColor(255, 255, 255, 60), 3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(indicator.adjusted(2, 2, -2, -2));
+        const QRectF ring = indicator.adjusted(2, 2, -2, -2);
+        drawRingTrack(painter, ring);
         painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
-        painter.drawArc(indicator.adjusted(2, 2, -2, -2), 90 * 16, ringSpan(progress()));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(ring, 90 * 16, ringSpan(progress()));
         break;
     }
     case Mode::CustomView:
@@ -269,10 +295,10 @@ void ProgressOverlay::paintEvent(QPaintEvent *)
             painter.drawPixmap(indicator, image_, image_.rect());
         break;
     }
-    if (!text.isEmpty()) {
+    const QRectF label(box.left() + 4, indicator.bottom() + 8, box.width() - 8, labelSize(text).height() - 8);
+    if (!text.isEmpty() && event->region().intersects(label.toAlignedRect())) {
         painter.setPen(Qt::white);
         painter.setFont(labelFont());
-        painter.drawText(QRectF(box.left() + 4, indicator.bottom() + 8, box.width() - 8, textHeight - 8),
-                         Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter.drawText(label, Qt::AlignCenter | Qt::TextSingleLine, text);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ProgressDisplay.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QTimer>
@@ -24,6 +25,8 @@
 // the screen follows on the main thread. After hiding, the overlay reports wasHidden() and
 // deletes itself, so holders keep a QPointer. Destroying it while its task runs waits for the
 // task.
+class QPainter;
+
 class ProgressOverlay : public QWidget, public ProgressDisplay {
     Q_OBJECT
 public:
@@ -69,7 +72,9 @@ private:
     void taskFinished();
     // The spinner's, ring's or image's square in the box.
     QRectF indicatorRect() const;
-    static double labelHeight(const QString &text);
+    // The label's width, and its height with the space above it; empty without a label.
+    QSizeF labelSize(const QString &text) const;
+    void drawRingTrack(QPainter &painter, const QRectF &ring);
     // The ring's arc for the progress: equal spans draw the same ring.
     static int ringSpan(float progress);
 
@@ -82,6 +87,10 @@ private:
     // A screen update is queued on the main thread; setters from a busy worker add no more.
     std::atomic<bool> refreshQueued_ = false;
     QPixmap image_;
+    mutable QString measuredLabel_;
+    mutable QSizeF labelSize_;
+    QImage track_;
+    QRectF trackRing_; // where the ring lies in track_
     QTimer spinner_;
     int spinnerStep_ = 0;
     std::thread worker_;

@@ -134,6 +134,55 @@ TEST(BackgroundJob, AFollowerSleepsUntilTheProgressChangesOrTheJobEnds)
     EXPECT_EQ(shown, steps);
 }
 
+TEST(BackgroundJob, AFollowerPassesTheProgressOnOnlyWhenItReachesAnotherStep)
+{
+    // Changes within one step of the display's progress (1/120) show the same ring: they are
+    // held long enough for the follower to look at each, yet none reaches the display.
+    test::RecordingDisplay display;
+    const auto shows = [&](float progress) {
+        while (display.progressShown().empty() || display.progressShown().back() != progress)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto job = std::make_shared<StepJob>();
+    job->run([&](StepJob &self) {
+        self.setStarted(true);
+        self.storeProgress(0.3f);
+        shows(0.3f);
+        for (const float withinTheStep : {0.301f, 0.302f, 0.305f, 0.308f}) {
+            self.storeProgress(withinTheStep);
+            std::this_thread::sleep_for(jobprogress::kLongestPause + jobprogress::kProgressInterval);
+        }
+        self.storeProgress(0.5f);
+        shows(0.5f);
+        self.fail("the test's failure"); // which leaves the progress where it is
+    });
+    EXPECT_EQ(jobprogress::follow(*job, display), jobprogress::Outcome::Failed);
+    std::vector<float> shown = display.progressShown();
+    shown.erase(std::remove(shown.begin(), shown.end(), 0.0f), shown.end());
+    EXPECT_EQ(shown, (std::vector<float>{0.3f, 0.5f}));
+}
+
+TEST(BackgroundJob, AFollowerSleepsUntilTheNextStepAtTheJobsPace)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        float target, progress, from;
+        std::chrono::milliseconds elapsed, pause;
+    };
+    const std::vector<Case> cases{
+        {0.5f, 0.2f, 0.2f, 3000ms, 100ms},     // not moved since the first look: look again soon
+        {0.5625f, 0.5f, 0.0f, 2000ms, 250ms},  // a quarter a second: a quarter second to the step
+        {0.5625f, 0.5f, 0.25f, 1000ms, 250ms}, // the same pace from a later first look
+        {0.51f, 0.5f, 0.0f, 1000ms, 100ms},    // a fast job: no sooner than the shortest pause
+        {0.02f, 0.01f, 0.0f, 10000ms, 500ms},  // a slow one: no later than the longest
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      jobprogress::pauseUntil(c.target, c.progress, c.from, c.elapsed)),
+                  c.pause)
+            << c.progress << " of " << c.from << " after " << c.elapsed.count() << " ms";
+}
+
 TEST(JobRegistry, QuittingCancelsTheRunningJobsAndJoinsEveryThreadTheyStarted)
 {
     auto done = std::make_shared<StepJob>();

@@ -71,17 +71,30 @@ TEST(ProgressOverlay, CoversTheViewAndReportsTapsWithTheirPointSoTheBoxCanBeTold
     ASSERT_TRUE(test::runLoopUntil([&] { return view.findChildren<ProgressOverlay *>().isEmpty(); }));
 }
 
+namespace {
+
+// A covered view with a shown overlay in the determinate mode: the progress ring.
+class ShownRing : public ::testing::Test {
+protected:
+    ShownRing()
+    {
+        view.resize(375, 667);
+        view.show();
+        overlay->setMode(ProgressOverlay::Mode::Determinate);
+        overlay->show();
+    }
+
+    QWidget view;
+    ProgressOverlay *overlay = new ProgressOverlay(&view);
+};
+
+} // namespace
+
 // The ring fills clockwise from the top with the progress: read at four points of the ring (the
 // middle of each quarter, clockwise from the top), a point is bright once the progress has passed
-// it and dim before.
-TEST(ProgressOverlay, TheRingShowsTheProgressClockwiseFromTheTop)
+// it and dim before, yet brighter than the box: the ring's track.
+TEST_F(ShownRing, TheRingShowsTheProgressClockwiseFromTheTop)
 {
-    QWidget view;
-    view.resize(375, 667);
-    view.show();
-    auto *overlay = new ProgressOverlay(&view);
-    overlay->setMode(ProgressOverlay::Mode::Determinate);
-    overlay->show();
     const QPointF centre = overlay->boxRect().center();
     const double radius = 37 / 2.0 - 2; // the indicator's side, less the ring's inset
     struct Case {
@@ -96,11 +109,14 @@ TEST(ProgressOverlay, TheRingShowsTheProgressClockwiseFromTheTop)
     for (const Case &c : cases) {
         overlay->setProgress(c.progress);
         const QImage image = overlay->grab().toImage();
+        const int plainBox = image.pixelColor(centre.toPoint()).lightness();
         std::vector<bool> lit;
         for (double degrees : {45.0, 135.0, 225.0, 315.0}) {
             const double angle = qDegreesToRadians(degrees);
             const QPoint point = (centre + radius * QPointF(std::sin(angle), -std::cos(angle))).toPoint();
-            lit.push_back(image.pixelColor(point).lightness() > 200);
+            const int lightness = image.pixelColor(point).lightness();
+            EXPECT_GT(lightness, plainBox) << "the track shows at " << degrees << "°, progress " << c.progress;
+            lit.push_back(lightness > 200);
         }
         EXPECT_EQ(lit, c.lit) << "progress " << c.progress;
     }
@@ -129,15 +145,9 @@ void deliverPosted()
 
 } // namespace
 
-TEST(ProgressOverlay, AProgressRedrawsTheRingAloneAndOnlyWhenTheRingMoves)
+TEST_F(ShownRing, AProgressRedrawsTheRingAloneAndOnlyWhenTheRingMoves)
 {
-    QWidget view;
-    view.resize(375, 667);
-    view.show();
-    auto *overlay = new ProgressOverlay(&view);
-    overlay->setMode(ProgressOverlay::Mode::Determinate);
     overlay->setLabelText("TapToCancel");
-    overlay->show();
     PaintedRects painted;
     overlay->installEventFilter(&painted);
     deliverPosted();
