@@ -2,6 +2,7 @@
 
 #include "files/FileListActions.h"
 #include "files/FileListGestures.h"
+#include "files/LevelStack.h"
 #include "files/PreviewPresenter.h"
 #include "files/StepSeconds.h"
 
@@ -353,7 +354,8 @@ void FileListViewController::newReloadFiles()
     // After a recording or an import the review question may come again in this launch.
     previewPresenter_->review().setWaitingReview(false);
     FileListTableViewController *top = viewControllers_.front().get();
-    if (fileListTableViewController_ == top) {
+    const levels::ReturnToTop how = levels::returnToTop(viewControllers_.size(), top->session().isWatch());
+    if (how == levels::ReturnToTop::ReloadInPlace) {
         top->session().newReloadFiles();
         return;
     }
@@ -373,8 +375,7 @@ void FileListViewController::newReloadFiles()
         if (currentView)
             currentView->move(qRound(w * t), currentView->y());
     };
-    // The watch waits for its answer: the top level returns at once for it.
-    if (top->session().isWatch()) {
+    if (how == levels::ReturnToTop::Jump) {
         slide(1);
         reloadTop();
         return;
@@ -569,15 +570,13 @@ void FileListViewController::fileListTableViewControllerWithButtonIndex(FileList
 
 void FileListViewController::backAction()
 {
-    if (viewControllers_.size() > 1) {
+    const levels::Back step = levels::back(viewControllers_.size(), isPortrait());
+    if (step == levels::Back::PopLevel) {
         fileListTableViewController_->session().setControlViewEnabled(false);
         popLevel();
         editLabel_->setText(ui::text("Edit"));
-        return;
-    }
-    if (isPortrait()) {
-        stopPlay();
-        navigator_.navViewWithIndex(0);
+    } else if (step == levels::Back::RecordPage) {
+        toRecordPage();
     }
 }
 
@@ -585,12 +584,17 @@ void FileListViewController::backAction(QPoint point)
 {
     if (!fileListTableViewController_->view()->geometry().contains(point))
         return;
-    if (viewControllers_.size() > 1) {
+    const levels::Back step = levels::back(viewControllers_.size(), isPortrait());
+    if (step == levels::Back::PopLevel)
         popLevel();
-    } else if (isPortrait()) {
-        stopPlay();
-        navigator_.navViewWithIndex(0);
-    }
+    else if (step == levels::Back::RecordPage)
+        toRecordPage();
+}
+
+void FileListViewController::toRecordPage()
+{
+    stopPlay();
+    navigator_.navViewWithIndex(0);
 }
 
 void FileListViewController::exportAction()

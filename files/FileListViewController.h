@@ -175,6 +175,7 @@ private:
     void push(const std::function<void(FileListTableViewController &)> &mode);
     void popLevel();
     void dropLevelsAbove(size_t count);
+    void toRecordPage();
     // The export buttons of the top level.
     void makeBar();
     Button *makeSkipButton(const QString &sign);
