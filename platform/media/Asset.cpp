@@ -16,9 +16,8 @@ std::shared_ptr<Asset> Asset::withPath(const std::string &path)
     };
     std::vector<Stream> streams;
     int best = -1;
+    double bestSeconds = 0;
     {
-        // Closed before the length is measured: an input's index grows with its length, and
-        // two of them at once would double that.
         const auto context = MediaInput::open(path, &asset->openError_);
         if (!context)
             return asset;
@@ -32,10 +31,12 @@ std::shared_ptr<Asset> Asset::withPath(const std::string &path)
             streams.push_back({int(index), codec->sample_rate,
                                stated ? double(stream->duration) * av_q2d(stream->time_base) : 0.0});
         }
+        // The best stream's length is measured exactly on this input, not on one more opening
+        // with an index of its own (and shared with every other caller of ExactDuration); other
+        // streams believe their container, or take the same length.
+        if (best >= 0)
+            bestSeconds = ExactDuration::of(path, context.get());
     }
-    // The best stream's length is measured exactly (and shared with every other caller of
-    // ExactDuration); other streams believe their container, or take the same length.
-    const double bestSeconds = best < 0 ? 0 : ExactDuration::of(path);
     for (const Stream &stream : streams) {
         const double seconds = stream.index != best && stream.statedSeconds > 0 ? stream.statedSeconds : bestSeconds;
         const MediaTime length = MediaTime::withSeconds(seconds, stream.sampleRate);

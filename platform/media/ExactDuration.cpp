@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -207,38 +208,36 @@ bool isPcm(AVCodecID codec)
     return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
-} // namespace
-
-double ExactDuration::measure(const std::string &path)
+// The length of the file at path, opened as context (nothing read from it yet).
+double measureOpened(AVFormatContext *context, const std::string &path)
 {
-    auto context = MediaInput::open(path);
-    if (!context)
-        return 0;
-    const int index = MediaInput::bestAudioStream(context.get());
+    const int index = MediaInput::bestAudioStream(context);
     if (index < 0)
         return 0;
     if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
-        return packetScan(context.get(), index);
+        return packetScan(context, index);
     const AVStream *stream = context->streams[index];
     if (std::strcmp(context->iformat->name, "mp3") == 0 && stream->codecpar->sample_rate > 0)
         if (const auto samples = lameTagSamples(path))
             return double(*samples) / stream->codecpar->sample_rate;
     if (std::strcmp(context->iformat->name, "caf") == 0 && stream->codecpar->codec_id == AV_CODEC_ID_ALAC)
-        if (const auto seconds = alacInCafSeconds(context.get(), index))
+        if (const auto seconds = alacInCafSeconds(context, index))
             return *seconds;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         const double stated = double(stream->duration) * av_q2d(stream->time_base);
         if (isPcm(stream->codecpar->codec_id))
-            if (const auto held = pcmSecondsInFile(context.get(), index))
+            if (const auto held = pcmSecondsInFile(context, index))
                 return std::min(stated, *held);
         return stated;
     }
     if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
         return double(context->duration) / AV_TIME_BASE;
-    return packetScan(context.get(), index);
+    return packetScan(context, index);
 }
 
-double ExactDuration::of(const std::string &path)
+// The cached length of the file at path, or measure's answer, kept for the file's size and
+// modification time.
+double cached(const std::string &path, const std::function<double()> &measure)
 {
     using Key = std::tuple<std::string, uint64_t, double>;
     static std::mutex mutex;
@@ -254,8 +253,26 @@ double ExactDuration::of(const std::string &path)
         if (auto it = cache.find(key); it != cache.end())
             return it->second;
     }
-    const double seconds = measure(path);
+    const double seconds = measure();
     std::lock_guard lock(mutex);
     cache[key] = seconds;
     return seconds;
+}
+
+} // namespace
+
+double ExactDuration::measure(const std::string &path)
+{
+    const auto context = MediaInput::open(path);
+    return context ? measureOpened(context.get(), path) : 0;
+}
+
+double ExactDuration::of(const std::string &path)
+{
+    return cached(path, [&] { return measure(path); });
+}
+
+double ExactDuration::of(const std::string &path, AVFormatContext *input)
+{
+    return cached(path, [&] { return measureOpened(input, path); });
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+struct AVFormatContext;
+
 // The exact playing length of a media file's audio, in seconds. Containers that state their
 // length (MP4/M4A, CAF, WAV, AIFF, MP3 with a VBR tag) are believed as far as the file can hold
 // it (Apple Lossless in CAF counts the packets that lie whole in the file, and PCM the frames
@@ -12,6 +14,9 @@
 class ExactDuration {
 public:
     static double of(const std::string &path);
+    // The same for a file its caller has opened as input and read nothing from yet: it is not
+    // opened (and its index built) once more. Reads from input.
+    static double of(const std::string &path, AVFormatContext *input);
     // The measurement itself, without the cache.
     static double measure(const std::string &path);
 };
