@@ -58,20 +58,21 @@ double clockSeconds(clockid_t clock)
     return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
-// Runs the event loop until done() answers true or the time is up; answers done().
-bool runLoopUntil(const std::function<bool()> &done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 void runLoopFor(double seconds)
 {
     QEventLoop loop;
     QTimer::singleShot(std::chrono::milliseconds(long(seconds * 1000)), &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until done() answers true or the time is up; answers done(). It looks
+// every 5 ms and sleeps between, so a wait within a measured run costs no processor time.
+bool runLoopUntil(const std::function<bool()> &done, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        runLoopFor(0.005);
+    return done();
 }
 
 // Starts a program with the given standard input and output (-1 keeps the bench's own).

@@ -17,14 +17,13 @@
 #include "platform/media/ExactDuration.h"
 #include "store/RecordManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
 
 constexpr double buttonDelay = 0.1;
-constexpr double levelInterval = 0.01;
-constexpr int blinkTicks = 100;
 
 // The format whose localized name the screen stored; anything else records MP3.
 Recorder::Pointer<Recorder> recorderForFormat(const std::string &name)
@@ -246,7 +245,7 @@ void RecordSession::makeRecorder()
         recorder_->startWithBeginTime(windowBegin_, windowEnd_);
     else
         recorder_->start();
-    levelTimer_ = scheduler_.schedule(levelInterval, true, [this] { tick(); });
+    levelTimer_ = scheduler_.schedule(levelInterval_, true, [this] { tick(); });
     isWatchRecord_ = false;
     setState(State::Recording);
 }
@@ -429,15 +428,22 @@ void RecordSession::tick()
     if (!recorder_ || state_ == State::Paused)
         return;
     const double peak = std::pow(10.0, 0.05 * recorder_->peakPower());
-    lowPassResults_ = 0.05 * peak + 0.95 * lowPassResults_;
+    lowPassResults_ = (1 - levelKeep_) * peak + levelKeep_ * lowPassResults_;
     const double average = std::pow(10.0, 0.05 * recorder_->averagePower());
-    avgLowPassResult_ = 0.05 * average + 0.95 * avgLowPassResult_;
+    avgLowPassResult_ = (1 - levelKeep_) * average + levelKeep_ * avgLowPassResult_;
     delegate_.levelsDidChange(lowPassResults_ * 1.5, avgLowPassResult_ * 1.5, currentTime());
-    if (count_ != -1 && ++count_ < blinkTicks)
+    if (count_ != -1 && ++count_ < blinkTicks_)
         return;
     count_ = 0;
     if (Helper::shared().deviceType() != 0)
         delegate_.blinkMicrophone();
+}
+
+void RecordSession::setLevelInterval(double seconds)
+{
+    levelInterval_ = seconds;
+    levelKeep_ = std::pow(0.95, seconds / 0.01);
+    blinkTicks_ = std::max(1, int(std::lround(1 / seconds)));
 }
 
 void RecordSession::resetLevels()

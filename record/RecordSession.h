@@ -75,6 +75,11 @@ public:
     RecordSession(Navigator &navigator, Delegate &delegate, Scheduler &scheduler = Scheduler::mainLoop());
     ~RecordSession() override;
 
+    // The level timer's interval, 0.01 s unless set (for the recordings that start after). The
+    // smoothing and the blink follow time, not ticks: a tick of any length smooths as that many
+    // hundredths would, and the microphone blinks every second.
+    void setLevelInterval(double seconds);
+
     State state() const { return state_; }
     const Options &options() const { return options_; }
     Recorder *recorder() const { return recorder_.get(); }
@@ -156,6 +161,10 @@ private:
     double windowEnd_ = 0;
     Scheduler::Id delay_ = 0;
     Scheduler::Id levelTimer_ = 0;
+    double levelInterval_ = 0.01;
+    // What each tick keeps of the smoothed levels, and the ticks between two blinks.
+    double levelKeep_ = 0.95;
+    int blinkTicks_ = 100;
     int count_ = -1;
     double lowPassResults_ = 0;
     double avgLowPassResult_ = 0;

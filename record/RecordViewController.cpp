@@ -25,6 +25,7 @@
 #include "platform/ui/View.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,9 @@ RecordViewController::RecordViewController(Navigator &navigator, Scheduler &sche
     : navigator_(navigator), scheduler_(scheduler), levelFrames_([this] { showLevels(); }, Screen::refreshInterval(), scheduler),
       session_(navigator, *this, scheduler)
 {
+    // The levels and the time are sampled at the display's pace, not every hundredth: a tick
+    // the screen cannot show costs a wake-up of the main thread all the same.
+    session_.setLevelInterval(std::max(0.01, levelFrames_.interval()));
 }
 
 RecordViewController::~RecordViewController()

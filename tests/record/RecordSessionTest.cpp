@@ -45,6 +45,7 @@ public:
     std::vector<std::string> effects;
     int levels = 0;
     int blinks = 0;
+    double peak = 0;
 
     void stateDidChange(State, State to) override { note(std::string("-> ") + name(to)); }
     void requestPermission() override { note("requestPermission"); }
@@ -52,7 +53,11 @@ public:
     void chooseTimeWindow() override { note("chooseTimeWindow"); }
     void showAlert(const std::string &key) override { note("alert " + key); }
     void showList() override { note("showList"); }
-    void levelsDidChange(double, double, double) override { ++levels; }
+    void levelsDidChange(double shownPeak, double, double) override
+    {
+        ++levels;
+        peak = shownPeak;
+    }
     void blinkMicrophone() override { ++blinks; }
     void resumeSource() override { note("resumeSource"); }
     void pauseSource() override { note("pauseSource"); }
@@ -277,6 +282,28 @@ TEST(RecordSession, LevelsTickAHundredTimesASecondOnlyWhileRecordingAndTheMicrop
     rig.advance(1.0);
     EXPECT_EQ(rig.view.levels, 101) << "nothing ticks while paused";
     EXPECT_EQ(rig.session.currentTime(), pausedAt);
+}
+
+TEST(RecordSession, ALongerLevelIntervalSmoothsAndBlinksByTimeNotByTicks)
+{
+    // Half a second of a steady tone, ticked at each interval: the smoothed peak is the same.
+    double hundredthsPeak = 0;
+    for (const int ticksPerSecond : {100, 60, 30}) {
+        SCOPED_TRACE(std::to_string(ticksPerSecond) + " ticks a second");
+        Rig rig;
+        const double interval = 1.0 / ticksPerSecond;
+        rig.session.setLevelInterval(interval);
+        rig.reach({Event::Tap, Event::Grant, Event::Delay});
+        for (int tick = 0; tick < ticksPerSecond / 2; ++tick)
+            rig.advance(interval);
+        EXPECT_EQ(rig.view.levels, ticksPerSecond / 2);
+        if (ticksPerSecond == 100)
+            hundredthsPeak = rig.view.peak;
+        EXPECT_GT(rig.view.peak, 0.3);
+        EXPECT_NEAR(rig.view.peak, hundredthsPeak, 0.02 * hundredthsPeak);
+        rig.advance(0.5 + 1.5 * interval);
+        EXPECT_EQ(rig.view.blinks, 2) << "at the first tick and a second after it";
+    }
 }
 
 TEST(RecordSession, AStoppedRecordingGoesToTheStoreAndTheListSelectsIt)
