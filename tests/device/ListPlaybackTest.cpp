@@ -236,8 +236,9 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
 
     // Next skips forward by the step and plays; the jump is announced.
     auto announcements = test::monitor();
+    const qsizetype seekedBeforeNext = announcements->output().count("Seeked");
     test::playerctl({"next"});
-    ASSERT_TRUE(announcements->waitFor("Seeked"));
+    ASSERT_TRUE(test::runLoopUntil([&] { return announcements->output().count("Seeked") > seekedBeforeNext; }));
     EXPECT_NEAR(lastSeeked(*announcements), 1.25, 1e-6);
     ASSERT_TRUE(status.waitFor("Paused\nPlaying\nPaused\nPlaying\n"));
 

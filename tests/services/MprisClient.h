@@ -69,12 +69,19 @@ inline QString getProperty(const QString &name)
                 "org.mpris.MediaPlayer2.Player", name});
 }
 
-// Watches the player's signals; ready once gdbus has subscribed and found the player.
+// Watches the player's signals. gdbus reports the player's owner before it subscribes to the
+// owner's signals, so the watcher is ready only once a signal has reached it: a Seeked to the
+// start, announced again until one arrives.
 inline std::unique_ptr<MprisClient> monitor()
 {
     auto client = std::make_unique<MprisClient>(QStringList{"gdbus", "monitor", "--session", "--dest",
                                                        MprisNowPlaying::serviceName});
     EXPECT_TRUE(client->waitFor("is owned by"));
+    const bool subscribed = test::runLoopUntil([&] {
+        NowPlaying::shared().seeked(0);
+        return test::runLoopUntil([&] { return client->output().contains(".Seeked "); }, std::chrono::milliseconds(100));
+    });
+    EXPECT_TRUE(subscribed) << "gdbus monitor received no signal of the player";
     return client;
 }
 
