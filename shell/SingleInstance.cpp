@@ -40,14 +40,13 @@ bool SingleInstance::listen(std::function<void(const std::string &)> onMessage)
     }
     onMessage_ = std::move(onMessage);
     server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = QString::fromStdString(socketPath());
-    const int inherited = inheritedListener();
-    // This process holds the lock, so a socket file there is one a process that died left.
-    if (inherited < 0)
-        QLocalServer::removeServer(path);
-    if (inherited >= 0 ? !server_->listen(qintptr(inherited)) : !server_->listen(path)) {
-        Log::write("Could not listen on %@: %@", {path.toStdString(), server_->errorString().toStdString()});
+    int listener = inheritedListener();
+    if (listener < 0)
+        listener = listenForRequests();
+    if (listener < 0 || !server_->listen(qintptr(listener))) {
+        Log::write("Could not listen on %@: %@", {socketPath(), server_->errorString().toStdString()});
+        if (listener >= 0)
+            ::close(listener);
         return false;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,6 +45,18 @@ void handOverFile(int fd, const char *variable)
     ::setenv(variable, std::to_string(fd).c_str(), 1);
 }
 
+// The address of the socket where the app takes requests; none when its path is too long.
+std::optional<sockaddr_un> socketAddress()
+{
+    const std::string path = SingleInstance::socketPath();
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
 bool sendAll(int fd, const std::string &bytes)
 {
     for (size_t done = 0; done < bytes.size();) {
@@ -69,24 +82,21 @@ std::string SingleInstance::lockPath()
 
 bool SingleInstance::forward(const std::vector<std::string> &messages)
 {
-    const std::string path = socketPath();
-    sockaddr_un address{};
     std::string lines;
     for (const auto &message : messages) {
         if (message.size() >= maximumMessage || message.find('\n') != std::string::npos)
             return false;
         lines += message + "\n";
     }
-    if (path.size() >= sizeof address.sun_path)
+    const std::optional<sockaddr_un> address = socketAddress();
+    if (!address)
         return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     // Bounds the wait in connect() and send() when the running app is stuck.
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &forwardTimeout, sizeof forwardTimeout);
-    const bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && sendAll(fd, lines);
+    const bool sent = ::connect(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) == 0 && sendAll(fd, lines);
     ::close(fd);
     return sent;
 }
@@ -129,18 +139,15 @@ int SingleInstance::inheritedListener()
 
 int SingleInstance::listenForRequests()
 {
-    const std::string path = socketPath();
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
+    const std::optional<sockaddr_un> address = socketAddress();
+    if (!address)
         return -1;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // This process holds the lock, so a socket file there is one a process that died left.
-    ::unlink(path.c_str());
+    ::unlink(address->sun_path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&*address), sizeof *address) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return -1;
     }
