@@ -4,6 +4,8 @@
 #include "engine/AmrToMp3.h"
 #include "engine/AudioToMp3.h"
 #include "engine/EditorToAIFF.h"
+#include "engine/EditorToAMR.h"
+#include "engine/EditorToM4A.h"
 #include "engine/EditorToMP3.h"
 #include "engine/EditorToWAV.h"
 #include "platform/core/FileOps.h"
@@ -108,6 +110,13 @@ TEST(ConversionBytes, OutputsAreThoseOfTheSingleThreadedImplementation)
          "ddfd20c5ba93a2d81ecad30bc0821d09"},
         {"voice change 1.5 of an AMR to WAV", [&] { return edit(voiceChange(std::make_shared<EditorToWAV>(), 1.5f), amr); },
          "7dc80420a89b044698b39333fa32e0ee"},
+        {"voice change 1.25 to MP3", [&] { return edit(voiceChange(std::make_shared<EditorToMP3>(), 1.25f), wav); },
+         "85bdbe92b0236509e51b09ad55409973"},
+        {"voice change 0.75 to M4A, the whole file",
+         [&] { return edit(voiceChange(std::make_shared<EditorToM4A>(), 0.75f), wav, fileChecksum); },
+         "a941ecfadbe94ec190fb7b3b5ecdb158"},
+        {"voice change 1.5 to AMR", [&] { return edit(voiceChange(std::make_shared<EditorToAMR>(), 1.5f), wav); },
+         "42335ec0558303ea38b43cd1e9b992d4"},
         {"trim and volume to MP3", [&] { return edit(trimAndVolume(std::make_shared<EditorToMP3>()), wav); },
          "c9821187d4ede4700ffba6eea46953ad"},
         {"trim and volume of an M4A to WAV, the whole file",
