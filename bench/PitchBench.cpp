@@ -1,6 +1,7 @@
 // Speed of the voice change against sox on ten minutes of speech (espeak-ng, mono, 16 bits,
 // 44100 Hz, WAV in and WAV out), at each factor the app offers (0.75, 1.25 and 1.5):
-//   - the pitch shifter alone, streamed over the file in the editor's 8000-sample blocks, against
+//   - the pitch shifter alone, streamed over the file in the editor's calls (four read buffers of
+//     8000 samples each), against
 //     `sox … pitch CENTS`;
 //   - the whole voice-change job (EditorToWAV: reading, the stage's time scaling and level 0.4,
 //     the shift, the WAV file) against `sox … pitch CENTS` (the target's reference) and against
@@ -28,8 +29,8 @@ using namespace bench;
 
 namespace {
 
-// Streams a canonical 44-byte-header WAV file through the shifter as the editor does (its
-// reader's blocks, in place); the header is copied as it is.
+// Streams a canonical 44-byte-header WAV file through the shifter as the editor does (its calls'
+// blocks, in place); the header is copied as it is.
 bool shiftFile(const std::string &inPath, const std::string &outPath, float factor, int32_t threads)
 {
     std::ifstream in(inPath, std::ios::binary);
@@ -38,7 +39,7 @@ bool shiftFile(const std::string &inPath, const std::string &outPath, float fact
     if (!in.read(header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0 || !out.write(header, sizeof header))
         return false;
     PitchShifter shifter(threads);
-    std::vector<int16_t> block(AssetReader::kSamplesPerBuffer);
+    std::vector<int16_t> block(size_t(AssetReader::kSamplesPerBuffer) * Editor::kBuffersPerShift);
     while (in) {
         in.read(reinterpret_cast<char *>(block.data()), std::streamsize(block.size() * 2));
         const auto count = int32_t(in.gcount() / 2);

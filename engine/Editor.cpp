@@ -37,6 +37,19 @@ void clearTemporary(const std::string &directory, bool folders)
 constexpr float kAmrShare = 0.5f;
 constexpr float kAmrPitchShare = 0.2f;
 
+// Fills `buffer` with the next `count` buffers of `reading` joined into one (fewer at the end of
+// the stream); false once none is left.
+bool takeJoined(ReadAhead &reading, int count, SampleBuffer &buffer)
+{
+    SampleBuffer *read = reading.next();
+    if (!read)
+        return false;
+    std::swap(buffer, *read);
+    for (int i = 1; i < count && (read = reading.next()); ++i)
+        buffer.samples.insert(buffer.samples.end(), read->samples.begin(), read->samples.end());
+    return true;
+}
+
 } // namespace
 
 Editor::Editor(const AudioFormat &output)
@@ -453,10 +466,8 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
     std::optional<ReadAhead> shifting;
     if (isPitch_)
         shifting.emplace([&, rate = int(sampleRate())](SampleBuffer &buffer) {
-            SampleBuffer *read = reading.next();
-            if (!read)
+            if (!takeJoined(reading, kBuffersPerShift, buffer))
                 return false;
-            std::swap(buffer, *read);
             pitchShifter_->shiftPitch(pitchShift_, int32_t(buffer.samples.size()), 2048, 4, float(rate),
                                       buffer.samples.data(), buffer.samples.data());
             return true;

@@ -42,6 +42,10 @@ class PitchShifter;
 // directory emptied on the main thread (queued before finished is set).
 class Editor : public BackgroundJob {
 public:
+    // Read buffers the voice change shifts in one call: a call hands its frames to the shifter's
+    // helper threads at once, so fewer, longer calls wake them less often.
+    static constexpr int kBuffersPerShift = 4;
+
     ~Editor() override;
 
     // Inputs, set before convertWithUrl().

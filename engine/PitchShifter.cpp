@@ -341,23 +341,13 @@ struct FrameSlot {
     }
 };
 
-// The low and high ends of the values a vector routine's result stands for.
-struct Bounds {
-    double low;
-    double high;
-};
-
-Bounds around(double approximation)
-{
-    const double error = vectormath::errorBound(approximation);
-    return {approximation - error, approximation + error};
-}
-
 // A bin's true frequency from its phase now and one step before, in single precision, and the
 // turns removed on the way. For a fixed number of turns it never decreases as the phase grows.
 struct BinFrequency {
     float frequency;
     int64_t turns;
+
+    bool operator==(const BinFrequency &) const = default;
 };
 
 inline BinFrequency binFrequency(const Frame &f, int32_t k, double phase, float lastPhase)
@@ -370,14 +360,13 @@ inline BinFrequency binFrequency(const Frame &f, int32_t k, double phase, float 
 }
 
 // magnitude × cos or sin of a phase, rounded to float, from the vector routine's approximation
-// where every value within its error bound rounds to the same float (the product grows with the
-// value, as magnitude is never negative), else from the scalar routine.
+// of cos or sin where that is sure (the product grows with the value, as magnitude is never
+// negative), else from the scalar routine.
 template<typename Scalar>
 float scaledByPhase(double magnitude, double approximation, double phase, Scalar scalar)
 {
-    const Bounds b = around(approximation);
-    const auto low = float(magnitude * b.low);
-    return low == float(magnitude * b.high) ? low : float(magnitude * scalar(phase));
+    return vectormath::exactOutcome(approximation, [magnitude](double value) { return float(magnitude * value); },
+                                    [&] { return scalar(phase); });
 }
 
 // Runs a task over an index range on the calling thread and on helper threads that wait,
@@ -485,7 +474,7 @@ constexpr int32_t kMaxBatch = 32;
 
 struct PitchShifter::State {
     explicit State(int32_t threads)
-        : team(threads - 1)
+        : team(threads - 1), lastAnalysed(std::make_unique<std::atomic<int32_t>[]>(size_t(threads)))
     {
     }
 
@@ -510,6 +499,10 @@ struct PitchShifter::State {
     int32_t oversampling = 0;
     std::vector<FrameSlot> slots; // one for each frame of a batch
     ForkJoin team;
+    // Hand-overs between the runs of a batch: whether each run's last frame is analysed, and how
+    // many runs have advanced the running phases.
+    std::unique_ptr<std::atomic<int32_t>[]> lastAnalysed;
+    std::atomic<int32_t> advancedRuns{0};
 
     void startStream(const Frame &f);
     void recallPhases(int32_t kept);
@@ -543,8 +536,7 @@ void PitchShifter::State::analyse(const Frame &f, int32_t kept, const float *sam
     // The next frame takes this phase as a float: where the scalar routine's result might round
     // to another one, it is asked.
     for (int32_t k = 0; k < kept; ++k) {
-        const Bounds b = around(s.phase[k]);
-        if (float(b.low) != float(b.high))
+        if (!vectormath::sureOutcome(s.phase[k], [](double value) { return float(value); }))
             s.phase[k] = std::atan2(double(im[k]), double(re[k]));
     }
 }
@@ -560,12 +552,9 @@ void PitchShifter::State::measure(const Frame &f, int32_t kept, const Phase *las
         const double imag = s.im[k];
         const double magnitude = 2.0 * std::sqrt(real * real + imag * imag);
         const auto lastPhase = float(lastPhases[k]);
-        const Bounds b = around(s.phase[k]);
-        const BinFrequency low = binFrequency(f, k, b.low, lastPhase);
-        const BinFrequency high = binFrequency(f, k, b.high, lastPhase);
-        s.analysisFrequency[k] = low.frequency == high.frequency && low.turns == high.turns
-            ? low.frequency
-            : binFrequency(f, k, std::atan2(imag, real), lastPhase).frequency;
+        s.analysisFrequency[k] = vectormath::exactOutcome(
+            s.phase[k], [&](double phase) { return binFrequency(f, k, phase, lastPhase); },
+            [&] { return std::atan2(imag, real); }).frequency;
         s.analysisMagnitude[k] = float(magnitude);
     }
 }
@@ -642,11 +631,26 @@ void PitchShifter::State::recallPhases(int32_t kept)
         lastPhase[k] = float(std::atan2(double(previousIm[k]), double(previousRe[k])));
 }
 
+// Waits until a counter that only grows within a batch has reached `value`.
+void awaitAtLeast(const std::atomic<int32_t> &counter, int32_t value)
+{
+    for (int32_t seen; (seen = counter.load(std::memory_order_acquire)) < value;)
+        counter.wait(seen, std::memory_order_acquire);
+}
+
+void raise(std::atomic<int32_t> &counter, int32_t value)
+{
+    counter.store(value, std::memory_order_release);
+    counter.notify_all();
+}
+
 // Shifts `count` frames whose input starts at `samples`, adding them to the accumulator, which
-// they lengthen by their steps. A frame's analysis needs only its input, its frequencies its own
-// phases and the last frame's, its synthesis only its running phases: those steps run side by
-// side on the team. The two steps that carry values from frame to frame (the running phases and
-// the overlap-add) run in frame order.
+// they lengthen by their steps. The frames are cut into a run of consecutive frames for each
+// thread of the team, so that a batch wakes each helper once. A frame's analysis needs only its
+// input, its frequencies its own phases and the last frame's, its synthesis only its running
+// phases: those steps run side by side. The last frame of a run is analysed first, so the next
+// run finds its phases soon; the running phases carry from frame to frame, so each run advances
+// them once the run before has. The overlap-add sums the frames in order once all are built.
 void PitchShifter::State::processFrames(const Frame &f, float pitchShift, int32_t kept, const float *samples,
                                         int32_t count)
 {
@@ -655,26 +659,43 @@ void PitchShifter::State::processFrames(const Frame &f, float pitchShift, int32_
     for (int32_t j = 0; j < count; ++j)
         slots[j].fit(f);
     accumulator.resize(size_t(count * f.step + f.size));
-    team.run(count, [&](int32_t j) { analyse(f, kept, samples + j * f.step, slots[j]); });
-    const FrameSlot &last = slots[count - 1];
-    std::copy(last.re.begin() + kept, last.re.begin() + f.half + 1, previousRe + kept);
-    std::copy(last.im.begin() + kept, last.im.begin() + f.half + 1, previousIm + kept);
-    team.run(count, [&](int32_t j) {
-        FrameSlot &s = slots[j];
-        if (j == 0)
-            measure(f, kept, lastPhase, s);
-        else
-            measure(f, kept, slots[j - 1].phase.data(), s);
-        shift(f, pitchShift, kept, s);
-        advancePhases(f, s);
+    const int32_t runs = std::min(count, team.threads());
+    for (int32_t r = 0; r < runs; ++r)
+        lastAnalysed[r].store(0, std::memory_order_relaxed);
+    advancedRuns.store(0, std::memory_order_relaxed);
+    team.run(runs, [&](int32_t r) {
+        const int32_t first = r * count / runs;
+        const int32_t end = (r + 1) * count / runs;
+        analyse(f, kept, samples + (end - 1) * f.step, slots[end - 1]);
+        if (end == count) {
+            std::copy_n(slots[end - 1].re.begin() + kept, f.half + 1 - kept, previousRe + kept);
+            std::copy_n(slots[end - 1].im.begin() + kept, f.half + 1 - kept, previousIm + kept);
+        }
+        raise(lastAnalysed[r], 1);
+        for (int32_t j = first; j < end - 1; ++j)
+            analyse(f, kept, samples + j * f.step, slots[j]);
+        if (r > 0)
+            awaitAtLeast(lastAnalysed[r - 1], 1);
+        for (int32_t j = first; j < end; ++j) {
+            FrameSlot &s = slots[j];
+            if (j == 0)
+                measure(f, kept, lastPhase, s);
+            else
+                measure(f, kept, slots[j - 1].phase.data(), s);
+            shift(f, pitchShift, kept, s);
+            advancePhases(f, s);
+        }
+        awaitAtLeast(advancedRuns, r);
+        for (int32_t j = first; j < end; ++j)
+            accumulatePhases(f, slots[j]);
+        raise(advancedRuns, r + 1);
+        for (int32_t j = first; j < end; ++j)
+            synthesise(f, slots[j]);
     });
-    for (int32_t j = 0; j < count; ++j)
-        accumulatePhases(f, slots[j]);
-    team.run(count, [&](int32_t j) { synthesise(f, slots[j]); });
     for (int32_t j = 0; j < count; ++j)
         overlapAdd(f, slots[j], accumulator.data() + j * f.step);
     for (int32_t k = 0; k < kept; ++k)
-        lastPhase[k] = float(last.phase[k]);
+        lastPhase[k] = float(slots[count - 1].phase[k]);
     phasesKnown = kept;
 }
 
