@@ -12,7 +12,7 @@
 // and however the stream is cut into calls.
 //
 // The editor makes a shifter for a voice-change job before its first block and then calls, for
-// every block read:
+// every few blocks read (joined into one, Editor::kBuffersPerShift of them):
 //     shifter.shiftPitch(pitchShift, sampleCount, 2048, 4, sampleRate, samples, samples);
 class PitchShifter {
 public:
