@@ -130,6 +130,7 @@ void RecordSession::stop()
     if (!recorder_ || state_ == State::Stopping)
         return;
     setState(State::Stopping);
+    startLevelTimer();
     delegate_.releaseSource();
     if (isWatchRecord_)
         finishStop();
@@ -245,7 +246,7 @@ void RecordSession::makeRecorder()
         recorder_->startWithBeginTime(windowBegin_, windowEnd_);
     else
         recorder_->start();
-    levelTimer_ = scheduler_.schedule(levelInterval_, true, [this] { tick(); });
+    startLevelTimer();
     isWatchRecord_ = false;
     setState(State::Recording);
 }
@@ -253,12 +254,15 @@ void RecordSession::makeRecorder()
 void RecordSession::pause()
 {
     recorder_->pause();
+    // Nothing the timer shows changes while paused: it stops, and wakes the screen no more.
+    scheduler_.cancel(std::exchange(levelTimer_, 0));
     setState(State::Paused);
 }
 
 void RecordSession::resume()
 {
     enterRecordLook();
+    startLevelTimer();
     after(buttonDelay, &RecordSession::record);
 }
 
@@ -425,7 +429,7 @@ void RecordSession::setFormat(const std::string &name)
 
 void RecordSession::tick()
 {
-    if (!recorder_ || state_ == State::Paused)
+    if (!recorder_)
         return;
     const double peak = std::pow(10.0, 0.05 * recorder_->peakPower());
     lowPassResults_ = (1 - levelKeep_) * peak + levelKeep_ * lowPassResults_;
@@ -437,6 +441,12 @@ void RecordSession::tick()
     count_ = 0;
     if (Helper::shared().deviceType() != 0)
         delegate_.blinkMicrophone();
+}
+
+void RecordSession::startLevelTimer()
+{
+    if (!levelTimer_)
+        levelTimer_ = scheduler_.schedule(levelInterval_, true, [this] { tick(); });
 }
 
 void RecordSession::setLevelInterval(double seconds)

@@ -145,6 +145,8 @@ private:
     void recorderDidFailToStart(Recorder *recorder, const std::string &error);
     void recorderDidStopWithFailure(Recorder *recorder, RecorderFailure failure, const std::string &error);
     void tick();
+    // The level timer, running from the start to the end of a recording except while paused.
+    void startLevelTimer();
     void after(double seconds, void (RecordSession::*step)());
     void cancelTimers();
 

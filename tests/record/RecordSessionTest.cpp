@@ -279,9 +279,14 @@ TEST(RecordSession, LevelsTickAHundredTimesASecondOnlyWhileRecordingAndTheMicrop
     EXPECT_EQ(rig.view.blinks, 2) << "at the first tick and at the hundredth after it";
     rig.apply(Event::Tap);
     const double pausedAt = rig.session.currentTime();
+    EXPECT_EQ(rig.scheduler.pending(), 0u) << "no timer wakes the screen while paused";
     rig.advance(1.0);
     EXPECT_EQ(rig.view.levels, 101) << "nothing ticks while paused";
     EXPECT_EQ(rig.session.currentTime(), pausedAt);
+    rig.apply(Event::Tap);
+    rig.advance(0.505);
+    EXPECT_EQ(rig.view.levels, 151) << "the levels tick again from the resume";
+    EXPECT_EQ(rig.view.blinks, 3) << "at the first tick after the resume";
 }
 
 TEST(RecordSession, ALongerLevelIntervalSmoothsAndBlinksByTimeNotByTicks)
