@@ -109,23 +109,29 @@ double reap(pid_t pid)
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Speech playing into the null sink from its start, for as long as this lives.
-class Speech {
+// A program running beside the bench for as long as this lives (ended with SIGTERM).
+class RunningProgram {
 public:
-    explicit Speech(const std::string &path) : player_(spawn({"paplay", "-d", "null", path}, -1, -1)) {}
-    ~Speech()
+    explicit RunningProgram(const std::vector<std::string> &argv) : pid_(spawn(argv, -1, -1)) {}
+    ~RunningProgram()
     {
-        if (player_ > 0) {
-            kill(player_, SIGTERM);
-            waitpid(player_, nullptr, 0);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
         }
     }
-    Speech(const Speech &) = delete;
-    Speech &operator=(const Speech &) = delete;
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
 
 private:
-    pid_t player_;
+    pid_t pid_;
 };
+
+// Speech playing into the null sink from its start.
+RunningProgram speechPlaying(const std::string &path)
+{
+    return RunningProgram({"paplay", "-d", "null", path});
+}
 
 double median(std::vector<double> values)
 {
@@ -249,6 +255,12 @@ int main(int argc, char **argv)
     const std::string serverScript = VOICEREC_SOURCE_DIR "/tools/pulse-test-server";
     bench::require(runCommand({serverScript, "start", server}), "the private PulseAudio server");
     setenv("PULSE_SERVER", ("unix:" + server + "/native").c_str(), 1);
+    // A listener on the null sink asking for 10 ms fragments: the sink then renders in blocks of
+    // that length instead of seconds ahead, so the microphone delivers with the clock, as a real
+    // one does. Without it the first sample of a recording came a second after its start: a run
+    // of a second captured nothing, and the alert that says so covered the screen in every run
+    // after.
+    const RunningProgram steadyMicrophone({"sh", "-c", "exec parec -d null.monitor --latency-msec=10 >/dev/null"});
     // Long enough for a side's start and stop around its measured time.
     const std::string speech = work.file("speech.wav");
     bench::makeSpeech(work, seconds + 10, {"-ar", "44100", "-c:a", "pcm_s16le"}, speech);
@@ -295,7 +307,7 @@ int main(int argc, char **argv)
             double theirs[2] = {};
             const auto recordings = [&] {
                 for (int run = 0; run < 2; ++run) {
-                    const Speech playing(speech);
+                    const RunningProgram playing = speechPlaying(speech);
                     if (!app.record(format.key, lengths[run], ours[run]))
                         return false;
                 }
@@ -303,7 +315,7 @@ int main(int argc, char **argv)
             };
             const auto pipelines = [&] {
                 for (int run = 0; run < 2; ++run) {
-                    const Speech playing(speech);
+                    const RunningProgram playing = speechPlaying(speech);
                     theirs[run] = timePipeline(format.rate, format.encoder, lengths[run]);
                     if (theirs[run] <= 0)
                         return false;
