@@ -102,7 +102,7 @@ double reap(pid_t pid)
     rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return -1;
-    const bool interrupted = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+    const bool interrupted = WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM);
     if (!interrupted && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
         return -1;
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -126,6 +126,24 @@ public:
 private:
     pid_t pid_;
 };
+
+// Interrupts a capture as Ctrl+C does and answers its processor time. One still running ten
+// seconds later is terminated: under heavy load parec once went on after SIGINT, and the bench
+// waited for it for good.
+double interrupt(pid_t pid)
+{
+    if (pid <= 0)
+        return -1;
+    kill(pid, SIGINT);
+    siginfo_t info{};
+    for (int wait = 0; wait < 1000; ++wait) {
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return reap(pid);
+        usleep(10'000);
+    }
+    kill(pid, SIGTERM);
+    return reap(pid);
+}
 
 // Speech playing into the null sink from its start.
 RunningProgram speechPlaying(const std::string &path)
@@ -162,9 +180,7 @@ double timePipeline(int rate, const std::vector<std::string> &encoder, double se
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     runLoopFor(seconds);
-    if (capture > 0)
-        kill(capture, SIGINT);
-    const double captureSeconds = reap(capture);
+    const double captureSeconds = interrupt(capture);
     const double encodeSeconds = reap(encode);
     return captureSeconds < 0 || encodeSeconds < 0 ? -1 : captureSeconds + encodeSeconds;
 }
