@@ -9,6 +9,12 @@
 
 namespace {
 std::atomic<int> existing{0};
+
+// The hold at the start (holdAtStart): whether it is on, and the held jobs' wait for its release
+// or their cancel.
+std::atomic<bool> holding{false};
+std::mutex holdMutex;
+std::condition_variable holdChanged;
 } // namespace
 
 BackgroundJob::BackgroundJob()
@@ -26,9 +32,29 @@ bool BackgroundJob::anyExists()
     return existing > 0;
 }
 
+void BackgroundJob::holdAtStart(bool held)
+{
+    {
+        std::lock_guard lock(holdMutex);
+        holding = held;
+    }
+    holdChanged.notify_all();
+}
+
+void BackgroundJob::waitWhileHeld() const
+{
+    std::unique_lock lock(holdMutex);
+    holdChanged.wait(lock, [this] { return !holding || cancelled_; });
+}
+
 void BackgroundJob::cancel()
 {
     cancelled_ = true;
+    {
+        // A job held at its start sees the cancel.
+        std::lock_guard lock(holdMutex);
+    }
+    holdChanged.notify_all();
     std::lock_guard lock(mutex_);
     if (waitingFor_)
         waitingFor_->cancel();
@@ -96,8 +122,10 @@ std::string BackgroundJob::failureReason() const
 
 void BackgroundJob::setStarted(bool started)
 {
-    started_ = started;
+    const bool wasStarted = started_.exchange(started);
     changed();
+    if (started && !wasStarted && holding)
+        waitWhileHeld();
 }
 
 void BackgroundJob::storeProgress(double fraction)

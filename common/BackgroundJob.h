@@ -47,6 +47,12 @@ public:
     // use from its start until its owner has taken the result and let the job go.
     static bool anyExists();
 
+    // While held, a job that reports its start (setStarted(true), the first time after each
+    // start()) waits there on its own thread until the hold is released or the job is cancelled:
+    // for tests that need a job still running at a known point, whatever the machine's speed.
+    // Any thread.
+    static void holdAtStart(bool held);
+
 protected:
     BackgroundJob();
 
@@ -77,6 +83,7 @@ protected:
 
 private:
     void changed();
+    void waitWhileHeld() const;
 
     std::atomic<bool> started_ = false;
     std::atomic<bool> finished_ = false;

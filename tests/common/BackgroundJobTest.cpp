@@ -109,6 +109,32 @@ TEST(BackgroundJob, AJobWaitingForAnotherFollowsItsProgressAndPassesItsCancelOn)
     EXPECT_TRUE(outer->cancelled());
 }
 
+TEST(BackgroundJob, AJobHeldAtItsStartWaitsThereUntilTheReleaseOrItsCancel)
+{
+    BackgroundJob::holdAtStart(true);
+    auto released = std::make_shared<StepJob>();
+    released->run([](StepJob &self) {
+        self.setStarted(true);
+        self.storeProgress(0.5);
+    });
+    auto cancelled = std::make_shared<StepJob>();
+    cancelled->runUntilCancelled();
+    ASSERT_TRUE(test::runLoopUntil([&] { return released->started() && cancelled->started(); }));
+    EXPECT_FALSE(released->waitUntilFinished(std::chrono::milliseconds(100)));
+    EXPECT_FLOAT_EQ(released->progress(), 0.0f) << "held where it reported its start";
+    EXPECT_FLOAT_EQ(cancelled->progress(), 0.0f);
+
+    cancelled->cancel();
+    cancelled->waitUntilFinished();
+    EXPECT_TRUE(cancelled->cancelled());
+    EXPECT_FALSE(released->finished()) << "a cancel lets only its own job go";
+
+    BackgroundJob::holdAtStart(false);
+    released->waitUntilFinished();
+    EXPECT_FALSE(released->cancelled());
+    EXPECT_FLOAT_EQ(released->progress(), 1.0f);
+}
+
 TEST(BackgroundJob, AFollowerSleepsUntilTheProgressChangesOrTheJobEnds)
 {
     // The job holds each progress, once it is on the display, for several refreshes; a follower

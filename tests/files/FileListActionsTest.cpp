@@ -2,6 +2,7 @@
 // screen's runner and leaves its result selected, a row's delete confirmed or declined, the
 // share entries of the menu and of the preview reaching the desktop's services, and the sheets
 // hidden over a running job.
+#include "common/BackgroundJob.h"
 #include "files/FileListActions.h"
 #include "files/PreviewPresenter.h"
 #include "platform/core/FileOps.h"
@@ -21,6 +22,17 @@
 #include <set>
 
 namespace {
+
+// Every job that starts in this scope waits where it reports its start until release() or the
+// end of the scope.
+class JobsHeldAtStart {
+public:
+    JobsHeldAtStart() { BackgroundJob::holdAtStart(true); }
+    ~JobsHeldAtStart() { release(); }
+    JobsHeldAtStart(const JobsHeldAtStart &) = delete;
+    JobsHeldAtStart &operator=(const JobsHeldAtStart &) = delete;
+    void release() { BackgroundJob::holdAtStart(false); }
+};
 
 class FileListActionsTest : public ShellTest {
 protected:
@@ -306,16 +318,14 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
 }
 
 // Hiding the screen's sheets (as a rotation does) closes the cancel question over a running edit
-// or album export without an answer: the job goes on to its end.
+// or album export without an answer: the job goes on to its end. The job is held where it has
+// started, so it is still running when the test taps its box however busy the machine is.
 TEST_F(FileListActionsTest, HidingTheSheetsClosesTheCancelQuestionAndTheJobGoesOn)
 {
     test::TempDir videos;
     setenv("VOICEREC_VIDEOS_DIR", videos.path().c_str(), 1);
     PhotoAlbum::setShared(std::make_unique<VideosFolderAlbum>());
-    // Long enough that the job still runs when the test taps its box, small enough for the edits
-    // (below 15 MB).
-    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=900", {"-ac", "1"}, documents("long.wav")));
-    launchWith({});
+    launchWith({"short.wav"});
     std::vector<jobprogress::Outcome> ended;
     const auto end = [&](jobprogress::Outcome outcome) { ended.push_back(outcome); };
     QObject::connect(&actions().runner(), &EditJobRunner::jobEnded, end);
@@ -336,14 +346,14 @@ TEST_F(FileListActionsTest, HidingTheSheetsClosesTheCancelQuestionAndTheJobGoesO
     for (const Case &c : cases) {
         SCOPED_TRACE(c.questionTag);
         ended.clear();
-        select("long.wav");
+        JobsHeldAtStart held;
+        select("short.wav");
         files()->exportAction();
         for (const auto &[tag, index] : c.menus)
             choose(tag, index);
         QPointer<ProgressOverlay> overlay = c.overlay();
         ASSERT_NE(overlay, nullptr);
-        ASSERT_TRUE(test::runLoopUntil([&] { return overlay && overlay->labelText() == ui::text("TapToCancel"); },
-                                       std::chrono::minutes(2)));
+        ASSERT_TRUE(test::runLoopUntil([&] { return overlay && overlay->labelText() == ui::text("TapToCancel"); }));
         test::tap(overlay->window(), overlay->mapTo(overlay->window(), overlay->boxRect().center().toPoint()));
         QPointer<ActionSheet> question = c.question();
         ASSERT_NE(question, nullptr);
@@ -353,9 +363,11 @@ TEST_F(FileListActionsTest, HidingTheSheetsClosesTheCancelQuestionAndTheJobGoesO
         root()->hiddenActionSheet();
         EXPECT_FALSE(question->isVisible());
         ASSERT_TRUE(test::runLoopUntil([&] { return question.isNull(); }));
-        ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }, std::chrono::minutes(2)));
+        EXPECT_TRUE(ended.empty());
+        held.release();
+        ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }));
         EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed});
     }
     EXPECT_EQ(FileOps::listDirectory(videos.path()).size(), 1u);
-    EXPECT_TRUE(FileOps::exists(documents("long~2x" + localized("Volume") + ".wav")));
+    EXPECT_TRUE(FileOps::exists(documents("short~2x" + localized("Volume") + ".wav")));
 }
