@@ -279,8 +279,12 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     EXPECT_EQ(mailer.drafts[0].subject, name);
 
     // The watch (index 6: the desktop's menu has no "SendMessage"): "Sending" until the watch
-    // reports the end of the transfer, then how it ended.
+    // reports the end of the transfer, then how it ended. (A message service left installed by
+    // an earlier test in the process would add "SendMessage" before it.)
     files()->exportAction();
+    ASSERT_NE(actions().menus().sheet(), nullptr);
+    ASSERT_EQ(actions().menus().sheet()->buttonTitleAtIndex(6),
+              QString::fromStdString(LocalizedStrings::format("SendTo", {"Watch"})));
     choose(20, 6);
     EXPECT_EQ(watch.transfers, std::vector<std::string>{path});
     QPointer<ProgressOverlay> sending = actions().share().sendingOverlay();
