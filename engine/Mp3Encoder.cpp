@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "platform/core/Log.h"
+#include "platform/media/Mp3HeldAudio.h"
+#include "platform/media/Mp3Settings.h"
 
 namespace {
 
@@ -45,25 +47,15 @@ bool Mp3Encoder::open(const std::string &path, int sampleRate)
     // One call's frames fit the buffer, so each flush hands them over in one write.
     std::setvbuf(file_, nullptr, _IOFBF, output_.size());
 
-    lame_ = lame_init();
+    lame_ = Mp3Settings::newEncoder(sampleRate, Mp3Settings::Stream::whole);
     if (!lame_)
-        return fail("Could not create the MP3 encoder");
-    lame_set_VBR(lame_, vbr_default);
-    lame_set_bWriteVbrTag(lame_, 1);
-    lame_set_VBR_q(lame_, 4);
-    lame_set_VBR_min_bitrate_kbps(lame_, 16);
-    lame_set_VBR_max_bitrate_kbps(lame_, 320);
-    lame_set_mode(lame_, MONO);
-    lame_set_brate(lame_, 16);
-    lame_set_lowpasswidth(lame_, sampleRate);
-    lame_set_highpasswidth(lame_, sampleRate);
-    lame_set_num_samples(lame_, 1);
-    lame_set_in_samplerate(lame_, sampleRate);
-    lame_set_out_samplerate(lame_, sampleRate);
-    if (lame_init_params(lame_) < 0)
         return fail("The MP3 encoder does not take a sample rate of " + std::to_string(sampleRate));
     sampleRate_ = sampleRate;
     samplesSinceSync_ = 0;
+    samplesGiven_ = 0;
+    recent_.clear();
+    wholeFrames_ = {};
+    heldAudioSaved_ = false;
     if (journal_)
         journal_->open(path);
     return true;
@@ -73,6 +65,11 @@ bool Mp3Encoder::write(const int16_t *samples, size_t count)
 {
     if (!lame_)
         return false;
+    if (heldAudioSaved_)
+        dropHeldAudio(); // the recording resumes: the file moves on from what it describes
+    if (journal_)
+        keepRecent(samples, count);
+    samplesGiven_ += int64_t(count);
     const size_t total = count;
     while (count > 0) {
         const size_t part = std::min(count, maxSamplesPerCall_);
@@ -102,6 +99,54 @@ bool Mp3Encoder::persist(size_t samples)
         syncToDisk(fileno(file_));
     }
     return true;
+}
+
+bool Mp3Encoder::flush()
+{
+    if (!lame_ || !error_.empty())
+        return false;
+    if (!journal_)
+        return true;
+    syncToDisk(fileno(file_));
+    saveHeldAudio();
+    return true;
+}
+
+void Mp3Encoder::keepRecent(const int16_t *samples, size_t count)
+{
+    const size_t keep = size_t(sampleRate_);
+    recent_.insert(recent_.end(), samples, samples + count);
+    if (recent_.size() > 2 * keep)
+        recent_.erase(recent_.begin(), recent_.end() - long(keep));
+}
+
+// LAME holds the samples of the frames it has not finished, which only its flush at the end
+// would write: they are kept beside the journal, with the priming a new encoder needs, for the
+// repair after a crash while paused. A failure to keep them is logged; the recording goes on.
+void Mp3Encoder::saveHeldAudio()
+{
+    const auto frames = journal_->isOpen() ? Mp3InfoTag::wholeFrames(fileno(file_), wholeFrames_) : std::nullopt;
+    if (!frames)
+        return;
+    wholeFrames_ = *frames;
+    const int64_t first = Mp3HeldAudio::firstSample(*frames);
+    const int64_t from = std::max<int64_t>(first, 0); // before it, the recording's start: silence
+    if (from < samplesGiven_ - int64_t(recent_.size())) {
+        Log::write("Could not keep the audio held at the pause of %@: it is more than a second", {path_});
+        return;
+    }
+    Mp3HeldAudio::Held held{sampleRate_, *frames, samplesGiven_, std::vector<int16_t>(size_t(from - first), 0)};
+    held.samples.insert(held.samples.end(), recent_.end() - (samplesGiven_ - from), recent_.end());
+    std::string reason;
+    heldAudioSaved_ = Mp3HeldAudio::save(RecordingJournal::heldAudioPath(journal_->path()), held, &reason);
+    if (!heldAudioSaved_)
+        Log::write("Could not keep the audio held at the pause of %@: %@", {path_, reason});
+}
+
+void Mp3Encoder::dropHeldAudio()
+{
+    ::unlink(RecordingJournal::heldAudioPath(journal_->path()).c_str());
+    heldAudioSaved_ = false;
 }
 
 bool Mp3Encoder::close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AudioEncoder.h"
+#include "platform/media/Mp3InfoTag.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,11 @@ struct lame_global_struct;
 
 // Writes one MP3 file from 16-bit mono samples, with the encoder settings every MP3 writer of
 // the app shares: variable bit rate (LAME's default VBR mode, quality 4, 16 to 320 kbit/s), mono
-// output, both filter widths set to the sample rate, and a Xing tag rewritten into the first
-// frame once all audio is written. A durable encoder (setJournal) keeps that tag current in the
-// file as it writes, so a recording cut short carries the encoder's settings for its repair.
+// output, both filter widths set to the sample rate (Mp3Settings), and a Xing tag rewritten into
+// the first frame once all audio is written. A durable encoder (setJournal) keeps that tag current
+// in the file as it writes, so a recording cut short carries the encoder's settings for its
+// repair, and at a pause keeps the audio LAME still holds beside the journal (Mp3HeldAudio), so
+// a crash while paused loses nothing recorded.
 //
 //   Mp3Encoder mp3(88200);
 //   if (!mp3.open(path, 44100)) ... mp3.error()
@@ -35,6 +38,8 @@ public:
     bool open(const std::string &path, int sampleRate);
     // Encodes count samples; the mono block is handed to LAME as both channels.
     bool write(const int16_t *samples, size_t count) override;
+    // At a pause of a durable encoder: syncs the file and keeps the audio LAME holds beside it.
+    bool flush() override;
     // Flushes the encoder, closes the file, writes the VBR tag into it and releases the encoder.
     bool close() override;
 
@@ -44,6 +49,9 @@ private:
     bool fail(const std::string &message);
     bool append(int bytes);
     bool persist(size_t samples);
+    void keepRecent(const int16_t *samples, size_t count);
+    void saveHeldAudio();
+    void dropHeldAudio();
     void release();
 
     std::vector<unsigned char> output_;
@@ -54,4 +62,8 @@ private:
     lame_global_struct *lame_ = nullptr;
     int sampleRate_ = 0;
     size_t samplesSinceSync_ = 0;
+    int64_t samplesGiven_ = 0;
+    std::vector<int16_t> recent_; // the last samples given to a durable encoder, a second or more
+    Mp3InfoTag::Frames wholeFrames_; // as far as walked at the last pause
+    bool heldAudioSaved_ = false;
 };

@@ -18,6 +18,8 @@ struct FrameHeader {
     uint32_t length; // bytes, header included
     int kbps;
     uint32_t sideInfo; // bytes of side information after the header
+    int sampleRate;
+    int samplesPerFrame;
 };
 
 std::optional<FrameHeader> parseHeader(const uint8_t *h)
@@ -39,7 +41,7 @@ std::optional<FrameHeader> parseHeader(const uint8_t *h)
     const int kbps = (mpeg1 ? mpeg1Kbps : mpeg2Kbps)[bitrateIndex];
     const uint32_t length = uint32_t((mpeg1 ? 144 : 72) * kbps * 1000 / rate + ((h[2] >> 1) & 1));
     const uint32_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    return FrameHeader{length, kbps, sideInfo};
+    return FrameHeader{length, kbps, sideInfo, rate, mpeg1 ? 1152 : 576};
 }
 
 // CRC-16 with the polynomial x^16 + x^15 + x^2 + 1, bits reflected, as the tag's checksums use.
@@ -115,6 +117,18 @@ void putBigEndian(uint8_t *at, uint32_t value, int width)
         at[i] = uint8_t(value & 0xFF);
 }
 
+// The padding beside the encoder's delay (the two 12-bit fields at `at`): the samples the last
+// frame holds after the audio, from the frames' samples less the delay and the audio's.
+void putPadding(uint8_t *at, int64_t samplesAfterDelay)
+{
+    const int delay = at[0] << 4 | at[1] >> 4;
+    const int64_t padding = samplesAfterDelay - delay;
+    if (padding < 0 || padding > 0xFFF)
+        return;
+    at[1] = uint8_t((at[1] & 0xF0) | padding >> 8);
+    at[2] = uint8_t(padding & 0xFF);
+}
+
 // The length of an ID3v2 tag at the start, which the MP3 frames follow.
 uint64_t id3Length(const uint8_t *head)
 {
@@ -124,18 +138,91 @@ uint64_t id3Length(const uint8_t *head)
                  uint64_t(head[9] & 0x7F));
 }
 
+uint64_t fileSize(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? uint64_t(info.st_size) : 0;
+}
+
+// The header of the frame at `at`, when the file holds its 4 bytes.
+std::optional<FrameHeader> headerAt(int fd, uint64_t at, uint64_t size)
+{
+    uint8_t header[4] = {};
+    return at + 4 <= size && ::pread(fd, header, 4, off_t(at)) == 4 ? parseHeader(header) : std::nullopt;
+}
+
+struct FirstFrame {
+    uint64_t at; // after an ID3v2 tag
+    FrameHeader header;
+};
+
+// The file's first frame, which carries the Xing tag; nullopt when the file holds no whole one.
+std::optional<FirstFrame> firstFrame(int fd, uint64_t size)
+{
+    uint8_t head[10] = {};
+    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
+        return std::nullopt;
+    const uint64_t at = id3Length(head);
+    const auto header = headerAt(fd, at, size);
+    if (!header || at + header->length > size)
+        return std::nullopt;
+    return FirstFrame{at, *header};
+}
+
+// Visits the whole frames from `at` on, while visit(offset, header) answers true; answers where
+// the last one visited ends.
+template <class Visit>
+uint64_t walkWholeFrames(int fd, uint64_t at, uint64_t size, Visit visit)
+{
+    while (const auto next = headerAt(fd, at, size)) {
+        if (at + next->length > size || !visit(at, *next))
+            break;
+        at += next->length;
+    }
+    return at;
+}
+
 // Offsets within the tag, from the Xing identifier.
 constexpr size_t framesAt = 8;
 constexpr size_t bytesAt = 12;
 constexpr size_t tocAt = 16;
 constexpr size_t lameAt = 120; // the extension, after the quality indicator
+constexpr size_t delayAndPaddingAt = lameAt + 21; // 12 bits each
 constexpr size_t musicLengthAt = lameAt + 28;
 constexpr size_t musicCrcAt = lameAt + 32;
 constexpr size_t tagCrcAt = lameAt + 34;
 
 } // namespace
 
-bool Mp3InfoTag::repair(int fd, std::string *reason)
+uint32_t Mp3InfoTag::frameLength(const uint8_t *h)
+{
+    const auto header = parseHeader(h);
+    return header ? header->length : 0;
+}
+
+std::optional<Mp3InfoTag::Frames> Mp3InfoTag::wholeFrames(int fd)
+{
+    return wholeFrames(fd, Frames{});
+}
+
+std::optional<Mp3InfoTag::Frames> Mp3InfoTag::wholeFrames(int fd, const Frames &from)
+{
+    const uint64_t size = fileSize(fd);
+    Frames frames = from;
+    if (frames.end == 0) {
+        const auto first = firstFrame(fd, size);
+        if (!first)
+            return std::nullopt;
+        frames = Frames{first->at + first->header.length, 0, first->header.sampleRate, first->header.samplesPerFrame};
+    }
+    frames.end = walkWholeFrames(fd, frames.end, size, [&](uint64_t, const FrameHeader &) {
+        ++frames.audioFrames;
+        return true;
+    });
+    return frames;
+}
+
+bool Mp3InfoTag::repair(int fd, std::string *reason, std::optional<int64_t> totalSamples)
 {
     const auto fail = [&](const std::string &why) {
         *reason = why;
@@ -145,21 +232,15 @@ bool Mp3InfoTag::repair(int fd, std::string *reason)
     if (::fstat(fd, &info) != 0)
         return fail(FileOps::errorText(errno));
     const uint64_t size = uint64_t(info.st_size);
-    uint8_t head[10] = {};
-    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
-        return fail("no MP3 frames");
-    const uint64_t tagStart = id3Length(head);
-    uint8_t header[4] = {};
-    const auto headerAt = [&](uint64_t at) {
-        return at + 4 <= size && ::pread(fd, header, 4, off_t(at)) == 4 ? parseHeader(header) : std::nullopt;
-    };
-    const auto tagFrame = headerAt(tagStart);
-    if (!tagFrame || tagStart + tagFrame->length > size)
+    const auto first = firstFrame(fd, size);
+    if (!first)
         return fail("it does not begin with an MP3 frame");
-    std::vector<uint8_t> tag(tagFrame->length);
+    const uint64_t tagStart = first->at;
+    const FrameHeader &tagFrame = first->header;
+    std::vector<uint8_t> tag(tagFrame.length);
     if (::pread(fd, tag.data(), tag.size(), off_t(tagStart)) != ssize_t(tag.size()))
         return fail(FileOps::errorText(errno));
-    const size_t xing = 4 + tagFrame->sideInfo;
+    const size_t xing = 4 + tagFrame.sideInfo;
     const bool hasTag = xing + tagCrcAt + 2 <= tag.size() &&
                         (std::memcmp(&tag[xing], "Xing", 4) == 0 || std::memcmp(&tag[xing], "Info", 4) == 0);
     const bool hasExtension = hasTag && std::memcmp(&tag[xing + lameAt], "LAME", 4) == 0;
@@ -168,19 +249,16 @@ bool Mp3InfoTag::repair(int fd, std::string *reason)
     SeekTable seekTable;
     Crc16 musicCrc;
     uint32_t frames = 0;
-    uint64_t end = tagStart + tagFrame->length;
     std::vector<uint8_t> frame;
-    while (const auto next = headerAt(end)) {
-        if (end + next->length > size)
-            break;
-        frame.resize(next->length);
-        if (::pread(fd, frame.data(), frame.size(), off_t(end)) != ssize_t(frame.size()))
-            break;
+    const uint64_t end = walkWholeFrames(fd, tagStart + tagFrame.length, size, [&](uint64_t at, const FrameHeader &header) {
+        frame.resize(header.length);
+        if (::pread(fd, frame.data(), frame.size(), off_t(at)) != ssize_t(frame.size()))
+            return false;
         musicCrc.update(frame.data(), frame.size());
-        seekTable.add(next->kbps);
+        seekTable.add(header.kbps);
         ++frames;
-        end += next->length;
-    }
+        return true;
+    });
     if (frames == 0)
         return fail("no whole MP3 frame after its first");
 
@@ -195,6 +273,8 @@ bool Mp3InfoTag::repair(int fd, std::string *reason)
     const auto toc = seekTable.entries();
     std::memcpy(&tag[xing + tocAt], toc.data(), toc.size());
     if (hasExtension) {
+        if (totalSamples)
+            putPadding(&tag[xing + delayAndPaddingAt], int64_t(frames) * tagFrame.samplesPerFrame - *totalSamples);
         putBigEndian(&tag[xing + musicLengthAt], streamBytes, 4);
         putBigEndian(&tag[xing + musicCrcAt], musicCrc.value(), 2);
         Crc16 tagCrc;

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr const char *magic = "voicerec-recording 1";
-constexpr const char *suffix = ".journal";
+constexpr std::string_view suffix = ".journal";
+constexpr std::string_view heldAudioSuffix = ".held";
 
 bool writeAll(int fd, const void *data, size_t size)
 {
@@ -50,7 +52,7 @@ bool RecordingJournal::open(const std::string &recordingPath)
     if (::stat(recordingPath.c_str(), &info) != 0)
         return false;
     FileOps::createDirectories(directory(), 0700);
-    path_ = Paths::join(directory(), std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + suffix);
+    path_ = Paths::join(directory(), std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + std::string(suffix));
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         logFailure("create");
@@ -88,8 +90,22 @@ void RecordingJournal::finish()
         return;
     ::close(fd_);
     fd_ = -1;
-    ::unlink(path_.c_str());
+    discard(path_);
     pending_.clear();
+}
+
+std::string RecordingJournal::heldAudioPath(const std::string &journalPath)
+{
+    const std::string_view base = std::string_view(journalPath).ends_with(suffix)
+                                      ? std::string_view(journalPath).substr(0, journalPath.size() - suffix.size())
+                                      : std::string_view(journalPath);
+    return std::string(base) + std::string(heldAudioSuffix);
+}
+
+void RecordingJournal::discard(const std::string &journalPath)
+{
+    ::unlink(heldAudioPath(journalPath).c_str());
+    ::unlink(journalPath.c_str());
 }
 
 void RecordingJournal::logFailure(const char *what)

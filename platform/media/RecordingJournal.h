@@ -9,7 +9,8 @@
 // the recording's inode, holding its path and, for containers whose index is written only at
 // the end (CAF), the size of every packet that has reached the recording's file. A clean finish
 // removes it; one left behind names a recording cut short by a crash or a full disk, which the
-// next start repairs from it (RecordingRepair).
+// next start repairs from it (RecordingRepair). Beside it, a paused MP3 recording keeps the audio
+// its encoder still holds (heldAudioPath, Mp3HeldAudio), which goes with the journal.
 //
 //   RecordingJournal journal;
 //   journal.open(path);                 after the recording's file is created
@@ -46,6 +47,10 @@ public:
     const std::string &path() const { return path_; }
 
     static std::string directory();
+    // Where the audio an encoder held at a pause is kept, beside the journal at journalPath.
+    static std::string heldAudioPath(const std::string &journalPath);
+    // Removes the journal at journalPath and what is kept beside it.
+    static void discard(const std::string &journalPath);
     // The journals left by recordings that never finished.
     static std::vector<Entry> pending();
     static Entry read(const std::string &journalPath);

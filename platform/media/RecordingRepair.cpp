@@ -5,6 +5,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/media/MediaInput.h"
+#include "platform/media/Mp3HeldAudio.h"
 #include "platform/media/Mp3InfoTag.h"
 
 extern "C" {
@@ -234,6 +235,21 @@ bool repairAmr(File &file)
     return cutAfterLastWholeFrame(file, 6, [](const std::string &h) { return frameBytes[(uint8_t(h[0]) >> 3) & 0x0F]; });
 }
 
+// Cut after the last whole frame, with the audio the encoder held at a pause encoded after it
+// when it was kept for exactly these frames (else it is left out and logged); then the tag.
+bool repairMp3(File &file, const std::string &journalPath, std::string *reason)
+{
+    std::optional<int64_t> totalSamples;
+    std::string why;
+    const auto held =
+        journalPath.empty() ? std::nullopt : Mp3HeldAudio::load(RecordingJournal::heldAudioPath(journalPath), &why);
+    if (held)
+        totalSamples = Mp3HeldAudio::appendTo(file.descriptor(), *held, &why);
+    if (!why.empty())
+        Log::write("The audio held at the pause is left out of the repair: %@", {why});
+    return Mp3InfoTag::repair(file.descriptor(), reason, totalSamples);
+}
+
 std::string lowercaseExtension(const std::string &path)
 {
     return lowercased(Paths::extension(path));
@@ -304,7 +320,7 @@ bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *
     else if (extension == "amr")
         repaired = repairAmr(file);
     else if (extension == "mp3")
-        repaired = Mp3InfoTag::repair(file.descriptor(), &reason);
+        repaired = repairMp3(file, entry.journalPath, &reason);
     if (!repaired)
         *error = "Could not repair " + entry.path + (reason.empty() ? "" : ": " + reason);
     return repaired;
@@ -400,7 +416,7 @@ int RecordingRepair::repairIncomplete()
     for (const auto &entry : RecordingJournal::pending()) {
         const std::string path = entry.path.empty() ? std::string() : locate(entry);
         if (path.empty()) {
-            ::unlink(entry.journalPath.c_str());
+            RecordingJournal::discard(entry.journalPath);
             continue;
         }
         RecordingJournal::Entry found = entry;
@@ -408,7 +424,7 @@ int RecordingRepair::repairIncomplete()
         std::string error;
         if (repair(found, &error)) {
             Log::write("Repaired the recording %@, which was cut short", {path});
-            ::unlink(entry.journalPath.c_str());
+            RecordingJournal::discard(entry.journalPath);
             ++repaired;
         } else {
             Log::write("%@", {error});

@@ -169,7 +169,8 @@ TEST_P(CrashRecovery, AKilledRecordingIsRepairedAtTheNextStartAndLosesAtMostTheL
 }
 
 // A pause hands what was recorded to the file, so a kill while paused keeps it all but what the
-// codec holds back for the frames to come.
+// codec holds back for the frames to come; MP3 keeps even that (the audio LAME holds is kept
+// beside the journal and encoded at the repair).
 TEST_P(CrashRecovery, AKilledPausedRecordingKeepsWhatWasRecordedBeforeThePause)
 {
     double recorded = 0;
@@ -193,10 +194,10 @@ TEST_P(CrashRecovery, AKilledPausedRecordingKeepsWhatWasRecordedBeforeThePause)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, CrashRecovery,
-                         // LAME keeps frames its bit reservoir may still fill; AAC a frame and its
-                         // look-ahead (and the file's last frame is cut short); Apple Lossless a frame
-                         // of 4096; AMR a frame of 160; PCM nothing.
-                         testing::Values(Format{"MP3", "mp3", 0.25}, Format{"AAC", "aac", 0.1},
+                         // AAC holds a frame and its look-ahead (and the file's last frame is cut
+                         // short); Apple Lossless a frame of 4096; AMR a frame of 160; PCM nothing,
+                         // and MP3 nothing that a pause does not keep.
+                         testing::Values(Format{"MP3", "mp3", 0.0}, Format{"AAC", "aac", 0.1},
                                          Format{"M4A", "m4a", 0.1}, Format{"MP4", "mp4", 0.1},
                                          Format{"CAF", "caf", 0.1}, Format{"AIFF", "aiff", 0.0},
                                          Format{"WAV", "wav", 0.0}, Format{"AMR", "amr", 0.02}),
