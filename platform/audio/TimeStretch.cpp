@@ -56,6 +56,8 @@ void TimeStretch::build()
 {
     release();
     nextPts_ = 0;
+    stretchedInput_ = 0;
+    framesOut_ = 0;
     AVChannelLayout layout;
     av_channel_layout_default(&layout, format_.channels);
     char layoutName[64] = {};
@@ -106,11 +108,19 @@ void TimeStretch::process(const int16_t *samples, size_t frames, std::vector<int
 {
     if (!graph_)
         return;
-    const size_t piece = size_t(std::max(1, format_.sampleRate / 100));
-    for (size_t at = 0; at < frames; at += piece)
-        if (!feed(samples + at * size_t(format_.channels), std::min(piece, frames - at)))
+    const size_t piece = pieceFrames();
+    for (size_t at = 0; at < frames; at += piece) {
+        const size_t length = std::min(piece, frames - at);
+        if (!feed(samples + at * size_t(format_.channels), length))
             break;
+        stretchedInput_ += double(length) / tempo_;
+    }
     drain(out);
+}
+
+size_t TimeStretch::pieceFrames() const
+{
+    return size_t(std::max(1, format_.sampleRate / 100));
 }
 
 bool TimeStretch::feed(const int16_t *samples, size_t frames)
@@ -128,12 +138,27 @@ bool TimeStretch::feed(const int16_t *samples, size_t frames)
     return av_buffersrc_add_frame(source_, frame_) >= 0;
 }
 
+// Flushed at the end of its input, atempo's output comes out longer or shorter than the input
+// over the tempo, by up to tens of milliseconds. Silence after the input takes all of the input
+// through the stretch instead, and the output ends where the stretched input does.
 void TimeStretch::finish(std::vector<int16_t> &out)
 {
     if (!graph_)
         return;
-    if (av_buffersrc_add_frame(source_, nullptr) >= 0)
-        drain(out);
+    const auto wanted = int64_t(std::llround(stretchedInput_));
+    const int64_t before = framesOut_;
+    std::vector<int16_t> tail;
+    const std::vector<int16_t> silence(pieceFrames() * size_t(format_.channels), 0);
+    for (int piece = 0; piece < silencePieces && framesOut_ < wanted; ++piece) {
+        if (!feed(silence.data(), pieceFrames()))
+            break;
+        drain(tail);
+    }
+    if (framesOut_ < wanted && av_buffersrc_add_frame(source_, nullptr) >= 0)
+        drain(tail);
+    const auto tailFrames = int64_t(tail.size() / size_t(format_.channels));
+    const int64_t kept = std::clamp<int64_t>(wanted - before, 0, tailFrames);
+    out.insert(out.end(), tail.begin(), tail.begin() + std::ptrdiff_t(kept * format_.channels));
     build();
 }
 
@@ -147,6 +172,7 @@ void TimeStretch::drain(std::vector<int16_t> &out)
     while (av_buffersink_get_frame(sink_, frame_) >= 0) {
         const auto *data = reinterpret_cast<const int16_t *>(frame_->data[0]);
         out.insert(out.end(), data, data + size_t(frame_->nb_samples) * size_t(format_.channels));
+        framesOut_ += frame_->nb_samples;
         av_frame_unref(frame_);
     }
 }
