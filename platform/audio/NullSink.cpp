@@ -17,6 +17,7 @@ struct NullSink::Stream {
     int64_t played = 0;
     int64_t playedSeen = 0; // the position the writer last read
     int64_t idleFrom = -1;  // the position the writer had seen when it said it was idle, or -1
+    bool started = false;   // playing; a stream that runs dry waits to start again
     bool paused = true;
     bool closed = false;
     bool lost = false;
@@ -25,23 +26,35 @@ struct NullSink::Stream {
     // after it had seen that position.
     bool writerIdle() const { return idleFrom == played; }
 
-    // Plays up to frames of buffered audio; waits for a busy writer when the buffer runs dry.
+    // Whether the stream plays what it holds: at the start, and again after it has run dry, only
+    // once its buffer is full or its writer is idle, as a sound server waits for its start
+    // threshold.
+    bool canPlay()
+    {
+        started = started || buffered.size() / size_t(format.channels) >= capacityFrames || writerIdle();
+        return started;
+    }
+
+    // Plays up to frames of buffered audio; waits for a busy writer while the stream cannot play.
     void play(int64_t frames)
     {
         std::unique_lock lock(mutex);
         while (frames > 0 && !paused) {
-            const int64_t available = int64_t(buffered.size()) / format.channels;
-            const int64_t take = std::min(available, frames);
-            const auto end = buffered.begin() + take * format.channels;
-            heard.insert(heard.end(), buffered.begin(), end);
-            buffered.erase(buffered.begin(), end);
-            played += take;
-            frames -= take;
-            changed.notify_all();
+            if (canPlay()) {
+                const int64_t available = int64_t(buffered.size()) / format.channels;
+                const int64_t take = std::min(available, frames);
+                const auto end = buffered.begin() + take * format.channels;
+                heard.insert(heard.end(), buffered.begin(), end);
+                buffered.erase(buffered.begin(), end);
+                played += take;
+                frames -= take;
+                started = !buffered.empty();
+                changed.notify_all();
+            }
             if (frames == 0 || writerIdle() || closed || lost)
                 break;
             const bool supplied = changed.wait_for(lock, std::chrono::seconds(5), [this] {
-                return !buffered.empty() || writerIdle() || closed || paused || lost;
+                return canPlay() || closed || paused || lost;
             });
             if (!supplied)
                 break;

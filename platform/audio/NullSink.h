@@ -17,9 +17,11 @@ public:
     ~NullSink();
 
     // Moves the clock on by seconds: each running stream plays that much of its audio. A stream
-    // that runs dry waits for its writer, unless the writer has said it is idle since it last
-    // read the position, and so knows of everything played (the rest of the time is then
-    // silence that no position counts).
+    // starts, and after running dry starts again, once its buffer is full, as a sound server
+    // waits for its start threshold; until then it waits for its writer, unless the writer has
+    // said it is idle since it last read the position, and so knows of everything played (a
+    // stream then plays what it holds, and the rest of the time is silence that no position
+    // counts).
     void advance(double seconds);
     // The device goes away: its open streams fail (later opens still succeed).
     void disconnect();

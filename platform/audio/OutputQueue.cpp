@@ -138,8 +138,10 @@ struct OutputQueue::State {
             }
             // With nothing more to write until a buffer has been heard and the client has
             // answered, the device plays all it has, however little: a device that waited for
-            // more before it played on would never let the rest be heard.
-            const bool nothingToWrite = enqueued.empty() && backlogOffset == backlog.size() && !stretchHolds;
+            // more before it played on would never let the rest be heard. What the stretcher
+            // still holds counts as nothing to write: it comes out only once a buffer has been
+            // heard (the client then enqueues more, or goes quiet and it is flushed).
+            const bool nothingToWrite = enqueued.empty() && backlogOffset == backlog.size();
             output->setIdle(nothingToWrite);
             if (nothingToWrite && pending.empty())
                 wake.wait(lock);

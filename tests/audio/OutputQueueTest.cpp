@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -141,8 +142,7 @@ TEST(OutputQueue, TheLastStretchedBufferIsHeardCompletely)
     sink->advance(1.0);
     ASSERT_TRUE(waitFor([&] { return client.handedBack() == 3; }));
     EXPECT_DOUBLE_EQ(client.queue().heardFrames(), 3 * bufferFrames);
-    // The stretcher pads its last window: a few milliseconds more than the exact length.
-    EXPECT_NEAR(double(sink->heard().size()), 3 * bufferFrames / 1.5, 0.03 * rate);
+    EXPECT_EQ(sink->heard().size(), size_t(std::llround(3 * bufferFrames / 1.5)));
 }
 
 TEST(OutputQueue, PauseHoldsAndStartContinues)
