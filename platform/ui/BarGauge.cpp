@@ -1,5 +1,7 @@
 #include "platform/ui/BarGauge.h"
 
+#include "platform/ui/RectByRect.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
@@ -123,9 +125,11 @@ void BarGauge::paintEvent(QPaintEvent *event)
     const QPixmap &leftImage = reverse_ ? unlitImage_ : litImage_;
     const QPixmap &rightImage = reverse_ ? litImage_ : unlitImage_;
     const double ratio = litImage_.devicePixelRatio();
-    for (const auto &[part, image] : {std::pair{left, &leftImage}, std::pair{right, &rightImage}}) {
-        const QRect area = part & event->rect();
-        if (!area.isEmpty())
-            painter.drawPixmap(area, *image, QRectF(QRectF(area).topLeft() * ratio, QSizeF(area.size()) * ratio));
-    }
+    paintRectByRect(painter, event->region(), [&](const QRect &exposed) {
+        for (const auto &[part, image] : {std::pair{left, &leftImage}, std::pair{right, &rightImage}}) {
+            const QRect area = part & exposed;
+            if (!area.isEmpty())
+                painter.drawPixmap(area, *image, QRectF(QRectF(area).topLeft() * ratio, QSizeF(area.size()) * ratio));
+        }
+    });
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/ui/Images.h"
+#include "platform/ui/RectByRect.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -79,12 +80,12 @@ void ImageView::paintEvent(QPaintEvent *event)
     if (placed.isEmpty())
         return;
     const QPixmap &scaled = scaledImage(placed);
-    // Only the part asked for: a view above that changes exposes a small piece of this one.
-    const QRect exposed = placed & event->rect();
-    if (exposed.isEmpty())
-        return;
     const double ratio = scaled.devicePixelRatio();
     QPainter painter(this);
     painter.setOpacity(alpha_);
-    painter.drawPixmap(exposed, scaled, QRectF(QPointF(exposed.topLeft() - placed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+    // Only the parts asked for: a view above that changes exposes a small piece of this one.
+    paintRectByRect(painter, event->region() & placed, [&](const QRect &exposed) {
+        painter.drawPixmap(exposed, scaled,
+                           QRectF(QPointF(exposed.topLeft() - placed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+    });
 }
