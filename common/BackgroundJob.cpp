@@ -10,9 +10,10 @@
 namespace {
 std::atomic<int> existing{0};
 
-// The hold at the start (holdAtStart): whether it is on, and the held jobs' wait for its release
-// or their cancel.
-std::atomic<bool> holding{false};
+// The hold (holdAt): its point, below 0 when there is none, and the held jobs' wait for its
+// release or their cancel.
+constexpr float noHold = -1;
+std::atomic<float> holdPoint{noHold};
 std::mutex holdMutex;
 std::condition_variable holdChanged;
 } // namespace
@@ -32,11 +33,11 @@ bool BackgroundJob::anyExists()
     return existing > 0;
 }
 
-void BackgroundJob::holdAtStart(bool held)
+void BackgroundJob::holdAt(std::optional<float> point)
 {
     {
         std::lock_guard lock(holdMutex);
-        holding = held;
+        holdPoint = point.value_or(noHold);
     }
     holdChanged.notify_all();
 }
@@ -44,7 +45,7 @@ void BackgroundJob::holdAtStart(bool held)
 void BackgroundJob::waitWhileHeld() const
 {
     std::unique_lock lock(holdMutex);
-    holdChanged.wait(lock, [this] { return !holding || cancelled_; });
+    holdChanged.wait(lock, [this] { return holdPoint < 0 || cancelled_; });
 }
 
 void BackgroundJob::cancel()
@@ -95,7 +96,7 @@ void BackgroundJob::finish(std::function<void()> discard)
     if (cancelled_)
         MainThread::post(std::move(discard));
     else if (!error_)
-        storeProgress(1.0);
+        setProgress(1.0f);
     {
         std::lock_guard lock(mutex_);
         finished_.store(true, std::memory_order_release);
@@ -124,13 +125,22 @@ void BackgroundJob::setStarted(bool started)
 {
     const bool wasStarted = started_.exchange(started);
     changed();
-    if (started && !wasStarted && holding)
+    if (started && !wasStarted && holdPoint == 0)
         waitWhileHeld();
 }
 
 void BackgroundJob::storeProgress(double fraction)
 {
-    progress_ = float(std::clamp(fraction, 0.0, 1.0));
+    const float before = progress_;
+    setProgress(float(std::clamp(fraction, 0.0, 1.0)));
+    const float point = holdPoint;
+    if (point > 0 && before < point && progress_ >= point)
+        waitWhileHeld();
+}
+
+void BackgroundJob::setProgress(float fraction)
+{
+    progress_ = fraction;
     changed();
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The life of one background job (an edit, a conversion, a movie export) that a screen polls:
@@ -47,11 +48,12 @@ public:
     // use from its start until its owner has taken the result and let the job go.
     static bool anyExists();
 
-    // While held, a job that reports its start (setStarted(true), the first time after each
-    // start()) waits there on its own thread until the hold is released or the job is cancelled:
-    // for tests that need a job still running at a known point, whatever the machine's speed.
-    // Any thread.
-    static void holdAtStart(bool held);
+    // While a hold point is set, a job that reaches it waits there on its own thread until the hold
+    // is released (holdAt(std::nullopt)) or the job is cancelled: point 0 is where the job reports
+    // its start (setStarted(true), the first time after each start()), a point above 0 where its
+    // progress first reaches it. For tests that need a job still running at a known point,
+    // whatever the machine's speed. Any thread.
+    static void holdAt(std::optional<float> point);
 
 protected:
     BackgroundJob();
@@ -84,6 +86,7 @@ protected:
 private:
     void changed();
     void waitWhileHeld() const;
+    void setProgress(float fraction);
 
     std::atomic<bool> started_ = false;
     std::atomic<bool> finished_ = false;

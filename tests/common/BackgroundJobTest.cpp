@@ -3,6 +3,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/WorkerThreads.h"
 #include "platform/ui/JobProgress.h"
+#include "tests/support/JobHold.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestSupport.h"
 
@@ -109,30 +110,51 @@ TEST(BackgroundJob, AJobWaitingForAnotherFollowsItsProgressAndPassesItsCancelOn)
     EXPECT_TRUE(outer->cancelled());
 }
 
-TEST(BackgroundJob, AJobHeldAtItsStartWaitsThereUntilTheReleaseOrItsCancel)
+TEST(BackgroundJob, AJobHeldAtAPointWaitsThereUntilTheReleaseOrItsCancel)
 {
-    BackgroundJob::holdAtStart(true);
-    auto released = std::make_shared<StepJob>();
-    released->run([](StepJob &self) {
+    const struct {
+        const char *name;
+        float point;
+        float heldProgress;
+    } cases[] = {
+        {"at the start", 0.0f, 0.0f},
+        {"at a progress, where it first reaches it", 0.5f, 0.75f},
+    };
+    const auto work = [](StepJob &self) {
         self.setStarted(true);
-        self.storeProgress(0.5);
-    });
-    auto cancelled = std::make_shared<StepJob>();
-    cancelled->runUntilCancelled();
-    ASSERT_TRUE(test::runLoopUntil([&] { return released->started() && cancelled->started(); }));
-    EXPECT_FALSE(released->waitUntilFinished(std::chrono::milliseconds(100)));
-    EXPECT_FLOAT_EQ(released->progress(), 0.0f) << "held where it reported its start";
-    EXPECT_FLOAT_EQ(cancelled->progress(), 0.0f);
+        self.storeProgress(0.25);
+        self.storeProgress(0.75);
+        self.storeProgress(0.9);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::JobsHeldAt held(c.point);
+        auto released = std::make_shared<StepJob>();
+        released->run(work);
+        auto cancelled = std::make_shared<StepJob>();
+        cancelled->run([&work](StepJob &self) {
+            work(self);
+            while (!self.cancelled())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        // Not an assertion: the test goes on to cancel and release the jobs whatever happens.
+        EXPECT_TRUE(test::runLoopUntil([&] {
+            return released->progress() == c.heldProgress && cancelled->progress() == c.heldProgress &&
+                   released->started() && cancelled->started();
+        }));
+        EXPECT_FALSE(released->waitUntilFinished(std::chrono::milliseconds(100)));
+        EXPECT_FLOAT_EQ(released->progress(), c.heldProgress) << "held where it reached the point";
 
-    cancelled->cancel();
-    cancelled->waitUntilFinished();
-    EXPECT_TRUE(cancelled->cancelled());
-    EXPECT_FALSE(released->finished()) << "a cancel lets only its own job go";
+        cancelled->cancel();
+        cancelled->waitUntilFinished();
+        EXPECT_TRUE(cancelled->cancelled());
+        EXPECT_FALSE(released->finished()) << "a cancel lets only its own job go";
 
-    BackgroundJob::holdAtStart(false);
-    released->waitUntilFinished();
-    EXPECT_FALSE(released->cancelled());
-    EXPECT_FLOAT_EQ(released->progress(), 1.0f);
+        held.release();
+        released->waitUntilFinished();
+        EXPECT_FALSE(released->cancelled());
+        EXPECT_FLOAT_EQ(released->progress(), 1.0f);
+    }
 }
 
 TEST(BackgroundJob, AFollowerSleepsUntilTheProgressChangesOrTheJobEnds)

@@ -4,6 +4,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/media/ExactDuration.h"
 #include "tests/support/AmrFiles.h"
+#include "tests/support/JobHold.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
@@ -137,8 +138,8 @@ TEST(ToMp3, CancelAtAnyMomentLeavesNoOutput)
 {
     test::TempDir dir;
     const std::string amr = dir.file("long.amr");
-    test::makeAmr(amr, 600);
-    ASSERT_TRUE(test::makeMedia("sine=frequency=300:duration=300", {"-ar", "44100", "-ac", "1"}, dir.file("long.wav")));
+    test::makeAmr(amr, 20);
+    ASSERT_TRUE(test::makeMedia("sine=frequency=300:duration=20", {"-ar", "44100", "-ac", "1"}, dir.file("long.wav")));
     const std::pair<std::function<std::shared_ptr<ToMp3>()>, std::string> jobs[] = {
         {[] { return std::make_shared<AmrToMp3>(); }, amr},
         {[] { return std::make_shared<AudioToMp3>(); }, dir.file("long.wav")},
@@ -148,12 +149,14 @@ TEST(ToMp3, CancelAtAnyMomentLeavesNoOutput)
         {"once started", [](const ToMp3 &job) { return job.started(); }},
         {"halfway", [](const ToMp3 &job) { return job.progress() >= 0.5f; }},
     };
+    // Every job waits halfway until its cancel, so none ends before the moment comes.
+    test::JobsHeldAt halfway(0.5f);
     for (const auto &[make, source] : jobs) {
         for (const auto &[moment, reached] : moments) {
             SCOPED_TRACE(source + ", " + moment);
             auto job = make();
             job->convertWithUrl(source);
-            ASSERT_TRUE(test::runLoopUntil([&] { return reached(*job) || job->finished(); }));
+            ASSERT_TRUE(test::runLoopUntil([&] { return reached(*job); }));
             const float progress = job->progress();
             job->cancel();
             waitUntilFinished(*job);

@@ -17,22 +17,12 @@
 #include "tests/fakes/FakeWatchSession.h"
 #include "tests/files/Recordings.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/JobHold.h"
 
 #include <QTest>
 #include <set>
 
 namespace {
-
-// Every job that starts in this scope waits where it reports its start until release() or the
-// end of the scope.
-class JobsHeldAtStart {
-public:
-    JobsHeldAtStart() { BackgroundJob::holdAtStart(true); }
-    ~JobsHeldAtStart() { release(); }
-    JobsHeldAtStart(const JobsHeldAtStart &) = delete;
-    JobsHeldAtStart &operator=(const JobsHeldAtStart &) = delete;
-    void release() { BackgroundJob::holdAtStart(false); }
-};
 
 class FileListActionsTest : public ShellTest {
 protected:
@@ -350,7 +340,7 @@ TEST_F(FileListActionsTest, HidingTheSheetsClosesTheCancelQuestionAndTheJobGoesO
     for (const Case &c : cases) {
         SCOPED_TRACE(c.questionTag);
         ended.clear();
-        JobsHeldAtStart held;
+        test::JobsHeldAt held(0);
         select("short.wav");
         files()->exportAction();
         for (const auto &[tag, index] : c.menus)
