@@ -6,6 +6,7 @@
 #include "platform/media/MediaInput.h"
 #include "tests/engine/RecorderFixture.h"
 #include "tests/support/AmrFiles.h"
+#include "tests/support/JobHold.h"
 #include "tests/support/TestSupport.h"
 
 extern "C" {
@@ -204,14 +205,16 @@ TEST(ToMp4, WritesAQuickTimeMovieWhenMpeg4CannotBeExported)
 TEST(ToMp4, CancelAtAnyMomentLeavesNoMovie)
 {
     test::TempDir dir;
-    const std::string amr = chordAmr(dir, "long.amr", 50 * 600);
+    const std::string amr = chordAmr(dir, "long.amr", 50 * 30);
     const std::string wav = dir.file("long.wav");
-    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=600", {"-ar", "8000"}, wav));
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=30", {"-ar", "8000"}, wav));
     const std::pair<const char *, std::function<bool(const ToMp4 &)>> moments[] = {
         {"immediately", [](const ToMp4 &) { return true; }},
         {"once started", [](const ToMp4 &job) { return job.started(); }},
         {"midway", [](const ToMp4 &job) { return job.progress() >= 0.2f; }},
     };
+    // Every job waits at a fifth until its cancel, so none ends before the moment comes.
+    test::JobsHeldAt midway(0.2f);
     for (const auto &[moment, reached] : moments) {
         for (const bool isAmr : {true, false}) {
             SCOPED_TRACE(std::string(moment) + (isAmr ? " AMR" : " WAV"));
@@ -221,7 +224,7 @@ TEST(ToMp4, CancelAtAnyMomentLeavesNoMovie)
             else
                 job = std::make_shared<AudioToMp4>();
             job->convertWithUrl(isAmr ? amr : wav);
-            ASSERT_TRUE(test::runLoopUntil([&] { return reached(*job) || job->finished(); }, std::chrono::seconds(60)));
+            ASSERT_TRUE(test::runLoopUntil([&] { return reached(*job); }));
             job->cancel();
             waitUntilFinished(*job);
             EXPECT_TRUE(job->cancelled());

@@ -11,6 +11,7 @@
 #include "common/Helper.h"
 #include "store/RecordManager.h"
 #include "tests/files/Recordings.h"
+#include "tests/support/JobHold.h"
 #include "tests/support/RecordingDisplay.h"
 #include "tests/support/TestSupport.h"
 
@@ -107,9 +108,10 @@ TEST(EditJob, TheResultIsStoredAndRegisteredBeforeTheEndShows)
 
 TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
 {
-    // Long enough that the job is still running when the test cancels it.
     const std::string path = Paths::join(RecordManager::documentRoot(), "long.wav");
-    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=1800", {"-ac", "1"}, path));
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=10", {"-ac", "1"}, path));
+    // The job waits at its start until its cancel, however fast the machine.
+    test::JobsHeldAt held(0);
     RecordManager::shared().addItemWithPath("long.wav");
     auto job = editjobs::volumeZoomWithMultiple(test::child(RecordManager::shared().localRoot(), "long.wav"), 2.0f);
     ASSERT_TRUE(job);

@@ -2,6 +2,7 @@
 // of files from a later start of the real program.
 #include "ShellFixture.h"
 #include "tests/support/AmrFiles.h"
+#include "tests/support/JobHold.h"
 #include "tests/support/RecordingDisplay.h"
 
 #include "platform/audio/AudioInputQueue.h"
@@ -133,9 +134,10 @@ TEST_F(ShellTest, ATapOnTheBoxWhileConvertingAsksAndYesCancelsLeavingNothing)
 {
     launch();
     test::TempDir outside;
-    // Long enough that the conversion is still running when the test taps, however busy the machine.
     const std::string source = outside.file("long.flac");
-    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=3600", {}, source));
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=10", {}, source));
+    // The conversion waits at its start until its cancel, however fast the machine.
+    test::JobsHeldAt held(0);
 
     delegate.handleDocumentOpenURL(source, "Long.mp3");
     DocumentImporter &importer = delegate.importer();
@@ -231,9 +233,10 @@ TEST_F(ShellTest, ARecordingStoppedWhileAnImportConvertsLeavesTheImportWhole)
     launch();
     MicrophonePermission::setResponder([](MicrophonePermission::Answer answer) { answer(true); });
     test::TempDir outside;
-    // Long enough that the conversion still runs when the recording stops, however busy the machine.
     const std::string source = outside.file("long.flac");
-    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=600", {}, source));
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=10", {}, source));
+    // The conversion waits at its start until the recording has stopped, however fast the machine.
+    test::JobsHeldAt held(0);
 
     record()->recordW();
     ASSERT_TRUE(test::runLoopUntil([&] { return record()->isRecording() && !record()->pasued(); }));
@@ -247,9 +250,10 @@ TEST_F(ShellTest, ARecordingStoppedWhileAnImportConvertsLeavesTheImportWhole)
     record()->stopW();
     ASSERT_TRUE(test::runLoopUntil([&] { return !record()->isRecording(); }));
     ASSERT_TRUE(delegate.importer().isImporting()) << "the conversion still runs after the stop";
+    held.release();
     ASSERT_TRUE(test::runLoopUntil([&] { return !delegate.importer().isImporting(); }, std::chrono::minutes(3)));
     EXPECT_EQ(lastLabel, ui::text("Completed"));
     const std::string stored = Paths::join(RecordManager::documentRoot(), "long.mp3");
-    EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(stored), 600, 0.1);
+    EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(stored), 10, 0.1);
     EXPECT_TRUE(FileOps::listDirectory(Paths::temporary()).empty()) << "each job clears its own files";
 }
