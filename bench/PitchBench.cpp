@@ -9,9 +9,10 @@
 // Each figure is a median of interleaved pairs with the start-up (the same work on one second)
 // subtracted on both sides. The shifter alone shares each block's frames among `threads` threads
 // (0: as many as the machine's load leaves idle processors for, up to four; 1: the calling
-// thread alone); the job's shifter always chooses by the load.
+// thread alone); the job's shifter always chooses by the load. Factors after the threads limit
+// the run to them. With pairs 0, only our side runs, once per factor, for a profiler (perf record).
 //
-//   build/bench/pitch_bench [minutes=10] [pairs=7] [threads=0]
+//   build/bench/pitch_bench [minutes=10] [pairs=7] [threads=0] [FACTOR...]
 #include "bench/BenchSupport.h"
 #include "engine/EditorToWAV.h"
 #include "engine/PitchShifter.h"
@@ -76,8 +77,13 @@ std::function<bool()> sox(const std::string &in, const std::string &out, const s
 int main(int argc, char **argv)
 {
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int pairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 7;
     const int32_t threads = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    std::vector<float> factors;
+    for (int i = 4; i < argc; ++i)
+        factors.push_back(std::strtof(argv[i], nullptr));
+    if (factors.empty())
+        factors = {0.75f, 1.25f, 1.5f};
     const WorkDir dir;
     QCoreApplication app(argc, argv);
     const std::string input = dir.file("speech.wav"), shortInput = dir.file("short.wav");
@@ -87,8 +93,14 @@ int main(int argc, char **argv)
 
     std::printf("%d minutes of speech, WAV to WAV, shifter threads %d (0: by the load; the job's: %d now)\n", minutes,
                 threads, PitchShifter().threads());
-    printHeader(pairs);
-    for (const float factor : {0.75f, 1.25f, 1.5f}) {
+    if (pairs > 0)
+        printHeader(pairs);
+    for (const float factor : factors) {
+        if (pairs == 0) {
+            require(shiftFile(input, ours, factor, threads), "shiftPitch");
+            require(changeVoice(input, factor, ours), "voice change");
+            continue;
+        }
         const std::string cents = std::to_string(std::lround(1200 * std::log2(factor)));
         const std::vector<std::string> pitch{"pitch", cents};
         const std::vector<std::string> whole{"tempo", std::to_string(1 / lengthFactor(factor)), "vol", "0.4", "pitch", cents};

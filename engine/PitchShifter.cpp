@@ -32,6 +32,17 @@
 
 namespace {
 
+// The loops over a frame's values are compiled twice, for processors with AVX2 (four doubles at
+// a time) and for any x86-64 one, and the program takes the one for its processor when it
+// loads. Both run the same operations in the same order, so both give the same bits. Not in a
+// build with a sanitizer, whose runtime is not ready yet when the choice is made.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define FRAME_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define FRAME_LOOP
+#endif
+
 constexpr int32_t kMaxFrameSize = 8192;
 constexpr int32_t kMaxBins = kMaxFrameSize / 2 + 1;
 constexpr int32_t kMaxFrameBits = std::countr_zero(uint32_t(kMaxFrameSize));
@@ -102,9 +113,9 @@ void reorder(float *re, float *im, int32_t n)
 }
 
 // One butterfly of the radix-2 transform: (a, b) becomes (a + w·b, a − w·b). The same arithmetic
-// runs on single floats and, lane by lane, on vectors of four.
+// runs on single floats and, lane by lane, on vectors.
 template<typename Value>
-inline void butterfly(Value &re1, Value &im1, Value &re2, Value &im2, Value wr, Value wi)
+inline void butterfly(Value &re1, Value &im1, Value &re2, Value &im2, const Value &wr, const Value &wi)
 {
     const Value tr = re2 * wr - im2 * wi;
     const Value ti = re2 * wi + im2 * wr;
@@ -115,22 +126,27 @@ inline void butterfly(Value &re1, Value &im1, Value &re2, Value &im2, Value wr, 
 }
 
 using Float4 = float __attribute__((vector_size(16)));
+using Float8 = float __attribute__((vector_size(32)));
 
-Float4 load4(const float *p)
+// The passes are inlined into the transform, so that they are compiled for its processor.
+#define TRANSFORM_PASS [[gnu::always_inline]] inline
+
+// Vectors pass by reference: the 32-byte ones have no register convention without AVX.
+template<typename Vector>
+TRANSFORM_PASS void load(Vector &v, const float *p)
 {
-    Float4 v;
     std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
-void store4(float *p, Float4 v)
+template<typename Vector>
+TRANSFORM_PASS void store(float *p, const Vector &v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
 // One pass of butterflies over blocks of 2h values, h of them with the twiddle factors (wr, wi).
 template<int Stride>
-void pass(float *re, float *im, int32_t n, int32_t h, const float *wr, const float *wi)
+TRANSFORM_PASS void pass(float *re, float *im, int32_t n, int32_t h, const float *wr, const float *wi)
 {
     for (int32_t block = 0; block < n; block += 2 * h) {
         float *re1 = re + block * Stride;
@@ -142,18 +158,26 @@ void pass(float *re, float *im, int32_t n, int32_t h, const float *wr, const flo
     }
 }
 
-// The same pass on split arrays, four butterflies at a time; h is a multiple of four.
-void pass4(float *re, float *im, int32_t n, int32_t h, const float *wr, const float *wi)
+// The same pass on split arrays, a vector of butterflies at a time; h is a multiple of the
+// vector's width.
+template<typename Vector>
+TRANSFORM_PASS void vectorPass(float *re, float *im, int32_t n, int32_t h, const float *wr, const float *wi)
 {
+    constexpr int32_t width = sizeof(Vector) / sizeof(float);
     for (int32_t block = 0; block < n; block += 2 * h) {
-        for (int32_t t = block; t < block + h; t += 4) {
-            Float4 re1 = load4(re + t), im1 = load4(im + t);
-            Float4 re2 = load4(re + t + h), im2 = load4(im + t + h);
-            butterfly(re1, im1, re2, im2, load4(wr + t - block), load4(wi + t - block));
-            store4(re + t, re1);
-            store4(im + t, im1);
-            store4(re + t + h, re2);
-            store4(im + t + h, im2);
+        for (int32_t t = block; t < block + h; t += width) {
+            Vector re1, im1, re2, im2, wr1, wi1;
+            load(re1, re + t);
+            load(im1, im + t);
+            load(re2, re + t + h);
+            load(im2, im + t + h);
+            load(wr1, wr + t - block);
+            load(wi1, wi + t - block);
+            butterfly(re1, im1, re2, im2, wr1, wi1);
+            store(re + t, re1);
+            store(im + t, im1);
+            store(re + t + h, re2);
+            store(im + t + h, im2);
         }
     }
 }
@@ -169,7 +193,7 @@ Float4 pick(Float4 x, Float4 y)
 // butterfly's two values lie H apart inside a block of 2H, so each pair of vectors is regrouped
 // into their first and second values, and back after the butterflies.
 template<int H>
-void narrowPass4(float *re, float *im, int32_t n, const float *wr, const float *wi)
+TRANSFORM_PASS void narrowPass4(float *re, float *im, int32_t n, const float *wr, const float *wi)
 {
     static_assert(H == 1 || H == 2);
     const Float4 wr4 = H == 1 ? Float4{wr[0], wr[0], wr[0], wr[0]} : Float4{wr[0], wr[1], wr[0], wr[1]};
@@ -179,24 +203,27 @@ void narrowPass4(float *re, float *im, int32_t n, const float *wr, const float *
     constexpr auto low = H == 1 ? pick<0, 4, 1, 5> : pick<0, 1, 4, 5>;
     constexpr auto high = H == 1 ? pick<2, 6, 3, 7> : pick<2, 3, 6, 7>;
     for (int32_t c = 0; c < n; c += 8) {
-        const Float4 reA = load4(re + c), reB = load4(re + c + 4);
-        const Float4 imA = load4(im + c), imB = load4(im + c + 4);
+        Float4 reA, reB, imA, imB;
+        load(reA, re + c);
+        load(reB, re + c + 4);
+        load(imA, im + c);
+        load(imB, im + c + 4);
         Float4 re1 = first(reA, reB), re2 = second(reA, reB);
         Float4 im1 = first(imA, imB), im2 = second(imA, imB);
         butterfly(re1, im1, re2, im2, wr4, wi4);
-        store4(re + c, low(re1, re2));
-        store4(re + c + 4, high(re1, re2));
-        store4(im + c, low(im1, im2));
-        store4(im + c + 4, high(im1, im2));
+        store(re + c, low(re1, re2));
+        store(re + c + 4, high(re1, re2));
+        store(im + c, low(im1, im2));
+        store(im + c + 4, high(im1, im2));
     }
 }
 
 // The butterfly passes of the radix-2 transform over n complex values in bit-reversed order whose
 // real and imaginary parts lie `Stride` floats apart from one value to the next: 1 for the split
 // frame, 2 for interleaved pairs. The butterflies of a pass are independent of each other, so
-// on the split frame they run four at a time.
+// on the split frame they run four at a time, eight in the wider passes.
 template<int Stride>
-void butterflies(float *re, float *im, int32_t n, int32_t sign)
+FRAME_LOOP void butterflies(float *re, float *im, int32_t n, int32_t sign)
 {
     const TransformTables &tables = transformTables();
     const int direction = sign < 0 ? 0 : 1;
@@ -209,8 +236,10 @@ void butterflies(float *re, float *im, int32_t n, int32_t sign)
             narrowPass4<1>(re, im, n, wr, wi);
         else if (h == 2)
             narrowPass4<2>(re, im, n, wr, wi);
+        else if (h == 4)
+            vectorPass<Float4>(re, im, n, h, wr, wi);
         else
-            pass4(re, im, n, h, wr, wi);
+            vectorPass<Float8>(re, im, n, h, wr, wi);
     }
 }
 
@@ -263,21 +292,22 @@ void toSamples(const float *values, int32_t count, int16_t *samples)
 
 // Brings a phase into ±π by removing whole turns: the half turns it holds, truncated, rounded
 // away from zero to an even count (`turns`). A phase too large to count its half turns in 32 bits
-// (only absurd pitch factors make one) becomes 0, with turns outside the 32-bit range.
-// Branch-free, so that loops of it vectorise.
+// (only absurd pitch factors make one) becomes 0, with infinite turns. Branch-free, in doubles
+// alone (every count is a whole number well inside their exact range), so that loops of it
+// vectorise.
 struct WrappedPhase {
     double value;
-    int64_t turns;
+    double turns;
 };
 
 inline WrappedPhase wrap(double delta)
 {
     const double halfTurns = delta / kPi;
     const bool countable = std::abs(halfTurns) < 0x1p31;
-    auto turns = static_cast<int32_t>(countable ? halfTurns : 0.0);
-    const int32_t odd = turns & 1;
-    turns += turns >= 0 ? odd : -odd;
-    return {countable ? delta - kPi * double(turns) : 0.0, countable ? turns : INT64_MAX};
+    const double whole = countable ? std::trunc(halfTurns) : 0.0;
+    const double odd = whole - 2.0 * std::trunc(whole * 0.5); // −1, 0 or 1, with the sign of whole
+    const double turns = whole + odd;
+    return {countable ? delta - kPi * turns : 0.0, countable ? turns : INFINITY};
 }
 
 inline double wrapPhase(double delta)
@@ -320,6 +350,9 @@ struct FrameSlot {
     std::vector<double> cosine;       // of the running phases, by the vector routine
     std::vector<double> sine;
     std::vector<double> output; // the windowed, scaled frame the overlap-add sums
+    std::vector<float> binRe; // each synthesis bin's value before it goes to its bit-reversed place
+    std::vector<float> binIm;
+    std::vector<uint8_t> unsure; // bins whose vector routine's result does not settle the outcome
 
     void fit(const Frame &f)
     {
@@ -338,6 +371,9 @@ struct FrameSlot {
         cosine.assign(bins, 0.0);
         sine.assign(bins, 0.0);
         output.assign(f.size, 0.0);
+        binRe.assign(bins, 0.0f);
+        binIm.assign(bins, 0.0f);
+        unsure.assign(bins, 0);
     }
 };
 
@@ -345,7 +381,7 @@ struct FrameSlot {
 // turns removed on the way. For a fixed number of turns it never decreases as the phase grows.
 struct BinFrequency {
     float frequency;
-    int64_t turns;
+    double turns;
 
     bool operator==(const BinFrequency &) const = default;
 };
@@ -520,6 +556,34 @@ struct PitchShifter::State {
     void overlapAdd(const Frame &f, const FrameSlot &s, float *sum) const;
 };
 
+// Whether the float rounding of a scalar routine's result might differ from that of the vector
+// routine's `results`: whether the ends of their error bounds round to different floats.
+FRAME_LOOP void markUnsureRoundings(int32_t count, const double *__restrict results, uint8_t *__restrict unsure)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        const auto [low, high] = vectormath::bounds(results[k]);
+        unsure[k] = float(low) != float(high);
+    }
+}
+
+// magnitude × cos and magnitude × sin of each bin's running phase, rounded to float, from the
+// vector routine's cos and sin, and whether every value within their error bounds gives the same
+// floats (the products grow with the values, as a magnitude is never negative). No branch, so
+// that the loop vectorises.
+FRAME_LOOP void scaleByPhases(int32_t bins, const float *__restrict magnitude, const double *__restrict cosine,
+                              const double *__restrict sine, float *__restrict re, float *__restrict im,
+                              uint8_t *__restrict unsure)
+{
+    for (int32_t k = 0; k < bins; ++k) {
+        const double m = magnitude[k];
+        const auto [cosLow, cosHigh] = vectormath::bounds(cosine[k]);
+        const auto [sinLow, sinHigh] = vectormath::bounds(sine[k]);
+        re[k] = float(m * cosLow);
+        im[k] = float(m * sinLow);
+        unsure[k] = re[k] != float(m * cosHigh) || im[k] != float(m * sinHigh);
+    }
+}
+
 // Windows the N samples from `samples` on, straight into bit-reversed order, transforms them and
 // takes the phase of each kept bin.
 void PitchShifter::State::analyse(const Frame &f, int32_t kept, const float *samples, FrameSlot &s) const
@@ -535,27 +599,47 @@ void PitchShifter::State::analyse(const Frame &f, int32_t kept, const float *sam
     vectormath::atan2(im, re, kept, s.phase.data());
     // The next frame takes this phase as a float: where the scalar routine's result might round
     // to another one, it is asked.
+    markUnsureRoundings(kept, s.phase.data(), s.unsure.data());
     for (int32_t k = 0; k < kept; ++k) {
-        if (!vectormath::sureOutcome(s.phase[k], [](double value) { return float(value); }))
+        if (s.unsure[k])
             s.phase[k] = std::atan2(double(im[k]), double(re[k]));
+    }
+}
+
+// The magnitude of each of `kept` bins and its frequency from the vector routine's phase, and
+// whether every phase within the routine's error bound gives that frequency. No branch, so that
+// the loop vectorises.
+template<typename Phase>
+FRAME_LOOP void measureBins(const Frame f, int32_t kept, const float *__restrict re, const float *__restrict im,
+                 const double *__restrict phase, const Phase *__restrict lastPhases, float *__restrict frequency,
+                 float *__restrict magnitude, uint8_t *__restrict unsure)
+{
+    for (int32_t k = 0; k < kept; ++k) {
+        const double real = re[k];
+        const double imag = im[k];
+        magnitude[k] = float(2.0 * std::sqrt(real * real + imag * imag));
+        const auto lastPhase = float(lastPhases[k]);
+        const auto [low, high] = vectormath::bounds(phase[k]);
+        const BinFrequency lowest = binFrequency(f, k, low, lastPhase);
+        frequency[k] = lowest.frequency;
+        unsure[k] = !(lowest == binFrequency(f, k, high, lastPhase));
     }
 }
 
 // Frequency and magnitude of each kept bin, from its phase and the last frame's phase of it as
 // the stream keeps it: in single precision. The frequency is the scalar routine's phase's: the
-// vector routine's is kept where every phase within its error bound gives the same frequency.
+// vector routine's is kept where every phase within its error bound gives the same frequency;
+// the few bins where it might not get the scalar routine's phase.
 template<typename Phase>
 void PitchShifter::State::measure(const Frame &f, int32_t kept, const Phase *lastPhases, FrameSlot &s) const
 {
+    measureBins(f, kept, s.re.data(), s.im.data(), s.phase.data(), lastPhases, s.analysisFrequency.data(),
+                s.analysisMagnitude.data(), s.unsure.data());
     for (int32_t k = 0; k < kept; ++k) {
-        const double real = s.re[k];
-        const double imag = s.im[k];
-        const double magnitude = 2.0 * std::sqrt(real * real + imag * imag);
-        const auto lastPhase = float(lastPhases[k]);
-        s.analysisFrequency[k] = vectormath::exactOutcome(
-            s.phase[k], [&](double phase) { return binFrequency(f, k, phase, lastPhase); },
-            [&] { return std::atan2(imag, real); }).frequency;
-        s.analysisMagnitude[k] = float(magnitude);
+        if (s.unsure[k]) {
+            const double phase = std::atan2(double(s.im[k]), double(s.re[k]));
+            s.analysisFrequency[k] = binFrequency(f, k, phase, float(lastPhases[k])).frequency;
+        }
     }
 }
 
@@ -573,7 +657,7 @@ void PitchShifter::State::shift(const Frame &f, float pitchShift, int32_t kept, 
 }
 
 // How far each synthesis bin's phase advances over one step at its frequency.
-void PitchShifter::State::advancePhases(const Frame &f, FrameSlot &s) const
+FRAME_LOOP void PitchShifter::State::advancePhases(const Frame &f, FrameSlot &s) const
 {
     for (int32_t k = 0; k <= f.half; ++k) {
         const double deviation = (s.synthesisFrequency[k] - k * f.frequencyPerBin) / f.frequencyPerBin;
@@ -582,7 +666,7 @@ void PitchShifter::State::advancePhases(const Frame &f, FrameSlot &s) const
 }
 
 // Advances the stream's running phases by the frame's: the step that takes the frames in order.
-void PitchShifter::State::accumulatePhases(const Frame &f, FrameSlot &s)
+FRAME_LOOP void PitchShifter::State::accumulatePhases(const Frame &f, FrameSlot &s)
 {
     for (int32_t k = 0; k <= f.half; ++k) {
         // Kept within one turn: a single-precision phase that grew with every frame would lose
@@ -595,21 +679,27 @@ void PitchShifter::State::accumulatePhases(const Frame &f, FrameSlot &s)
 // Builds the shifted frame: its spectrum from the synthesis magnitudes and running phases, in
 // bit-reversed order, with the negative frequencies empty; then the inverse transform, windowed
 // and scaled for the overlap-add.
-void PitchShifter::State::synthesise(const Frame &f, FrameSlot &s) const
+FRAME_LOOP void PitchShifter::State::synthesise(const Frame &f, FrameSlot &s) const
 {
     float *re = s.re.data();
     float *im = s.im.data();
     std::fill_n(re, f.size, 0.0f);
     std::fill_n(im, f.size, 0.0f);
     vectormath::cosSin(s.sumPhase.data(), f.half + 1, s.cosine.data(), s.sine.data());
+    scaleByPhases(f.half + 1, s.synthesisMagnitude.data(), s.cosine.data(), s.sine.data(), s.binRe.data(),
+                  s.binIm.data(), s.unsure.data());
     for (int32_t k = 0; k <= f.half; ++k) {
         // An empty bin contributes zeros whatever its phase.
         const double magnitude = s.synthesisMagnitude[k];
         if (magnitude == 0)
             continue;
-        const double phase = s.sumPhase[k];
-        re[reversed[k]] = scaledByPhase(magnitude, s.cosine[k], phase, [](double x) { return std::cos(x); });
-        im[reversed[k]] = scaledByPhase(magnitude, s.sine[k], phase, [](double x) { return std::sin(x); });
+        if (s.unsure[k]) {
+            const double phase = s.sumPhase[k];
+            s.binRe[k] = scaledByPhase(magnitude, s.cosine[k], phase, [](double x) { return std::cos(x); });
+            s.binIm[k] = scaledByPhase(magnitude, s.sine[k], phase, [](double x) { return std::sin(x); });
+        }
+        re[reversed[k]] = s.binRe[k];
+        im[reversed[k]] = s.binIm[k];
     }
     butterflies<1>(re, im, f.size, 1);
     const double scale = double(f.half * f.oversampling);
@@ -618,7 +708,7 @@ void PitchShifter::State::synthesise(const Frame &f, FrameSlot &s) const
 }
 
 // Adds a frame to the output from `sum` on; frames come in order, each sum rounded.
-void PitchShifter::State::overlapAdd(const Frame &f, const FrameSlot &s, float *sum) const
+FRAME_LOOP void PitchShifter::State::overlapAdd(const Frame &f, const FrameSlot &s, float *sum) const
 {
     for (int32_t k = 0; k < f.size; ++k)
         sum[k] = float(sum[k] + s.output[k]);

@@ -29,6 +29,19 @@ inline double errorBound(double result)
     return std::abs(result) * 0x1p-46 + 0x1p-60;
 }
 
+// The ends of the error bound around a vector routine's result: the scalar routine's result lies
+// between them.
+struct Bounds {
+    double low;
+    double high;
+};
+
+inline Bounds bounds(double result)
+{
+    const double error = errorBound(result);
+    return {result - error, result + error};
+}
+
 // What the scalar routine's result leads to, known from a vector routine's approximation of it:
 // `outcome` maps a result to what the caller keeps (its rounding to float, say) and never
 // decreases as the result grows, so where both ends of the error bound around the approximation
@@ -37,9 +50,9 @@ inline double errorBound(double result)
 template<typename Outcome>
 auto sureOutcome(double approximation, Outcome outcome) -> std::optional<decltype(outcome(approximation))>
 {
-    const double error = errorBound(approximation);
-    const auto low = outcome(approximation - error);
-    if (low == outcome(approximation + error))
+    const auto [lowest, highest] = bounds(approximation);
+    const auto low = outcome(lowest);
+    if (low == outcome(highest))
         return low;
     return std::nullopt;
 }
