@@ -47,12 +47,12 @@ void setGauge(BarGauge *gauge, double value)
 } // namespace
 
 RecordViewController::RecordViewController(Navigator &navigator, Scheduler &scheduler)
-    : navigator_(navigator), scheduler_(scheduler), levelFrames_([this] { showLevels(); }, Screen::refreshInterval(), scheduler),
-      session_(navigator, *this, scheduler)
+    : navigator_(navigator), scheduler_(scheduler), session_(navigator, *this, scheduler)
 {
     // The levels and the time are sampled at the display's pace, not every hundredth: a tick
-    // the screen cannot show costs a wake-up of the main thread all the same.
-    session_.setLevelInterval(std::max(0.01, levelFrames_.interval()));
+    // the screen cannot show costs a wake-up of the main thread all the same. So each tick is a
+    // frame, shown at once.
+    session_.setLevelInterval(std::max(0.01, Screen::refreshInterval()));
 }
 
 RecordViewController::~RecordViewController()
@@ -323,22 +323,14 @@ void RecordViewController::setTimeString(double time)
 
 void RecordViewController::levelsDidChange(double peak, double average, double time)
 {
-    // The session ticks 100 times a second; the screen shows the latest tick once per refresh.
-    levels_ = {peak, average, time};
-    levelFrames_.request();
-}
-
-void RecordViewController::showLevels()
-{
     stepMicroFade();
-    setGauge(levelMeterAveragePower_, levels_.average);
-    setGauge(levelMeterPeakPower_, levels_.peak);
-    setTimeString(levels_.time);
+    setGauge(levelMeterAveragePower_, average);
+    setGauge(levelMeterPeakPower_, peak);
+    setTimeString(time);
 }
 
 void RecordViewController::resetMeters()
 {
-    levelFrames_.cancel();
     setGauge(levelMeterAveragePower_, 0);
     setGauge(levelMeterPeakPower_, 0);
 }
@@ -353,15 +345,13 @@ void RecordViewController::setMicroAlpha(double alpha, bool animated)
     const double duration = animated ? Animation::milliseconds(blinkDuration) / 1000.0 : 0;
     microAlpha_ = alpha;
     microFade_ = {microView_->alpha(), alpha, scheduler_.now(), duration};
-    if (duration > 0)
-        levelFrames_.request();
-    else
+    if (duration <= 0)
         microView_->setAlpha(alpha);
 }
 
 void RecordViewController::stepMicroFade()
 {
-    // The blink moves with the meters' frames, eased in and out, instead of a timer of its own.
+    // The blink moves with the level ticks, eased in and out, instead of a timer of its own.
     const MicroFade &fade = microFade_;
     if (fade.duration <= 0 || microView_->alpha() == fade.to)
         return;
@@ -392,8 +382,6 @@ void RecordViewController::listOrStop()
 void RecordViewController::stateDidChange(RecordSession::State from, RecordSession::State to)
 {
     using State = RecordSession::State;
-    // The last tick shows before the new look, so that no frame left waiting paints over it.
-    levelFrames_.flush();
     switch (to) {
     case State::Starting:
         recordUI();

@@ -8,7 +8,6 @@
 #include "platform/services/MoviePlayer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/FrameThrottle.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
@@ -163,9 +162,7 @@ private:
     // (the parts that reach above or beside the screen's own view).
     void placeOutside(QWidget *part, const QRectF &frame);
     void setTimeString(double time);
-    // Shows the levels and time of the latest tick; runs at most once per display refresh.
-    void showLevels();
-    // Sets both meters at once, dropping levels still waiting for a frame.
+    // Sets both meters to nothing.
     void resetMeters();
     void setMicroAlpha(double alpha, bool animated);
     void stepMicroFade();
@@ -263,13 +260,7 @@ private:
     TimePicker *datePikerStart_ = nullptr;
     TimePicker *datePikerEnd_ = nullptr;
 
-    // Recording. The latest tick's smoothed levels and time wait for the next frame.
-    struct Levels {
-        double peak = 0;
-        double average = 0;
-        double time = 0;
-    } levels_;
-    FrameThrottle levelFrames_;
+    // Recording.
     RecordSession session_;
     std::unique_ptr<MoviePlayer> moviePlayer_;
     double microAlpha_ = 1;

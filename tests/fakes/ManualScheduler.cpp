@@ -21,11 +21,13 @@ void ManualScheduler::advance(double seconds)
     // Small tolerance: a timer due at exactly the end of the step runs (0.1 + 0.1 + ...).
     constexpr double epsilon = 1e-9;
     for (;;) {
-        auto next = std::min_element(timers_.begin(), timers_.end(),
-                                     [](const auto &a, const auto &b) { return a.second.due < b.second.due; });
-        if (next == timers_.end() || next->second.due > end + epsilon)
+        auto next = std::min_element(timers_.begin(), timers_.end(), [this](const auto &a, const auto &b) {
+            return runTime(a.second) < runTime(b.second);
+        });
+        if (next == timers_.end() || runTime(next->second) > end + epsilon)
             break;
-        now_ = std::max(now_, next->second.due);
+        now_ = std::max(now_, runTime(next->second));
+        ++fired_;
         // The action may cancel or schedule timers, this one included.
         std::function<void()> action = next->second.action;
         if (next->second.interval > 0)

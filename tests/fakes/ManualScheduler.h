@@ -5,7 +5,8 @@
 #include <map>
 
 // A scheduler on a clock that the test moves: advance() runs every timer that falls due, in the
-// order of their due times, and nothing runs otherwise.
+// order they run in, and nothing runs otherwise. With a lateness set, timers run late, as
+// on a busy main loop.
 class ManualScheduler : public Scheduler {
 public:
     Id schedule(double seconds, bool repeats, std::function<void()> action) override;
@@ -16,6 +17,12 @@ public:
     double now() const override { return now_; }
     // Timers waiting.
     size_t pending() const { return timers_.size(); }
+    // Timer actions run so far.
+    int fired() const { return fired_; }
+    // From now on a timer due at `due` runs late(due) seconds after it: the clock shows the late
+    // time while it runs. A repeating timer keeps to its grid (the next run is due one interval
+    // after this one was due, however late it ran), as Qt's precise timers do.
+    void setLateness(std::function<double(double due)> late) { late_ = std::move(late); }
 
 private:
     struct Entry {
@@ -24,7 +31,11 @@ private:
         std::function<void()> action;
     };
 
+    double runTime(const Entry &entry) const { return entry.due + (late_ ? late_(entry.due) : 0); }
+
     double now_ = 0;
     Id lastId_ = 0;
+    int fired_ = 0;
+    std::function<double(double due)> late_;
     std::map<Id, Entry> timers_;
 };

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QWindow>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +51,18 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
+    // Starts a recording on the shown window and lets it run for ten ticks; answers whether it records.
+    bool startRecording()
+    {
+        if (!test::runLoopUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+            return false;
+        screen.recordOrPause();
+        QCoreApplication::sendPostedEvents(); // the permission's answer
+        for (int i = 0; i < 10; ++i)
+            tick();
+        return screen.session().state() == RecordSession::State::Recording;
+    }
+
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     ManualScheduler scheduler;
     FakeNavigator navigator;
@@ -61,12 +74,7 @@ protected:
 
 TEST_F(MeterPaintTest, OnlyWhatChangesRepaintsAndNoMoreThanOncePerRefresh)
 {
-    ASSERT_TRUE(test::runLoopUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-    screen.recordOrPause();
-    QCoreApplication::sendPostedEvents(); // the permission's answer
-    for (int i = 0; i < 10; ++i)
-        tick();
-    ASSERT_EQ(screen.session().state(), RecordSession::State::Recording);
+    ASSERT_TRUE(startRecording());
 
     BarGauge *peak = screen.levelMeterPeakPower();
     BarGauge *average = screen.levelMeterAveragePower();
@@ -108,4 +116,25 @@ TEST_F(MeterPaintTest, OnlyWhatChangesRepaintsAndNoMoreThanOncePerRefresh)
         tick();
     EXPECT_EQ(screen.session().state(), RecordSession::State::Idle);
     EXPECT_EQ(time->text(), QString::fromStdString(Helper::shared().displayTime(0))) << "no late frame after the stop";
+}
+
+TEST_F(MeterPaintTest, EveryLevelTickShowsAtOnceAndNoOtherTimerWaitsWhenTicksComeLate)
+{
+    // Every other tick 3 ms late, so the tick after it comes 3 ms less than a refresh later.
+    scheduler.setLateness([](double due) { return std::lround(due / Screen::refreshInterval()) % 2 ? 0.003 : 0.0; });
+    ASSERT_TRUE(startRecording());
+
+    Label *time = screen.timeLable();
+    int ticks = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int fired = scheduler.fired();
+        tick();
+        ASSERT_EQ(scheduler.pending(), 1u) << "only the level timer waits, at step " << i;
+        if (scheduler.fired() == fired)
+            continue;
+        ++ticks;
+        EXPECT_EQ(time->text(), QString::fromStdString(Helper::shared().displayTime(screen.session().currentTime())))
+            << "the tick in step " << i << " shows the time it read";
+    }
+    EXPECT_GE(ticks, 110);
 }
