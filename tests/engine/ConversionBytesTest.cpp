@@ -88,6 +88,15 @@ std::shared_ptr<Editor> trimAndVolume(std::shared_ptr<Editor> job)
     return job;
 }
 
+// A stereo background at another rate loops under the recording, and the whole plays faster:
+// resampling, down-mixing, two tracks summed at their levels and the time stretch.
+std::shared_ptr<Editor> backgroundAndSpeed(std::shared_ptr<Editor> job, const std::string &background)
+{
+    job->setCompositionURL(background);
+    job->setScale(0.8f);
+    return job;
+}
+
 TEST(ConversionBytes, OutputsAreThoseOfTheSingleThreadedImplementation)
 {
     const test::TempDir dir;
@@ -96,6 +105,9 @@ TEST(ConversionBytes, OutputsAreThoseOfTheSingleThreadedImplementation)
     // As the recorder makes it.
     const std::string m4a = dir.file("voice.m4a");
     ASSERT_TRUE(test::run({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-c:a", "aac", "-b:a", "64k", "-f", "ipod", m4a}));
+    const std::string background = dir.file("background.wav");
+    ASSERT_TRUE(test::makeMedia("aevalsrc=0.2*sin(2*PI*330*t)|0.1*sin(2*PI*523*t):s=22050:d=5",
+                                {"-c:a", "pcm_s16le"}, background));
     struct Case {
         const char *name;
         std::function<std::string()> output;
@@ -125,6 +137,9 @@ TEST(ConversionBytes, OutputsAreThoseOfTheSingleThreadedImplementation)
         {"trim and volume of an M4A to AIFF, the whole file",
          [&] { return edit(trimAndVolume(std::make_shared<EditorToAIFF>()), m4a, fileChecksum); },
          "920ae23f3bdc6badb6c4701aed105bbc"},
+        {"a background under an M4A at another speed to WAV",
+         [&] { return edit(backgroundAndSpeed(std::make_shared<EditorToWAV>(), background), m4a); },
+         "16bb59df671d02a24a7b2f6c3c120cb3"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.output(), c.md5) << c.name;
