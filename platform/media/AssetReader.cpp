@@ -133,14 +133,18 @@ bool AssetReader::readNextSampleBuffer(SampleBuffer &buffer)
         tracks_.clear();
         return false;
     }
-    std::fill_n(sum_.begin(), count, 0.0f);
-    for (auto &track : tracks_) {
-        if (!track->read(scratch_.data(), count, &error_))
+    // The first track plays straight into the sum; the others are added to it.
+    if (tracks_.empty())
+        std::fill_n(sum_.begin(), count, 0.0f);
+    for (size_t t = 0; t < tracks_.size(); ++t) {
+        float *played = t == 0 ? sum_.data() : scratch_.data();
+        if (!tracks_[t]->read(played, count, &error_))
             return fail(error_);
-        if (const auto *parameters = mix_.parametersFor(track->trackID()))
-            parameters->apply(scratch_.data(), count, position_, rate_);
-        for (int i = 0; i < count; ++i)
-            sum_[i] += scratch_[i];
+        if (const auto *parameters = mix_.parametersFor(tracks_[t]->trackID()))
+            parameters->apply(played, count, position_, rate_);
+        if (t > 0)
+            for (int i = 0; i < count; ++i)
+                sum_[i] += scratch_[i];
     }
     buffer.samples.resize(size_t(count));
     buffer.sampleRate = rate_;

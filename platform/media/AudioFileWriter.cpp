@@ -40,7 +40,10 @@ Container containerOf(AudioFileWriter::Type type)
 
 // PCM takes any frame length; this one keeps the calls few.
 constexpr int pcmFrameSize = 4096;
-constexpr int ioBufferSize = 32 * 1024;
+// A recording's file buffer is handed on at every write; an edit's output (no journal) is
+// written when its buffer is full, in pieces this large, so the writes to the file are few.
+constexpr int recordingBufferSize = 32 * 1024;
+constexpr int outputBufferSize = 256 * 1024;
 } // namespace
 
 int AudioFileWriter::writeToFile(void *opaque, uint8_t *data, int size)
@@ -85,15 +88,14 @@ bool AudioFileWriter::openFile(const std::string &path)
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0)
         return fail("Could not create " + path, AVERROR(errno));
-    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
-    format_->pb = buffer ? avio_alloc_context(buffer, ioBufferSize, 1, this, nullptr, writeToFile, seekInFile) : nullptr;
+    const int bufferSize = journal_ ? recordingBufferSize : outputBufferSize;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(size_t(bufferSize)));
+    format_->pb = buffer ? avio_alloc_context(buffer, bufferSize, 1, this, nullptr, writeToFile, seekInFile) : nullptr;
     if (!format_->pb) {
         av_free(buffer);
         return fail("Out of memory", AVERROR(ENOMEM));
     }
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // Without a journal (an edit's output) the buffer reaches the file when it is full, not
-    // after every packet.
     if (!journal_)
         format_->flush_packets = 0;
     return true;

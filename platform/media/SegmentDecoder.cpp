@@ -10,7 +10,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -250,38 +249,38 @@ bool SegmentDecoder::takeFrame(AVFrame *frame, std::string *error)
     return position_ < sourceEnd_ || finishInput(error);
 }
 
+// Converts straight into the queue of samples to hand out or, for a scaled segment, into a
+// frame the stretch takes over, so the samples are not copied on the way.
 bool SegmentDecoder::resample(const uint8_t **input, int count, std::string *error)
 {
-    const int room = swr_get_out_samples(resampler_, count);
-    converted_.resize(size_t(std::max(room, 0)) + 1);
-    uint8_t *output = reinterpret_cast<uint8_t *>(converted_.data());
-    const int produced = swr_convert(resampler_, &output, int(converted_.size()), input, count);
-    if (produced < 0)
-        return fail(error, "the resampler failed");
-    return deliver(converted_.data(), produced, error);
+    const int room = std::max(swr_get_out_samples(resampler_, count), 0) + 1;
+    if (stretchGraph_)
+        return stretch(input, count, room, error);
+    const size_t queued = pending_.size();
+    pending_.resize(queued + size_t(room));
+    uint8_t *output = reinterpret_cast<uint8_t *>(pending_.data() + queued);
+    const int produced = swr_convert(resampler_, &output, room, input, count);
+    pending_.resize(queued + size_t(std::max(produced, 0)));
+    return produced >= 0 || fail(error, "the resampler failed");
 }
 
-bool SegmentDecoder::deliver(const float *samples, int count, std::string *error)
+bool SegmentDecoder::stretch(const uint8_t **input, int count, int room, std::string *error)
 {
-    if (!stretchGraph_) {
-        pending_.insert(pending_.end(), samples, samples + count);
-        return true;
-    }
-    if (count > 0) {
-        AVFrame *frame = av_frame_alloc();
-        frame->format = AV_SAMPLE_FMT_FLT;
-        frame->sample_rate = rate_;
-        frame->nb_samples = count;
-        av_channel_layout_default(&frame->ch_layout, 1);
-        const bool ok = av_frame_get_buffer(frame, 0) >= 0;
-        if (ok)
-            std::memcpy(frame->data[0], samples, sizeof(float) * size_t(count));
-        const bool added = ok && av_buffersrc_add_frame(stretchIn_, frame) >= 0;
-        av_frame_free(&frame);
-        if (!added)
-            return fail(error, "the time stretch failed");
-    }
-    return drainStretch(error);
+    AVFrame *frame = av_frame_alloc();
+    if (!frame)
+        return fail(error, "out of memory");
+    frame->format = AV_SAMPLE_FMT_FLT;
+    frame->sample_rate = rate_;
+    frame->nb_samples = room;
+    av_channel_layout_default(&frame->ch_layout, 1);
+    const bool allocated = av_frame_get_buffer(frame, 0) >= 0;
+    const int produced = allocated ? swr_convert(resampler_, frame->data, room, input, count) : 0;
+    frame->nb_samples = std::max(produced, 0);
+    const bool added = allocated && produced >= 0 && (produced == 0 || av_buffersrc_add_frame(stretchIn_, frame) >= 0);
+    av_frame_free(&frame);
+    if (produced < 0)
+        return fail(error, "the resampler failed");
+    return (added || fail(error, "the time stretch failed")) && drainStretch(error);
 }
 
 bool SegmentDecoder::drainStretch(std::string *error)

@@ -44,7 +44,7 @@ private:
     bool receiveFrames(std::string *error);
     bool takeFrame(AVFrame *frame, std::string *error);
     bool resample(const uint8_t **input, int count, std::string *error);
-    bool deliver(const float *samples, int count, std::string *error);
+    bool stretch(const uint8_t **input, int count, int room, std::string *error);
     bool finishInput(std::string *error);
     bool drainStretch(std::string *error);
 
@@ -70,7 +70,6 @@ private:
     bool positionKnown_ = true;
     bool inputDone_ = false;
 
-    std::vector<float> converted_;
     std::vector<float> pending_;
     size_t pendingOffset_ = 0;
 };
