@@ -50,6 +50,17 @@ std::vector<double> tempoChain(double tempo)
     return chain;
 }
 
+// Whether a decoded frame is already what the reader renders (one channel of float samples at
+// its rate), so its samples are taken as they are rather than through the resampler.
+bool isMonoFloatAt(const AVFrame &frame, int rate)
+{
+    const auto format = AVSampleFormat(frame.format);
+    const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    return (format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP) && frame.sample_rate == rate &&
+           frame.ch_layout.nb_channels == 1 &&
+           (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_compare(&frame.ch_layout, &mono) == 0);
+}
+
 } // namespace
 
 SegmentDecoder::SegmentDecoder(const TrackSegment &segment, int rate, int64_t sampleCount)
@@ -222,15 +233,10 @@ bool SegmentDecoder::takeFrame(AVFrame *frame, std::string *error)
         position_ = av_rescale_q(frame->pts - origin, stream->time_base, {1, sourceRate_});
         positionKnown_ = true;
     }
-    if (!resampler_) {
-        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        if (swr_alloc_set_opts2(&resampler_, &mono, AV_SAMPLE_FMT_FLT, rate_, &frame->ch_layout,
-                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0)
-            return fail(error, "the resampler cannot be set up");
-        // Equal shares for every channel: the mono mix never exceeds the loudest channel.
-        av_opt_set_double(resampler_, "rematrix_maxval", 1.0, 0);
-        if (swr_init(resampler_) < 0)
-            return fail(error, segment_.path + ": the resampler cannot take this audio");
+    if (!resampler_ && !copies_) {
+        copies_ = isMonoFloatAt(*frame, rate_);
+        if (!copies_ && !openResampler(*frame, error))
+            return false;
     }
     const int64_t begin = std::max(position_, sourceStart_);
     const int64_t end = std::min(position_ + frame->nb_samples, sourceEnd_);
@@ -249,19 +255,41 @@ bool SegmentDecoder::takeFrame(AVFrame *frame, std::string *error)
     return position_ < sourceEnd_ || finishInput(error);
 }
 
+bool SegmentDecoder::openResampler(AVFrame &frame, std::string *error)
+{
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&resampler_, &mono, AV_SAMPLE_FMT_FLT, rate_, &frame.ch_layout,
+                            AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr) < 0)
+        return fail(error, "the resampler cannot be set up");
+    // Equal shares for every channel: the mono mix never exceeds the loudest channel.
+    av_opt_set_double(resampler_, "rematrix_maxval", 1.0, 0);
+    if (swr_init(resampler_) < 0)
+        return fail(error, segment_.path + ": the resampler cannot take this audio");
+    return true;
+}
+
 // Converts straight into the queue of samples to hand out or, for a scaled segment, into a
 // frame the stretch takes over, so the samples are not copied on the way.
 bool SegmentDecoder::resample(const uint8_t **input, int count, std::string *error)
 {
-    const int room = std::max(swr_get_out_samples(resampler_, count), 0) + 1;
+    const int room = copies_ ? count : std::max(swr_get_out_samples(resampler_, count), 0) + 1;
     if (stretchGraph_)
         return stretch(input, count, room, error);
     const size_t queued = pending_.size();
     pending_.resize(queued + size_t(room));
-    uint8_t *output = reinterpret_cast<uint8_t *>(pending_.data() + queued);
-    const int produced = swr_convert(resampler_, &output, room, input, count);
+    const int produced = convert(input, count, pending_.data() + queued, room);
     pending_.resize(queued + size_t(std::max(produced, 0)));
     return produced >= 0 || fail(error, "the resampler failed");
+}
+
+int SegmentDecoder::convert(const uint8_t **input, int count, float *out, int room)
+{
+    if (copies_) {
+        std::copy_n(reinterpret_cast<const float *>(input[0]), count, out);
+        return count;
+    }
+    auto *output = reinterpret_cast<uint8_t *>(out);
+    return swr_convert(resampler_, &output, room, input, count);
 }
 
 bool SegmentDecoder::stretch(const uint8_t **input, int count, int room, std::string *error)
@@ -274,7 +302,7 @@ bool SegmentDecoder::stretch(const uint8_t **input, int count, int room, std::st
     frame->nb_samples = room;
     av_channel_layout_default(&frame->ch_layout, 1);
     const bool allocated = av_frame_get_buffer(frame, 0) >= 0;
-    const int produced = allocated ? swr_convert(resampler_, frame->data, room, input, count) : 0;
+    const int produced = allocated ? convert(input, count, reinterpret_cast<float *>(frame->data[0]), room) : 0;
     frame->nb_samples = std::max(produced, 0);
     const bool added = allocated && produced >= 0 && (produced == 0 || av_buffersrc_add_frame(stretchIn_, frame) >= 0);
     av_frame_free(&frame);

@@ -43,7 +43,9 @@ private:
     bool pump(std::string *error);
     bool receiveFrames(std::string *error);
     bool takeFrame(AVFrame *frame, std::string *error);
+    bool openResampler(AVFrame &frame, std::string *error);
     bool resample(const uint8_t **input, int count, std::string *error);
+    int convert(const uint8_t **input, int count, float *out, int room);
     bool stretch(const uint8_t **input, int count, int room, std::string *error);
     bool finishInput(std::string *error);
     bool drainStretch(std::string *error);
@@ -56,6 +58,7 @@ private:
     MediaInput::Context input_;
     AVCodecContext *codec_ = nullptr;
     SwrContext *resampler_ = nullptr;
+    bool copies_ = false; // the decoded samples need no conversion
     AVFilterGraph *stretchGraph_ = nullptr;
     AVFilterContext *stretchIn_ = nullptr;
     AVFilterContext *stretchOut_ = nullptr;
