@@ -9,7 +9,11 @@
 // for the same 100 ms fragments as the app's input. Both sides take turns in interleaved pairs
 // (the side that goes first alternating); printed are the medians and the median of the pair
 // ratios of the recording's processor time without the main thread to the pipeline's, each row
-// with the one-minute load average at its end (a wake-up costs more on a busy machine).
+// with the one-minute load average at its end (a wake-up costs more on a busy machine). Beside
+// them, the format's encoder alone (the recorder's own, with its settings and container) on the
+// same length of speech from memory: "codec %" is what the format's codec costs wherever it
+// runs, "other %" the rest of the recording beyond it (capture, queue, journal and syncs), and
+// "app %" the whole process, all as shares of one core.
 // Targets: the main thread at most 2 % of one core; the ratio at most 1.0.
 //
 //   build/bench/bench_record_screen [seconds=60] [pairs=3] [FORMAT...]
@@ -19,7 +23,11 @@
 
 #include "bench/BenchSupport.h"
 
+#include "common/AudioFormats.h"
+#include "engine/AmrWriter.h"
+#include "engine/Mp3Encoder.h"
 #include "platform/core/LocalizedStrings.h"
+#include "platform/media/AudioFileWriter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "record/RecordSession.h"
@@ -37,7 +45,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -200,6 +210,60 @@ std::vector<std::string> ffmpeg(int rate, const std::vector<std::string> &output
     return line;
 }
 
+// The format's encoder alone, opened as its recorder opens it (codec, settings, container, file),
+// fed speech from memory in the quarter-second parts the recorder writes: the codec's share of a
+// recording, without capture, queue, journal or screen. Answers its processor time, negative
+// when it failed.
+double encodeAlone(const AudioFormat &format, const std::vector<int16_t> &samples, const std::string &path)
+{
+    AudioFileWriter file;
+    Mp3Encoder mp3(88200); // as the recorder has it
+    AmrWriter amr;
+    AudioEncoder *encoder = &amr;
+    bool opened = false;
+    if (format.fileType) {
+        encoder = &file;
+        opened = file.open(path, *format.fileType, format.recordingRate);
+    } else if (format.codec == AudioFormat::Codec::MP3) {
+        encoder = &mp3;
+        opened = mp3.open(path, format.recordingRate);
+    } else {
+        opened = amr.open(path);
+    }
+    if (!opened)
+        return -1;
+    const double start = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const size_t part = size_t(format.recordingRate / 4);
+    bool written = true;
+    for (size_t first = 0; first < samples.size() && written; first += part)
+        written = encoder->write(samples.data() + first, std::min(part, samples.size() - first));
+    const bool closed = encoder->close();
+    const double cost = clockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    return written && closed ? cost : -1;
+}
+
+// The format of the sheets' key ("MP3").
+const AudioFormat &formatNamed(const std::string &key)
+{
+    const auto &all = AudioFormats::all();
+    return *std::find_if(all.begin(), all.end(), [&](const AudioFormat &format) { return format.name == key; });
+}
+
+// Speech of the given length as raw mono 16-bit samples at the rate, made once per rate.
+const std::vector<int16_t> &rawSpeech(const bench::WorkDir &work, double seconds, int rate)
+{
+    static std::map<int, std::vector<int16_t>> made;
+    std::vector<int16_t> &samples = made[rate];
+    if (samples.empty()) {
+        const std::string raw = work.file("speech-" + std::to_string(rate) + ".raw");
+        bench::makeSpeech(work, seconds, {"-ar", std::to_string(rate), "-f", "s16le"}, raw);
+        samples.resize(fs::file_size(raw) / sizeof(int16_t));
+        std::ifstream(raw, std::ios::binary)
+            .read(reinterpret_cast<char *>(samples.data()), std::streamsize(samples.size() * sizeof(int16_t)));
+    }
+    return samples;
+}
+
 struct Cost {
     double process = 0;
     double mainThread = 0;
@@ -271,12 +335,18 @@ int main(int argc, char **argv)
     const std::string serverScript = VOICEREC_SOURCE_DIR "/tools/pulse-test-server";
     bench::require(runCommand({serverScript, "start", server}), "the private PulseAudio server");
     setenv("PULSE_SERVER", ("unix:" + server + "/native").c_str(), 1);
-    // A listener on the null sink asking for 10 ms fragments: the sink then renders in blocks of
-    // that length instead of seconds ahead, so the microphone delivers with the clock, as a real
-    // one does. Without it the first sample of a recording came a second after its start: a run
-    // of a second captured nothing, and the alert that says so covered the screen in every run
-    // after.
-    const RunningProgram steadyMicrophone({"sh", "-c", "exec parec -d null.monitor --latency-msec=10 >/dev/null"});
+    // A listener on the null sink asking for 10 ms fragments (or the milliseconds in
+    // $BENCH_MICROPHONE_FRAGMENT_MS): the sink then renders in blocks of that length instead of
+    // seconds ahead, so the microphone delivers with the clock, as a real one does. Without it the
+    // first sample of a recording came a second after its start: a run of a second captured
+    // nothing, and the alert that says so covered the screen in every run after. The source hands
+    // every block to every recording client, so the fragment sets the capture's wake-ups: 10 ms is
+    // a desktop where another client listens with a short latency, 100 ms one where the recorder
+    // (which asks for 100 ms) listens alone.
+    const char *fragment = std::getenv("BENCH_MICROPHONE_FRAGMENT_MS");
+    const std::string listener = "exec parec -d null.monitor --latency-msec=" + std::string(fragment ? fragment : "10");
+    std::printf("microphone fragments of %s ms\n", fragment ? fragment : "10");
+    const RunningProgram steadyMicrophone({"sh", "-c", listener + " >/dev/null"});
     // Long enough for a side's start and stop around its measured time.
     const std::string speech = work.file("speech.wav");
     bench::makeSpeech(work, seconds + 10, {"-ar", "44100", "-c:a", "pcm_s16le"}, speech);
@@ -308,14 +378,16 @@ int main(int argc, char **argv)
     const double floor = app.idleWithTimer(measured);
     std::printf("main thread of the idle app with an empty 100 Hz timer: %.3f s, %.2f%% of one core (load %.1f)\n",
                 floor, 100 * floor / measured, bench::loadAverage());
-    std::printf("%-5s %9s %9s %7s %9s  %-12s %9s %6s %5s\n", "format", "process", "main", "main %", "rest",
-                "reference", "ref", "ratio", "load");
+    std::printf("%-6s %8s %6s %7s %6s %6s %7s %7s  %-12s %6s %6s %5s\n", "format", "process", "app %", "main %",
+                "rest", "codec", "codec %", "other %", "reference", "ref", "ratio", "load");
     int status = 0;
     const std::vector<std::string> chosen(argv + std::min(argc, pairsGiven ? 3 : 2), argv + argc);
     for (const Format &format : formats) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), format.key) == chosen.end())
             continue;
-        std::vector<double> process, mainThread, rest, reference, ratios;
+        std::vector<double> process, mainThread, rest, reference, ratios, codec;
+        const AudioFormat &audioFormat = formatNamed(format.key);
+        const std::vector<int16_t> &samples = rawSpeech(work, measured, format.rate);
         bool failed = false;
         for (int pair = 0; pair < pairs && !failed; ++pair) {
             // [0] the measured run, [1] the start-up run subtracted from it.
@@ -339,6 +411,8 @@ int main(int argc, char **argv)
                 return true;
             };
             failed = pair % 2 == 0 ? !(recordings() && pipelines()) : !(pipelines() && recordings());
+            codec.push_back(encodeAlone(audioFormat, samples, work.file("alone." + std::string(audioFormat.extension))));
+            failed = failed || codec.back() < 0;
             process.push_back(ours[0].process - ours[1].process);
             mainThread.push_back(ours[0].mainThread - ours[1].mainThread);
             rest.push_back(process.back() - mainThread.back());
@@ -346,13 +420,15 @@ int main(int argc, char **argv)
             ratios.push_back(rest.back() / reference.back());
         }
         if (failed) {
-            std::printf("%-5s the recording or its reference did not run\n", format.key);
+            std::printf("%-5s the recording, its reference or its encoder alone did not run\n", format.key);
             status = 1;
             continue;
         }
-        std::printf("%-5s %9.3f %9.3f %6.2f%% %9.3f  %-12s %9.3f %6.2f %5.1f\n", format.key, median(process),
-                    median(mainThread), 100 * median(mainThread) / measured, median(rest), format.reference,
-                    median(reference), median(ratios), bench::loadAverage());
+        const auto share = [&](double seconds) { return 100 * seconds / measured; };
+        std::printf("%-6s %8.3f %5.2f%% %6.2f%% %6.3f %6.3f %6.2f%% %6.2f%%  %-12s %6.3f %6.2f %5.1f\n", format.key,
+                    median(process), share(median(process)), share(median(mainThread)), median(rest), median(codec),
+                    share(median(codec)), share(median(rest) - median(codec)), format.reference, median(reference),
+                    median(ratios), bench::loadAverage());
         std::fflush(stdout);
     }
     runCommand({serverScript, "stop", server});
