@@ -151,13 +151,17 @@ protected:
 
 TEST_P(CrashRecovery, AKilledRecordingIsRepairedAtTheNextStartAndLosesAtMostTheLastSecond)
 {
+    // From when the file is there to the kill, which follows at once; the wait for the killed
+    // process to go, long on a busy machine, is no recording.
     Clock::time_point began;
+    Clock::time_point killed;
     const std::string path = recordThenKill([&] {
         began = Clock::now();
         test::runLoopFor(std::chrono::milliseconds(3500));
+        killed = Clock::now();
     });
     ASSERT_FALSE(path.empty());
-    const double recorded = std::chrono::duration<double>(Clock::now() - began).count();
+    const double recorded = std::chrono::duration<double>(killed - began).count();
     const uint64_t killedSize = FileOps::fileSize(path).value_or(0);
     const double length = lengthAfterRepair(path);
     RecordProperty("bytesAfterKill", std::to_string(killedSize));
