@@ -37,16 +37,14 @@ void clearTemporary(const std::string &directory, bool folders)
 constexpr float kAmrShare = 0.5f;
 constexpr float kAmrPitchShare = 0.2f;
 
-// Fills `buffer` with the next `count` buffers of `reading` joined into one (fewer at the end of
-// the stream); false once none is left.
-bool takeJoined(ReadAhead &reading, int count, SampleBuffer &buffer)
+// Fills `buffer` with the next `count` buffers of `reader` joined into one (fewer at the end of
+// the stream), reading each into `part` after the first; false once none is left.
+bool readJoined(AssetReader &reader, int count, SampleBuffer &buffer, SampleBuffer &part)
 {
-    SampleBuffer *read = reading.next();
-    if (!read)
+    if (!reader.readNextSampleBuffer(buffer))
         return false;
-    std::swap(buffer, *read);
-    for (int i = 1; i < count && (read = reading.next()); ++i)
-        buffer.samples.insert(buffer.samples.end(), read->samples.begin(), read->samples.end());
+    for (int i = 1; i < count && reader.readNextSampleBuffer(part); ++i)
+        buffer.samples.insert(buffer.samples.end(), part.samples.begin(), part.samples.end());
     return true;
 }
 
@@ -461,13 +459,19 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
     // quicker than a hand-over between threads: the stage before it runs on the job's thread.
     const bool pcm = output_.codec == AudioFormat::Codec::PCMLittleEndian || output_.codec == AudioFormat::Codec::PCMBigEndian;
     const size_t aheadOfOutput = pcm ? 0 : 4;
-    ReadAhead reading([&](SampleBuffer &buffer) { return reader.readNextSampleBuffer(buffer); },
-                      isPitch_ ? 4 : aheadOfOutput);
+    // For the voice change, the reading stage joins the buffers the shifter takes in one call,
+    // so that they pass from one thread to the other at once.
+    SampleBuffer part;
+    ReadAhead reading([&](SampleBuffer &buffer) {
+        return isPitch_ ? readJoined(reader, kBuffersPerShift, buffer, part) : reader.readNextSampleBuffer(buffer);
+    }, isPitch_ ? 2 : aheadOfOutput);
     std::optional<ReadAhead> shifting;
     if (isPitch_)
         shifting.emplace([&, rate = int(sampleRate())](SampleBuffer &buffer) {
-            if (!takeJoined(reading, kBuffersPerShift, buffer))
+            SampleBuffer *read = reading.next();
+            if (!read)
                 return false;
+            std::swap(buffer, *read);
             pitchShifter_->shiftPitch(pitchShift_, int32_t(buffer.samples.size()), 2048, 4, float(rate),
                                       buffer.samples.data(), buffer.samples.data());
             return true;
