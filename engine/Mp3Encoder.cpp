@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "platform/core/Log.h"
-#include "platform/media/Mp3HeldAudio.h"
 #include "platform/media/Mp3Settings.h"
 
 namespace {
@@ -52,10 +51,8 @@ bool Mp3Encoder::open(const std::string &path, int sampleRate)
         return fail("The MP3 encoder does not take a sample rate of " + std::to_string(sampleRate));
     sampleRate_ = sampleRate;
     samplesSinceSync_ = 0;
-    samplesGiven_ = 0;
-    recent_.clear();
     wholeFrames_ = {};
-    heldAudioSaved_ = false;
+    heldAudio_.start(journal_, path, HeldAudio::Codec::MP3, sampleRate, 0, lame_get_framesize(lame_));
     if (journal_)
         journal_->open(path);
     return true;
@@ -65,11 +62,7 @@ bool Mp3Encoder::write(const int16_t *samples, size_t count)
 {
     if (!lame_)
         return false;
-    if (heldAudioSaved_)
-        dropHeldAudio(); // the recording resumes: the file moves on from what it describes
-    if (journal_)
-        keepRecent(samples, count);
-    samplesGiven_ += int64_t(count);
+    heldAudio_.given(samples, count);
     const size_t total = count;
     while (count > 0) {
         const size_t part = std::min(count, maxSamplesPerCall_);
@@ -112,41 +105,15 @@ bool Mp3Encoder::flush()
     return true;
 }
 
-void Mp3Encoder::keepRecent(const int16_t *samples, size_t count)
-{
-    const size_t keep = size_t(sampleRate_);
-    recent_.insert(recent_.end(), samples, samples + count);
-    if (recent_.size() > 2 * keep)
-        recent_.erase(recent_.begin(), recent_.end() - long(keep));
-}
-
 // LAME holds the samples of the frames it has not finished, which only its flush at the end
-// would write: they are kept beside the journal, with the priming a new encoder needs, for the
-// repair after a crash while paused. A failure to keep them is logged; the recording goes on.
+// would write: they are kept beside the journal for the repair after a crash while paused.
 void Mp3Encoder::saveHeldAudio()
 {
     const auto frames = journal_->isOpen() ? Mp3InfoTag::wholeFrames(fileno(file_), wholeFrames_) : std::nullopt;
     if (!frames)
         return;
     wholeFrames_ = *frames;
-    const int64_t first = Mp3HeldAudio::firstSample(*frames);
-    const int64_t from = std::max<int64_t>(first, 0); // before it, the recording's start: silence
-    if (from < samplesGiven_ - int64_t(recent_.size())) {
-        Log::write("Could not keep the audio held at the pause of %@: it is more than a second", {path_});
-        return;
-    }
-    Mp3HeldAudio::Held held{sampleRate_, *frames, samplesGiven_, std::vector<int16_t>(size_t(from - first), 0)};
-    held.samples.insert(held.samples.end(), recent_.end() - (samplesGiven_ - from), recent_.end());
-    std::string reason;
-    heldAudioSaved_ = Mp3HeldAudio::save(RecordingJournal::heldAudioPath(journal_->path()), held, &reason);
-    if (!heldAudioSaved_)
-        Log::write("Could not keep the audio held at the pause of %@: %@", {path_, reason});
-}
-
-void Mp3Encoder::dropHeldAudio()
-{
-    ::unlink(RecordingJournal::heldAudioPath(journal_->path()).c_str());
-    heldAudioSaved_ = false;
+    heldAudio_.save({frames->end, frames->audioFrames});
 }
 
 bool Mp3Encoder::close()

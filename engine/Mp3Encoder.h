@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AudioEncoder.h"
+#include "platform/media/HeldAudioKeeper.h"
 #include "platform/media/Mp3InfoTag.h"
 
 #include <cstddef>
@@ -16,7 +17,7 @@ struct lame_global_struct;
 // output, both filter widths set to the sample rate (Mp3Settings), and a Xing tag rewritten into
 // the first frame once all audio is written. A durable encoder (setJournal) keeps that tag current
 // in the file as it writes, so a recording cut short carries the encoder's settings for its
-// repair, and at a pause keeps the audio LAME still holds beside the journal (Mp3HeldAudio), so
+// repair, and at a pause keeps the audio LAME still holds beside the journal (HeldAudio), so
 // a crash while paused loses nothing recorded.
 //
 //   Mp3Encoder mp3(88200);
@@ -49,9 +50,7 @@ private:
     bool fail(const std::string &message);
     bool append(int bytes);
     bool persist(size_t samples);
-    void keepRecent(const int16_t *samples, size_t count);
     void saveHeldAudio();
-    void dropHeldAudio();
     void release();
 
     std::vector<unsigned char> output_;
@@ -62,8 +61,6 @@ private:
     lame_global_struct *lame_ = nullptr;
     int sampleRate_ = 0;
     size_t samplesSinceSync_ = 0;
-    int64_t samplesGiven_ = 0;
-    std::vector<int16_t> recent_; // the last samples given to a durable encoder, a second or more
     Mp3InfoTag::Frames wholeFrames_; // as far as walked at the last pause
-    bool heldAudioSaved_ = false;
+    HeldAudioKeeper heldAudio_;
 };

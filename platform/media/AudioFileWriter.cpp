@@ -1,6 +1,7 @@
 #include "platform/media/AudioFileWriter.h"
 
 #include "platform/core/Log.h"
+#include "platform/media/EncoderSettings.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/RecordingRepair.h"
 
@@ -21,19 +22,18 @@ namespace {
 struct Container {
     const char *muxer;
     const char *encoder;
-    AVSampleFormat sampleFormat;
 };
 
 Container containerOf(AudioFileWriter::Type type)
 {
     switch (type) {
-    case AudioFileWriter::Type::ADTS: return {"adts", "aac", AV_SAMPLE_FMT_FLTP};
-    case AudioFileWriter::Type::M4A: return {"ipod", "aac", AV_SAMPLE_FMT_FLTP};
-    case AudioFileWriter::Type::MPEG4: return {"mp4", "aac", AV_SAMPLE_FMT_FLTP};
-    case AudioFileWriter::Type::QuickTime: return {"mov", "aac", AV_SAMPLE_FMT_FLTP};
-    case AudioFileWriter::Type::CAF: return {"caf", "alac", AV_SAMPLE_FMT_S16P};
-    case AudioFileWriter::Type::AIFF: return {"aiff", "pcm_s16be", AV_SAMPLE_FMT_S16};
-    case AudioFileWriter::Type::WAVE: return {"wav", "pcm_s16le", AV_SAMPLE_FMT_S16};
+    case AudioFileWriter::Type::ADTS: return {"adts", "aac"};
+    case AudioFileWriter::Type::M4A: return {"ipod", "aac"};
+    case AudioFileWriter::Type::MPEG4: return {"mp4", "aac"};
+    case AudioFileWriter::Type::QuickTime: return {"mov", "aac"};
+    case AudioFileWriter::Type::CAF: return {"caf", "alac"};
+    case AudioFileWriter::Type::AIFF: return {"aiff", "pcm_s16be"};
+    case AudioFileWriter::Type::WAVE: return {"wav", "pcm_s16le"};
     }
     return {};
 }
@@ -137,6 +137,7 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
     error_.clear();
     fileError_ = 0;
     samplesWritten_ = samplesEncoded_ = 0;
+    packetsWritten_ = 0;
     fragmentStart_ = lastSync_ = wholeFragmentsEnd_ = 0;
     stagedFrames_ = 0;
     const bool opened = [&] {
@@ -144,25 +145,16 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
         int status = avformat_alloc_output_context2(&format_, nullptr, container.muxer, path.c_str());
         if (status < 0)
             return fail("Could not create the container", status);
-        const AVCodec *encoder = avcodec_find_encoder_by_name(container.encoder);
-        if (!encoder)
-            return fail(std::string("No encoder ") + container.encoder, 0);
         AVStream *stream = avformat_new_stream(format_, nullptr);
-        codec_ = avcodec_alloc_context3(encoder);
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
-        if (!stream || !codec_ || !frame_ || !packet_)
+        if (!stream || !frame_ || !packet_)
             return fail("Out of memory", AVERROR(ENOMEM));
-        codec_->sample_rate = sampleRate;
-        codec_->sample_fmt = container.sampleFormat;
-        av_channel_layout_default(&codec_->ch_layout, 1);
-        codec_->time_base = AVRational{1, sampleRate};
-        if (std::strcmp(container.encoder, "aac") == 0)
-            codec_->bit_rate = bitRate;
-        if (format_->oformat->flags & AVFMT_GLOBALHEADER)
-            codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((status = avcodec_open2(codec_, encoder, nullptr)) < 0)
-            return fail(std::string("Could not open the encoder ") + container.encoder, status);
+        std::string reason;
+        codec_ = EncoderSettings::openEncoder(container.encoder, sampleRate, bitRate,
+                                              format_->oformat->flags & AVFMT_GLOBALHEADER, &reason);
+        if (!codec_)
+            return fail(reason, 0);
         // The encoder's extradata (the magic cookie) goes with the parameters into the header.
         if ((status = avcodec_parameters_from_context(stream->codecpar, codec_)) < 0)
             return fail("Could not configure the stream", status);
@@ -176,7 +168,6 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
             (status = av_frame_get_buffer(frame_, 0)) < 0)
             return fail("Out of memory", status);
         staged_.assign(size_t(frameSize), 0);
-        std::string reason;
         if (companion_ && !companion_->addStream(format_, &reason))
             return fail(reason, 0);
 
@@ -191,6 +182,7 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
             return fail("Could not write the header of " + path, status);
         if (journal_)
             journal_->open(path);
+        startKeepingHeldAudio();
         return persist();
     }();
     if (opened)
@@ -210,6 +202,7 @@ bool AudioFileWriter::write(const int16_t *samples, size_t frames)
             return false;
         return !journal_ || persist();
     }
+    heldAudio_.given(samples, frames);
     while (frames > 0) {
         const size_t n = std::min(frames, staged_.size() - stagedFrames_);
         std::copy_n(samples, n, staged_.data() + stagedFrames_);
@@ -257,9 +250,20 @@ bool AudioFileWriter::writePcm(const int16_t *samples, size_t frames)
 
 bool AudioFileWriter::flush()
 {
-    if (!isOpen() || !error_.empty())
+    if (!isOpen() || !error_.empty() || !persist(true))
         return false;
-    return persist(true);
+    heldAudio_.save({uint64_t(avio_tell(format_->pb)), packetsWritten_});
+    return true;
+}
+
+// The encoders of AAC and Apple Lossless hold audio until the samples that follow it come
+// (AAC's look-ahead, the frame being filled), which a durable recording keeps at a pause.
+void AudioFileWriter::startKeepingHeldAudio()
+{
+    const bool lossless = type_ == Type::CAF;
+    const bool kept = journal_ && (lossless || type_ == Type::ADTS || fragmented());
+    heldAudio_.start(kept ? journal_ : nullptr, path_, lossless ? HeldAudio::Codec::AppleLossless : HeldAudio::Codec::AAC,
+                     sampleRate_, int(codec_->bit_rate), codec_->frame_size);
 }
 
 // Hands what has been written to the file (a whole fragment for M4A and MP4), then, about once
@@ -293,14 +297,7 @@ bool AudioFileWriter::encodeStaged()
     int status = av_frame_make_writable(frame_);
     if (status < 0)
         return fail("Out of memory", status);
-    frame_->nb_samples = int(stagedFrames_);
-    if (codec_->sample_fmt == AV_SAMPLE_FMT_FLTP) {
-        auto *out = reinterpret_cast<float *>(frame_->data[0]);
-        for (size_t i = 0; i < stagedFrames_; ++i)
-            out[i] = float(staged_[i]) / 32768.0f;
-    } else {
-        std::memcpy(frame_->data[0], staged_.data(), stagedFrames_ * sizeof(int16_t));
-    }
+    EncoderSettings::fillFrame(frame_, staged_.data(), stagedFrames_);
     frame_->pts = samplesEncoded_;
     samplesEncoded_ += int64_t(stagedFrames_);
     stagedFrames_ = 0;
@@ -319,6 +316,8 @@ bool AudioFileWriter::send(const AVFrame *frame)
         const int size = packet_->size;
         status = av_write_frame(format_, packet_);
         av_packet_unref(packet_);
+        if (status >= 0)
+            ++packetsWritten_;
         if (status >= 0 && journal_ && type_ == Type::CAF)
             journal_->addPacket(uint32_t(size));
         if (status < 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AudioEncoder.h"
+#include "platform/media/HeldAudioKeeper.h"
 #include "platform/media/MediaTime.h"
 
 #include <cstddef>
@@ -24,7 +25,8 @@ struct AVPacket;
 // hands its data to the file, the data is synced to the disk about once a second, M4A and MP4 are
 // written as fragments of about a quarter of a second (so the file on disk is always readable, and memory
 // stays flat however long the recording), and close() rewrites them into a standard file with the
-// exact length. A failure closes the file in a playable state (RecordingRepair); the journal
+// exact length. At a pause (flush) AAC and Apple Lossless keep the audio their encoder still holds
+// beside the journal (HeldAudio), so a crash while paused loses nothing recorded. A failure closes the file in a playable state (RecordingRepair); the journal
 // stays when even that is not possible, for the next start.
 //
 // Everything is allocated by open(); write() only converts, encodes and writes. One thread at a
@@ -58,7 +60,8 @@ public:
     bool open(const std::string &path, Type type, int sampleRate, std::string *error = nullptr,
               int bitRate = aacBitRate, CompanionStream *companion = nullptr);
     bool write(const int16_t *samples, size_t frames) override;
-    // M4A and MP4 end their fragment, and the file is synced.
+    // M4A and MP4 end their fragment, the file is synced, and a durable writer keeps the audio its
+    // encoder holds beside the journal.
     bool flush() override;
     // Finishes the file; false when any write failed or the trailer could not be written.
     bool close() override;
@@ -81,6 +84,7 @@ private:
     void closeFile();
     void release();
     bool fragmented() const;
+    void startKeepingHeldAudio();
     static int writeToFile(void *opaque, uint8_t *data, int size);
     static int64_t seekInFile(void *opaque, int64_t offset, int whence);
 
@@ -101,4 +105,6 @@ private:
     size_t stagedFrames_ = 0;
     int64_t samplesWritten_ = 0;
     int64_t samplesEncoded_ = 0;
+    uint32_t packetsWritten_ = 0;
+    HeldAudioKeeper heldAudio_;
 };

@@ -9,8 +9,8 @@
 // the recording's inode, holding its path and, for containers whose index is written only at
 // the end (CAF), the size of every packet that has reached the recording's file. A clean finish
 // removes it; one left behind names a recording cut short by a crash or a full disk, which the
-// next start repairs from it (RecordingRepair). Beside it, a paused MP3 recording keeps the audio
-// its encoder still holds (heldAudioPath, Mp3HeldAudio), which goes with the journal.
+// next start repairs from it (RecordingRepair). Beside it, a paused recording keeps the audio
+// its encoder still holds (heldAudioPath, HeldAudio), which goes with the journal.
 //
 //   RecordingJournal journal;
 //   journal.open(path);                 after the recording's file is created

@@ -5,7 +5,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "platform/media/MediaInput.h"
-#include "platform/media/Mp3HeldAudio.h"
+#include "platform/media/HeldAudio.h"
 #include "platform/media/Mp3InfoTag.h"
 
 extern "C" {
@@ -16,6 +16,8 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -118,6 +120,63 @@ std::optional<Chunk> findChunk(const std::string &head, size_t start, size_t hea
     return std::nullopt;
 }
 
+// The audio an encoder held at a pause, encoded to follow the file's whole packets.
+struct HeldPackets {
+    std::vector<std::string> packets;
+    int64_t totalSamples = 0; // the recording's length with them
+    int sampleRate = 0;
+
+    std::string concatenated() const
+    {
+        std::string bytes;
+        for (const auto &packet : packets)
+            bytes += packet;
+        return bytes;
+    }
+};
+
+void logLeftOut(const std::string &why)
+{
+    Log::write("The audio held at the pause is left out of the repair: %@", {why});
+}
+
+// The whole packets of a recording's file and the bytes of the last (where the codec needs them).
+struct FilePackets {
+    HeldAudio::Packets packets;
+    std::string last;
+};
+
+// The held audio of the recording of the journal at journalPath, when it was kept at a pause for
+// exactly the file's whole packets, which filePackets answers; otherwise nullopt, with the reason
+// logged when there is held audio that does not fit.
+std::optional<HeldPackets> heldPackets(const std::string &journalPath, HeldAudio::Codec codec,
+                                       const std::function<FilePackets()> &filePackets)
+{
+    std::string why;
+    const auto held = journalPath.empty() ? std::nullopt : HeldAudio::load(RecordingJournal::heldAudioPath(journalPath), codec, &why);
+    std::optional<std::vector<std::string>> packets;
+    if (held) {
+        const FilePackets file = filePackets();
+        packets = HeldAudio::packetsAfter(*held, file.packets, file.last, &why);
+    }
+    if (!why.empty())
+        logLeftOut(why);
+    if (!packets)
+        return std::nullopt;
+    return HeldPackets{std::move(*packets), held->totalSamples, held->sampleRate};
+}
+
+// Writes bytes at end, cutting the file there first; when they do not all fit (a full disk) the
+// file is cut back to end, as it was, and the failure logged.
+bool appendAfter(File &file, uint64_t end, const std::string &bytes)
+{
+    if (file.truncate(end) && file.write(end, bytes))
+        return true;
+    logLeftOut(FileOps::errorText(errno));
+    file.truncate(end);
+    return false;
+}
+
 bool repairWave(File &file, std::string *error)
 {
     const std::string head = file.read(0, headerWindow);
@@ -169,7 +228,7 @@ std::string packetTable(const std::vector<uint32_t> &sizes, size_t count, uint64
     return "pakt" + bigEndianBytes(body.size(), 8) + body;
 }
 
-bool repairCaf(File &file, const std::vector<uint32_t> &sizes, std::string *error)
+bool repairCaf(File &file, const std::string &journalPath, std::vector<uint32_t> sizes, std::string *error)
 {
     const std::string head = file.read(0, headerWindow);
     const auto sizeOf = [&](size_t at) { return bigEndian(head, at, 8); };
@@ -189,6 +248,15 @@ bool repairCaf(File &file, const std::vector<uint32_t> &sizes, std::string *erro
             break;
         ends.push_back(ends.back() + size);
     }
+    const HeldAudio::Packets whole{dataStart + ends.back(), uint32_t(ends.size() - 1)};
+    if (const auto held = heldPackets(journalPath, HeldAudio::Codec::AppleLossless, [&] { return FilePackets{whole, {}}; });
+        held && appendAfter(file, whole.end, held->concatenated())) {
+        sizes.resize(ends.size() - 1);
+        for (const auto &packet : held->packets) {
+            sizes.push_back(uint32_t(packet.size()));
+            ends.push_back(ends.back() + packet.size());
+        }
+    }
     // With the table after the data; on a full disk, fewer packets so it fits in the file's space.
     for (size_t count = ends.size() - 1;; --count) {
         const std::string table = packetTable(sizes, count, framesPerPacket);
@@ -204,35 +272,80 @@ bool repairCaf(File &file, const std::vector<uint32_t> &sizes, std::string *erro
     }
 }
 
-// Cuts a stream of self-delimiting frames after its last whole frame.
+// The whole frames of a stream of self-delimiting frames from start, where the last one ends;
+// *last, when asked for, is where it begins.
 template <class FrameSize>
-bool cutAfterLastWholeFrame(File &file, uint64_t start, FrameSize frameSize)
+HeldAudio::Packets wholeFrames(const File &file, uint64_t start, FrameSize frameSize, uint64_t *last = nullptr)
 {
     const uint64_t total = file.size();
-    uint64_t at = start;
+    HeldAudio::Packets frames{start, 0};
     for (;;) {
-        const std::string header = file.read(at, 8);
+        const std::string header = file.read(frames.end, 8);
         const uint64_t size = header.empty() ? 0 : frameSize(header);
-        if (size == 0 || at + size > total)
-            break;
-        at += size;
+        if (size == 0 || frames.end + size > total)
+            return frames;
+        if (last)
+            *last = frames.end;
+        frames.end += size;
+        ++frames.count;
     }
-    return at == total || file.truncate(at);
 }
 
-bool repairAdts(File &file)
+bool cutAt(File &file, uint64_t end)
 {
-    return cutAfterLastWholeFrame(file, 0, [](const std::string &h) -> uint64_t {
-        if (h.size() < 6 || uint8_t(h[0]) != 0xFF || (uint8_t(h[1]) & 0xF6) != 0xF0)
-            return 0;
-        return ((uint64_t(uint8_t(h[3])) & 3) << 11) | (uint64_t(uint8_t(h[4])) << 3) | (uint8_t(h[5]) >> 5);
-    });
+    return end == file.size() || file.truncate(end);
+}
+
+constexpr size_t adtsHeaderSize = 7;
+
+uint64_t adtsFrameSize(const std::string &h)
+{
+    if (h.size() < 6 || uint8_t(h[0]) != 0xFF || (uint8_t(h[1]) & 0xF6) != 0xF0)
+        return 0;
+    return ((uint64_t(uint8_t(h[3])) & 3) << 11) | (uint64_t(uint8_t(h[4])) << 3) | (uint8_t(h[5]) >> 5);
+}
+
+// The 7-byte ADTS header of a frame of AAC-LC, mono, of payload bytes, as FFmpeg's muxer writes it
+// (no checksum, a variable bit rate), at one of the rates the AAC encoder takes.
+std::string adtsHeader(int sampleRate, size_t payload)
+{
+    static constexpr std::array<int, 13> rates{96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                               22050, 16000, 12000, 11025, 8000,  7350};
+    const uint64_t index = uint64_t(std::find(rates.begin(), rates.end(), sampleRate) - rates.begin());
+    const uint64_t length = payload + adtsHeaderSize;
+    constexpr uint64_t profile = 1, channels = 1, fullness = 0x7FF;
+    // syncword, MPEG-4, layer 0, no checksum | profile, rate, private bit, channels, four flags,
+    // frame length, buffer fullness, one raw data block.
+    const uint64_t bits = (uint64_t(0xFFF1) << 40) | (profile << 38) | (index << 34) | (channels << 30) |
+                          (length << 13) | (fullness << 2);
+    return bigEndianBytes(bits, adtsHeaderSize);
+}
+
+// Cut after the last whole frame, with the audio the encoder held at a pause after it in frames
+// of their own when it was kept for exactly these frames.
+bool repairAdts(File &file, const std::string &journalPath)
+{
+    uint64_t last = 0;
+    const auto frames = wholeFrames(file, 0, adtsFrameSize, &last);
+    const auto lastPacket = [&] {
+        const std::string header = file.read(last, adtsHeaderSize);
+        const uint64_t headerSize = header.size() > 1 && (uint8_t(header[1]) & 1) ? 7 : 9; // 9 with a checksum
+        return frames.count == 0 ? std::string() : file.read(last + headerSize, frames.end - last - headerSize);
+    };
+    if (const auto held = heldPackets(journalPath, HeldAudio::Codec::AAC, [&] { return FilePackets{frames, lastPacket()}; })) {
+        std::string bytes;
+        for (const auto &packet : held->packets)
+            bytes += adtsHeader(held->sampleRate, packet.size()) + packet;
+        if (appendAfter(file, frames.end, bytes))
+            return true;
+    }
+    return cutAt(file, frames.end);
 }
 
 bool repairAmr(File &file)
 {
     static constexpr std::array<uint64_t, 16> frameBytes{13, 14, 16, 18, 20, 21, 27, 32, 6, 0, 0, 0, 0, 0, 0, 1};
-    return cutAfterLastWholeFrame(file, 6, [](const std::string &h) { return frameBytes[(uint8_t(h[0]) >> 3) & 0x0F]; });
+    return cutAt(file, wholeFrames(file, 6, [](const std::string &h) { return frameBytes[(uint8_t(h[0]) >> 3) & 0x0F]; }).end);
 }
 
 // Cut after the last whole frame, with the audio the encoder held at a pause encoded after it
@@ -240,13 +353,13 @@ bool repairAmr(File &file)
 bool repairMp3(File &file, const std::string &journalPath, std::string *reason)
 {
     std::optional<int64_t> totalSamples;
-    std::string why;
-    const auto held =
-        journalPath.empty() ? std::nullopt : Mp3HeldAudio::load(RecordingJournal::heldAudioPath(journalPath), &why);
-    if (held)
-        totalSamples = Mp3HeldAudio::appendTo(file.descriptor(), *held, &why);
-    if (!why.empty())
-        Log::write("The audio held at the pause is left out of the repair: %@", {why});
+    if (const auto frames = Mp3InfoTag::wholeFrames(file.descriptor())) {
+        const auto held = heldPackets(journalPath, HeldAudio::Codec::MP3, [&] {
+            return FilePackets{{frames->end, frames->audioFrames}, {}};
+        });
+        if (held && appendAfter(file, frames->end, held->concatenated()))
+            totalSamples = held->totalSamples;
+    }
     return Mp3InfoTag::repair(file.descriptor(), reason, totalSamples);
 }
 
@@ -283,6 +396,25 @@ std::string locate(const RecordingJournal::Entry &entry)
     return {};
 }
 
+// The audio packets of a fragmented M4A or MP4 and its size, where its last fragment ends.
+FilePackets fragmentPackets(const std::string &path)
+{
+    std::string error;
+    FilePackets packets{{FileOps::fileSize(path).value_or(0), 0}, {}};
+    MediaInput::Context input = MediaInput::open(path, &error);
+    const int index = input ? MediaInput::bestAudioStream(input.get()) : -1;
+    AVPacket *packet = index >= 0 ? av_packet_alloc() : nullptr;
+    while (packet && av_read_frame(input.get(), packet) >= 0) {
+        if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
+            ++packets.packets.count;
+            packets.last.assign(reinterpret_cast<const char *>(packet->data), size_t(packet->size));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return packets;
+}
+
 struct OutputContext {
     AVFormatContext *context = nullptr;
     ~OutputContext()
@@ -300,8 +432,10 @@ struct OutputContext {
 bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *error)
 {
     const std::string extension = lowercaseExtension(entry.path);
-    if (extension == "m4a" || extension == "mp4")
-        return defragment(entry.path, -1, error);
+    if (extension == "m4a" || extension == "mp4") {
+        const auto held = heldPackets(entry.journalPath, HeldAudio::Codec::AAC, [&] { return fragmentPackets(entry.path); });
+        return held ? defragment(entry.path, held->totalSamples, error, held->packets) : defragment(entry.path, -1, error);
+    }
     File file(entry.path);
     if (!file.isOpen()) {
         *error = "Could not open " + entry.path + ": " + FileOps::errorText(errno);
@@ -314,9 +448,9 @@ bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *
     else if (extension == "aif" || extension == "aiff")
         repaired = repairAiff(file, &reason);
     else if (extension == "caf")
-        repaired = repairCaf(file, entry.packetSizes, &reason);
+        repaired = repairCaf(file, entry.journalPath, entry.packetSizes, &reason);
     else if (extension == "aac")
-        repaired = repairAdts(file);
+        repaired = repairAdts(file, entry.journalPath);
     else if (extension == "amr")
         repaired = repairAmr(file);
     else if (extension == "mp3")
@@ -326,7 +460,8 @@ bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *
     return repaired;
 }
 
-bool RecordingRepair::defragment(const std::string &path, int64_t totalSamples, std::string *error)
+bool RecordingRepair::defragment(const std::string &path, int64_t totalSamples, std::string *error,
+                                  const std::vector<std::string> &appended)
 {
     const auto fail = [&](const std::string &what, int averror = 0) {
         *error = "Could not rewrite " + path + ": " + what + (averror ? " (" + MediaInput::errorText(averror) + ")" : "");
@@ -375,17 +510,28 @@ bool RecordingRepair::defragment(const std::string &path, int64_t totalSamples, 
         held->pos = -1;
         return av_write_frame(output.context, held);
     };
+    // The packet read or appended becomes the one held; the one held before is written.
+    const auto take = [&](AVPacket *next) {
+        if (holding && held->duration <= 0 && held->dts != AV_NOPTS_VALUE && next->dts != AV_NOPTS_VALUE)
+            held->duration = next->dts - held->dts;
+        if (holding)
+            status = writeHeld(false);
+        av_packet_unref(held);
+        av_packet_move_ref(held, next);
+        holding = true;
+    };
     while (status >= 0 && av_read_frame(input.get(), packet) >= 0) {
-        if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT)) {
-            if (holding && held->duration <= 0 && held->dts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
-                held->duration = packet->dts - held->dts;
-            if (holding)
-                status = writeHeld(false);
-            av_packet_unref(held);
-            av_packet_move_ref(held, packet);
-            holding = true;
-        }
+        if (packet->stream_index == index && !(packet->flags & AV_PKT_FLAG_CORRUPT))
+            take(packet);
         av_packet_unref(packet);
+    }
+    for (const auto &bytes : appended) {
+        if (status < 0 || (status = av_new_packet(packet, int(bytes.size()))) < 0)
+            break;
+        std::memcpy(packet->data, bytes.data(), bytes.size());
+        packet->duration = frameLength;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        take(packet);
     }
     if (status >= 0 && holding)
         status = writeHeld(true);

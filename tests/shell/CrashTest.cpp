@@ -172,9 +172,9 @@ TEST_P(CrashRecovery, AKilledRecordingIsRepairedAtTheNextStartAndLosesAtMostTheL
     EXPECT_LE(length, recorded + 0.1);
 }
 
-// A pause hands what was recorded to the file, so a kill while paused keeps it all but what the
-// codec holds back for the frames to come; MP3 keeps even that (the audio LAME holds is kept
-// beside the journal and encoded at the repair).
+// A pause hands what was recorded to the file and keeps the audio the encoder still holds for
+// the frames to come beside the journal, encoded at the repair, so a kill while paused keeps it
+// all; AMR alone loses the samples short of its last frame, as its normal stop does.
 TEST_P(CrashRecovery, AKilledPausedRecordingKeepsWhatWasRecordedBeforeThePause)
 {
     double recorded = 0;
@@ -198,12 +198,11 @@ TEST_P(CrashRecovery, AKilledPausedRecordingKeepsWhatWasRecordedBeforeThePause)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, CrashRecovery,
-                         // AAC holds a frame and its look-ahead (and the file's last frame is cut
-                         // short); Apple Lossless a frame of 4096; AMR a frame of 160; PCM nothing,
-                         // and MP3 nothing that a pause does not keep.
-                         testing::Values(Format{"MP3", "mp3", 0.0}, Format{"AAC", "aac", 0.1},
-                                         Format{"M4A", "m4a", 0.1}, Format{"MP4", "mp4", 0.1},
-                                         Format{"CAF", "caf", 0.1}, Format{"AIFF", "aiff", 0.0},
+                         // AMR drops what does not fill a frame of 160 samples; every other codec
+                         // nothing that a pause does not keep.
+                         testing::Values(Format{"MP3", "mp3", 0.0}, Format{"AAC", "aac", 0.0},
+                                         Format{"M4A", "m4a", 0.0}, Format{"MP4", "mp4", 0.0},
+                                         Format{"CAF", "caf", 0.0}, Format{"AIFF", "aiff", 0.0},
                                          Format{"WAV", "wav", 0.0}, Format{"AMR", "amr", 0.02}),
                          [](const auto &info) { return std::string(info.param.extension); });
 
