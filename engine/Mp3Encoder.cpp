@@ -106,10 +106,17 @@ bool Mp3Encoder::flush()
 }
 
 // LAME holds the samples of the frames it has not finished, which only its flush at the end
-// would write: they are kept beside the journal for the repair after a crash while paused.
+// would write: they are kept beside the journal for the repair after a crash while paused, with
+// the file's whole frames (none, and not even the tag's frame, in its first few tenths of a second).
 void Mp3Encoder::saveHeldAudio()
 {
-    const auto frames = journal_->isOpen() ? Mp3InfoTag::wholeFrames(fileno(file_), wholeFrames_) : std::nullopt;
+    if (!journal_->isOpen())
+        return;
+    if (std::ftell(file_) == 0) { // LAME has not written its first frame yet
+        heldAudio_.save({});
+        return;
+    }
+    const auto frames = Mp3InfoTag::wholeFrames(fileno(file_), wholeFrames_);
     if (!frames)
         return;
     wholeFrames_ = *frames;

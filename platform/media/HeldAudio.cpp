@@ -53,18 +53,23 @@ std::optional<PacketBytes> failure(std::string *reason, std::string why)
     return std::nullopt;
 }
 
-// LAME's frames of the samples, with no tag frame and no bit reservoir, so each frame decodes
-// without bytes of the frames before it.
-std::optional<PacketBytes> encodeMp3(const HeldAudio::Held &held, std::string *reason)
+// LAME's frames of the samples from `from` on. Appended to a file's frames they have no tag
+// frame and no bit reservoir, so each frame decodes without bytes of the frames before it; a
+// whole stream begins with its tag frame, as the recording's encoder writes it.
+std::optional<PacketBytes> encodeMp3(const HeldAudio::Held &held, Mp3Settings::Stream stream, size_t from,
+                                     std::string *reason)
 {
-    lame_global_flags *lame = Mp3Settings::newEncoder(held.sampleRate, Mp3Settings::Stream::appended);
+    lame_global_flags *lame = Mp3Settings::newEncoder(held.sampleRate, stream);
     if (!lame)
         return failure(reason, "the MP3 encoder does not take a sample rate of " + std::to_string(held.sampleRate));
-    const int count = int(held.samples.size());
+    const int16_t *samples = held.samples.data() + from;
+    const int count = int(held.samples.size() - from);
     // LAME's bound for one call, 1.25 bytes a sample and 7200, and as much for the flush.
     std::vector<unsigned char> out(size_t(count) * 5 / 4 + 2 * 7200);
-    const int bytes = lame_encode_buffer(lame, held.samples.data(), held.samples.data(), count, out.data(), int(out.size()));
+    const int bytes = lame_encode_buffer(lame, samples, samples, count, out.data(), int(out.size()));
     const int flushed = bytes < 0 ? bytes : lame_encode_flush(lame, out.data() + bytes, int(out.size()) - bytes);
+    if (flushed >= 0 && stream == Mp3Settings::Stream::whole)
+        lame_get_lametag_frame(lame, out.data(), out.size()); // into the first frame, left empty for it
     lame_close(lame);
     if (flushed < 0)
         return failure(reason, "the MP3 encoder failed (" + std::to_string(flushed) + ")");
@@ -312,7 +317,11 @@ std::optional<std::vector<std::string>> HeldAudio::packetsAfter(const Held &held
         return failure(reason, "it was saved for other packets than the file has");
     if (held.codec == Codec::AAC)
         return continueAac(held, lastPacket, reason);
-    auto packets = held.codec == Codec::MP3 ? encodeMp3(held, reason) : encodeWithFFmpeg(held, "alac", reason);
+    // A pause before LAME wrote anything leaves an empty file: the recording is encoded whole.
+    if (held.codec == Codec::MP3 && filePackets.end == 0)
+        return encodeMp3(held, Mp3Settings::Stream::whole, size_t(-held.firstSample()), reason);
+    auto packets = held.codec == Codec::MP3 ? encodeMp3(held, Mp3Settings::Stream::appended, 0, reason)
+                                            : encodeWithFFmpeg(held, "alac", reason);
     if (!packets)
         return std::nullopt;
     const size_t priming = size_t(primingPackets(held.codec));

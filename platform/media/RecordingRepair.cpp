@@ -353,11 +353,12 @@ bool repairAmr(File &file)
 bool repairMp3(File &file, const std::string &journalPath, std::string *reason)
 {
     std::optional<int64_t> totalSamples;
-    if (const auto frames = Mp3InfoTag::wholeFrames(file.descriptor())) {
-        const auto held = heldPackets(journalPath, HeldAudio::Codec::MP3, [&] {
-            return FilePackets{{frames->end, frames->audioFrames}, {}};
-        });
-        if (held && appendAfter(file, frames->end, held->concatenated()))
+    const auto frames = Mp3InfoTag::wholeFrames(file.descriptor());
+    // An empty file was paused before LAME wrote its first frame.
+    if (frames || file.size() == 0) {
+        const HeldAudio::Packets whole = frames ? HeldAudio::Packets{frames->end, frames->audioFrames} : HeldAudio::Packets{};
+        const auto held = heldPackets(journalPath, HeldAudio::Codec::MP3, [&] { return FilePackets{whole, {}}; });
+        if (held && appendAfter(file, whole.end, held->concatenated()))
             totalSamples = held->totalSamples;
     }
     return Mp3InfoTag::repair(file.descriptor(), reason, totalSamples);

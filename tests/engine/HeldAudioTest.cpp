@@ -146,6 +146,44 @@ std::string leaveCut(const std::string &path, const Cut &cut, const std::string 
     return journal.path(); // dropped unfinished, as by the kill
 }
 
+// A recording of audio paused and cut there as by a kill, repaired at the next start beside the
+// file a normal stop writes of the same audio: the repaired file decodes without complaint, as
+// long as the normal stop's, and plays exactly as long as recorded where the format can say so.
+struct Repaired {
+    std::string path;
+    std::vector<int16_t> decoding;
+    std::vector<int16_t> normalStop; // the normal stop's decoding
+    HeldAudio::Held held;
+};
+
+Repaired repairedAfterPause(const Format &format, const std::vector<int16_t> &audio, test::TempDir &dir)
+{
+    const std::string ext = std::string(".") + format.extension;
+    const std::string reference = dir.file("stopped" + ext);
+    const Cut cut = recordAndCut(format, reference, audio);
+    EXPECT_FALSE(cut.heldAudio.empty()) << "the pause kept the held audio";
+    Repaired repaired{dir.file("paused" + ext), {}, {}, {}};
+    const std::string journal = leaveCut(repaired.path, cut, cut.heldAudio);
+    std::string reason;
+    const auto held = HeldAudio::load(RecordingJournal::heldAudioPath(journal), format.codec, &reason);
+    EXPECT_TRUE(held) << reason;
+    repaired.held = held.value_or(HeldAudio::Held{});
+
+    EXPECT_EQ(RecordingRepair::repairIncomplete(), 1);
+    EXPECT_TRUE(FileOps::listDirectory(RecordingJournal::directory()).empty()) << "the held audio goes with the journal";
+    std::string errors;
+    repaired.decoding = decoded(repaired.path, &errors);
+    EXPECT_EQ(errors, "");
+    repaired.normalStop = decoded(reference);
+    EXPECT_EQ(repaired.decoding.size(), repaired.normalStop.size()) << "it decodes as long as the normal stop's";
+    EXPECT_EQ(ExactDuration::measure(repaired.path), ExactDuration::measure(reference));
+    if (!format.leadingSamples) { // ADTS cannot end within a frame
+        EXPECT_NEAR(ExactDuration::measure(repaired.path), double(audio.size()) / kRate, 0.5 / kRate)
+            << "as long as recorded";
+    }
+    return repaired;
+}
+
 class HeldAudioRepair : public testing::TestWithParam<Format> {};
 
 void PrintTo(const Format &format, std::ostream *out)
@@ -163,30 +201,13 @@ TEST_P(HeldAudioRepair, ARecordingCutWhilePausedRepairsToAllItsAudioWithoutASeam
     const Format &format = GetParam();
     test::TempDir dir;
     const auto audio = speechLike(size_t(3.37 * kRate));
-    const std::string ext = std::string(".") + format.extension;
-    const std::string reference = dir.file("stopped" + ext);
-    const Cut cut = recordAndCut(format, reference, audio);
-    ASSERT_FALSE(cut.heldAudio.empty()) << "the pause kept the held audio";
-    const std::string path = dir.file("paused" + ext);
-    const std::string journal = leaveCut(path, cut, cut.heldAudio);
-    std::string reason;
-    const auto held = HeldAudio::load(RecordingJournal::heldAudioPath(journal), format.codec, &reason);
-    ASSERT_TRUE(held) << reason;
-
-    EXPECT_EQ(RecordingRepair::repairIncomplete(), 1);
-    EXPECT_TRUE(FileOps::listDirectory(RecordingJournal::directory()).empty()) << "the held audio goes with the journal";
-    std::string errors;
-    const auto repaired = decoded(path, &errors);
-    EXPECT_EQ(errors, "");
-    const auto whole = decoded(reference);
-    ASSERT_EQ(repaired.size(), whole.size()) << "the repaired recording decodes as long as the normal stop's";
-    EXPECT_EQ(ExactDuration::measure(path), ExactDuration::measure(reference));
-    if (!format.leadingSamples) { // ADTS cannot end within a frame
-        EXPECT_NEAR(ExactDuration::measure(path), double(audio.size()) / kRate, 0.5 / kRate) << "as long as recorded";
-    }
+    const Repaired repaired = repairedAfterPause(format, audio, dir);
+    const auto &held = repaired.held;
+    ASSERT_EQ(repaired.decoding.size(), repaired.normalStop.size());
+    const auto &whole = repaired.normalStop;
 
     // The file's packets decode to the audio up to their end less the decoder's delay.
-    const size_t seam = size_t(held->packets.count) * size_t(held->samplesPerPacket) - size_t(format.decoderDelay);
+    const size_t seam = size_t(held.packets.count) * size_t(held.samplesPerPacket) - size_t(format.decoderDelay);
     std::printf("%s: seam at %zu of %zu samples (%.3f s held)\n", format.extension, seam, audio.size(),
                 double(audio.size() - seam) / kRate);
     ASSERT_GT(audio.size(), seam) << "the encoder held audio at the pause";
@@ -195,11 +216,20 @@ TEST_P(HeldAudioRepair, ARecordingCutWhilePausedRepairsToAllItsAudioWithoutASeam
     for (size_t at = seam - std::min(seam, 4 * window); at + window <= audio.size(); at += window) {
         worstReference = std::max(worstReference, errorRms(audio, whole, format.leadingSamples, at, window));
         if (at + 4 * window >= seam && at <= seam + 4 * window)
-            worstSeam = std::max(worstSeam, errorRms(audio, repaired, format.leadingSamples, at, window));
+            worstSeam = std::max(worstSeam, errorRms(audio, repaired.decoding, format.leadingSamples, at, window));
     }
     std::printf("%s: error rms %.1f at the seam, %.1f at most in the normal stop's file\n", format.extension, worstSeam,
                 worstReference);
     EXPECT_LE(worstSeam, worstReference);
+}
+
+// A recording paused within its first packets keeps its audio too: an MP3 one before LAME wrote
+// even its first frame, whose empty file is encoded whole.
+TEST_P(HeldAudioRepair, ARecordingCutWhilePausedWithinItsFirstPacketsKeepsAllItsAudio)
+{
+    test::TempDir dir;
+    const Repaired repaired = repairedAfterPause(GetParam(), speechLike(size_t(0.1 * kRate)), dir);
+    EXPECT_LE(repaired.held.packets.count, 3u);
 }
 
 // Held audio that is damaged, foreign or was kept for other packets than the file has is left
