@@ -611,8 +611,8 @@ void PitchShifter::State::analyse(const Frame &f, int32_t kept, const float *sam
 // the loop vectorises.
 template<typename Phase>
 FRAME_LOOP void measureBins(const Frame f, int32_t kept, const float *__restrict re, const float *__restrict im,
-                 const double *__restrict phase, const Phase *__restrict lastPhases, float *__restrict frequency,
-                 float *__restrict magnitude, uint8_t *__restrict unsure)
+                            const double *__restrict phase, const Phase *__restrict lastPhases,
+                            float *__restrict frequency, float *__restrict magnitude, uint8_t *__restrict unsure)
 {
     for (int32_t k = 0; k < kept; ++k) {
         const double real = re[k];
