@@ -17,8 +17,9 @@ std::shared_ptr<Asset> Asset::withPath(const std::string &path)
     std::vector<Stream> streams;
     int best = -1;
     double bestSeconds = 0;
+    std::shared_ptr<OpenedInput> opened;
     {
-        const auto context = MediaInput::open(path, &asset->openError_);
+        auto context = MediaInput::open(path, &asset->openError_);
         if (!context)
             return asset;
         best = MediaInput::bestAudioStream(context.get());
@@ -36,13 +37,15 @@ std::shared_ptr<Asset> Asset::withPath(const std::string &path)
         // streams believe their container, or take the same length.
         if (best >= 0)
             bestSeconds = ExactDuration::of(path, context.get());
+        if (MediaInput::seeksExactly(context.get()))
+            opened = std::make_shared<OpenedInput>(std::move(context));
     }
     for (const Stream &stream : streams) {
         const double seconds = stream.index != best && stream.statedSeconds > 0 ? stream.statedSeconds : bestSeconds;
         const MediaTime length = MediaTime::withSeconds(seconds, stream.sampleRate);
         AssetTrack track{stream.index + 1, stream.sampleRate, {}};
         if (length > MediaTime())
-            track.segments.push_back({path, stream.index, {{}, length}, {{}, length}});
+            track.segments.push_back({path, stream.index, {{}, length}, {{}, length}, opened});
         asset->tracks_.push_back(std::move(track));
     }
     if (asset->tracks_.empty()) {

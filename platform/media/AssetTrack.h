@@ -2,8 +2,11 @@
 
 #include "platform/media/MediaTime.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class OpenedInput;
 
 // One piece of a track's timeline: `target` on the track plays `source` of one audio stream of
 // a file, or silence when `path` is empty. When the source lasts longer or shorter than its
@@ -13,6 +16,8 @@ struct TrackSegment {
     int stream = -1;
     TimeRange source;
     TimeRange target;
+    // The file as its asset opened it, for the first reader of the segment or its copies.
+    std::shared_ptr<OpenedInput> opened;
 
     bool isEmpty() const { return path.empty(); }
     bool isScaled() const { return !isEmpty() && source.duration != target.duration; }

@@ -35,7 +35,7 @@ void splitAt(Segments &segments, MediaTime t)
 TrackSegment silence(MediaTime from, MediaTime to)
 {
     const TimeRange range = TimeRange::fromTimeToTime(from, to);
-    return {{}, -1, range, range};
+    return {{}, -1, range, range, nullptr};
 }
 
 // The segments of `track` within `range`, moved to start at 0, gaps filled with silence so

@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <string_view>
+
 namespace {
 
 std::string fileUrl(const std::string &path)
@@ -68,4 +70,17 @@ std::string MediaInput::errorText(int averror)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(averror, text, sizeof text);
     return text;
+}
+
+bool MediaInput::seeksExactly(const AVFormatContext *context)
+{
+    const std::string_view name = context->iformat->name;
+    return name == "wav" || name == "w64" || name == "aiff" || name == "caf" || name == "flac" ||
+           name.starts_with("mov,");
+}
+
+MediaInput::Context OpenedInput::take()
+{
+    std::lock_guard lock(mutex_);
+    return std::move(context_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -29,4 +30,22 @@ public:
     static int readPacket(AVFormatContext *context, AVPacket *packet);
     static std::string errorText(int averror);
     static const char *allowedFormats();
+    // Whether the container's seeks land on exact, time-stamped packets; elsewhere (MP3, ADTS, …)
+    // a seek lands near the target with an estimated time.
+    static bool seeksExactly(const AVFormatContext *context);
+};
+
+// A file opened once and handed to the first reader that asks for it, so that a file an asset
+// opened to learn its streams and length is not opened (and its index built) a second time to
+// be read. Only containers that seek exactly are handed on, to a reader that seeks to where it
+// starts. An input nobody takes is closed with the last holder.
+class OpenedInput {
+public:
+    explicit OpenedInput(MediaInput::Context context) : context_(std::move(context)) {}
+    // The input the first time, null afterwards.
+    MediaInput::Context take();
+
+private:
+    std::mutex mutex_;
+    MediaInput::Context context_;
 };

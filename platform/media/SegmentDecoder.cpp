@@ -10,18 +10,8 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <string_view>
 
 namespace {
-
-// Containers whose seeks land on exact, time-stamped packets; elsewhere (MP3, ADTS, …) a seek
-// lands near the target with an estimated time, so the source is decoded from its start.
-bool seeksExactly(const AVInputFormat *format)
-{
-    const std::string_view name = format->name;
-    return name == "wav" || name == "w64" || name == "aiff" || name == "caf" || name == "flac" ||
-           name.starts_with("mov,");
-}
 
 // Decoding restarts this long before a seek target, so decoders with a warm-up (AAC) are
 // settled when the first kept sample comes out.
@@ -82,8 +72,10 @@ bool SegmentDecoder::open(std::string *error)
 {
     if (segment_.isEmpty())
         return inputDone_ = true;
+    input_ = handedOverInput();
     std::string reason;
-    input_ = MediaInput::open(segment_.path, &reason);
+    if (!input_)
+        input_ = MediaInput::open(segment_.path, &reason);
     if (!input_)
         return fail(error, segment_.path + ": " + reason);
     if (segment_.stream < 0 || unsigned(segment_.stream) >= input_->nb_streams ||
@@ -98,9 +90,21 @@ bool SegmentDecoder::open(std::string *error)
     stretched_ = av_frame_alloc();
     if (!packet_ || !frame_ || !stretched_)
         return fail(error, "out of memory");
-    if (sourceStart_ > 0 && seeksExactly(input_->iformat))
+    if (sourceStart_ > 0 && MediaInput::seeksExactly(input_.get()))
         positionKnown_ = !seekToStart();
     return true;
+}
+
+// The input the segment's asset opened, when reading starts with a seek; otherwise none (and
+// that input is closed): an input read from before and sought to its very start does not
+// decode the start as a new one does.
+MediaInput::Context SegmentDecoder::handedOverInput()
+{
+    auto input = segment_.opened ? segment_.opened->take() : nullptr;
+    if (!input || segment_.stream < 0 || unsigned(segment_.stream) >= input->nb_streams)
+        return nullptr;
+    const int rate = input->streams[segment_.stream]->codecpar->sample_rate;
+    return segment_.source.start.samples(rate) > 0 ? std::move(input) : nullptr;
 }
 
 bool SegmentDecoder::openDecoder(std::string *error)

@@ -37,6 +37,7 @@ public:
     int read(float *out, int count, std::string *error);
 
 private:
+    MediaInput::Context handedOverInput();
     bool openDecoder(std::string *error);
     bool openStretch(std::string *error);
     bool seekToStart();

@@ -1,4 +1,6 @@
 #include "platform/media/AssetReader.h"
+#include "platform/media/Composition.h"
+#include "platform/media/MediaInput.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,16 @@ double rms(const std::vector<int16_t> &s, size_t from, size_t to)
     return test::rms(std::span(s).subspan(from, to - from));
 }
 
+// The first part of an asset's only track from `from` seconds on, 1.5 s long.
+std::shared_ptr<Composition> excerpt(const Asset &asset, double from)
+{
+    auto composition = std::make_shared<Composition>();
+    const int id = composition->addAudioTrack();
+    const TimeRange range{MediaTime::fromSeconds(from, 44100), MediaTime::fromSeconds(1.5, 44100)};
+    EXPECT_TRUE(composition->insertTimeRange(id, range, asset.audioTracks().front(), MediaTime(), nullptr));
+    return composition;
+}
+
 } // namespace
 
 TEST(AssetReader, PlainMonoFileAtItsOwnRateIsBitExact)
@@ -64,6 +76,50 @@ TEST(AssetReader, PlainMonoFileAtItsOwnRateIsBitExact)
     const auto decoded = readAll(asset, 44100);
     EXPECT_EQ(decoded.status, AssetReader::Status::Completed);
     EXPECT_EQ(decoded.samples, wavSamples(path));
+}
+
+// The file an asset opened is read by the first reader that starts with a seek in it, not opened
+// again, and gives the same samples as a reader that opens the file itself; a reader from the
+// start opens its own (the asset's is closed); containers whose seeks are estimates hand
+// nothing on.
+TEST(AssetReader, AReaderThatSeeksTakesTheInputItsAssetOpened)
+{
+    test::TempDir dir;
+    struct Case {
+        const char *name;
+        std::vector<std::string> options;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"tone.m4a", {"-c:a", "aac", "-f", "ipod"}, true},
+        {"tone.wav", {"-c:a", "pcm_s16le"}, true},
+        {"tone.mp3", {"-c:a", "libmp3lame"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto options = c.options;
+        options.insert(options.begin(), {"-ar", "44100", "-ac", "1"});
+        const auto path = dir.file(c.name);
+        ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=3", options, path));
+        for (const double from : {1.0, 0.0}) {
+            SCOPED_TRACE(from);
+            const auto asset = Asset::withPath(path);
+            ASSERT_EQ(asset->audioTracks().size(), 1u);
+            const auto opened = asset->audioTracks().front().segments.front().opened;
+            ASSERT_EQ(opened != nullptr, c.handedOver);
+            const auto handedOver = readAll(excerpt(*asset, from), 44100);
+            EXPECT_EQ(handedOver.status, AssetReader::Status::Completed);
+            EXPECT_EQ(handedOver.samples.size(), size_t(1.5 * 44100));
+            if (opened) {
+                EXPECT_EQ(opened->take(), nullptr) << "taken or closed by the reader";
+            }
+
+            const auto own = Asset::withPath(path);
+            if (const auto &input = own->audioTracks().front().segments.front().opened)
+                input->take();
+            EXPECT_EQ(readAll(excerpt(*own, from), 44100).samples, handedOver.samples);
+        }
+    }
 }
 
 TEST(AssetReader, ResamplesAndDownMixesEqualShares)

@@ -14,7 +14,7 @@ MediaTime s(double seconds)
 // A source track of one file stream lasting `seconds`, without opening anything.
 AssetTrack fileTrack(const std::string &path, double seconds)
 {
-    return {1, 44100, {{path, 0, {{}, s(seconds)}, {{}, s(seconds)}}}};
+    return {1, 44100, {{path, 0, {{}, s(seconds)}, {{}, s(seconds)}, nullptr}}};
 }
 
 struct Expected {
