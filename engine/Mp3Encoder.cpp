@@ -51,7 +51,7 @@ bool Mp3Encoder::open(const std::string &path, int sampleRate)
         return fail("The MP3 encoder does not take a sample rate of " + std::to_string(sampleRate));
     sampleRate_ = sampleRate;
     samplesSinceSync_ = 0;
-    wholeFrames_ = {};
+    frameCount_ = {};
     heldAudio_.start(journal_, path, HeldAudio::Codec::MP3, sampleRate, 0, lame_get_framesize(lame_));
     if (journal_)
         journal_->open(path);
@@ -112,15 +112,8 @@ void Mp3Encoder::saveHeldAudio()
 {
     if (!journal_->isOpen())
         return;
-    if (std::ftell(file_) == 0) { // LAME has not written its first frame yet
-        heldAudio_.save({});
-        return;
-    }
-    const auto frames = Mp3InfoTag::wholeFrames(fileno(file_), wholeFrames_);
-    if (!frames)
-        return;
-    wholeFrames_ = *frames;
-    heldAudio_.save({frames->end, frames->audioFrames});
+    if (const auto frames = frameCount_.wholeFrames())
+        heldAudio_.save(*frames);
 }
 
 bool Mp3Encoder::close()
@@ -154,6 +147,7 @@ bool Mp3Encoder::append(int bytes)
         return fail("The MP3 encoder failed (" + std::to_string(bytes) + ") on " + path_);
     if (bytes > 0 && std::fwrite(output_.data(), 1, static_cast<size_t>(bytes), file_) != static_cast<size_t>(bytes))
         return fail(systemError("Could not write", path_));
+    frameCount_.add(output_.data(), size_t(std::max(bytes, 0)));
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/media/AudioEncoder.h"
 #include "platform/media/HeldAudioKeeper.h"
-#include "platform/media/Mp3InfoTag.h"
+#include "platform/media/Mp3FrameCount.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,6 @@ private:
     lame_global_struct *lame_ = nullptr;
     int sampleRate_ = 0;
     size_t samplesSinceSync_ = 0;
-    Mp3InfoTag::Frames wholeFrames_; // as far as walked at the last pause
+    Mp3FrameCount frameCount_; // of the bytes written to the file
     HeldAudioKeeper heldAudio_;
 };

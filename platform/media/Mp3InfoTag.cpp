@@ -202,19 +202,11 @@ uint32_t Mp3InfoTag::frameLength(const uint8_t *h)
 
 std::optional<Mp3InfoTag::Frames> Mp3InfoTag::wholeFrames(int fd)
 {
-    return wholeFrames(fd, Frames{});
-}
-
-std::optional<Mp3InfoTag::Frames> Mp3InfoTag::wholeFrames(int fd, const Frames &from)
-{
     const uint64_t size = fileSize(fd);
-    Frames frames = from;
-    if (frames.end == 0) {
-        const auto first = firstFrame(fd, size);
-        if (!first)
-            return std::nullopt;
-        frames = Frames{first->at + first->header.length, 0, first->header.sampleRate, first->header.samplesPerFrame};
-    }
+    const auto first = firstFrame(fd, size);
+    if (!first)
+        return std::nullopt;
+    Frames frames{first->at + first->header.length, 0, first->header.sampleRate, first->header.samplesPerFrame};
     frames.end = walkWholeFrames(fd, frames.end, size, [&](uint64_t, const FrameHeader &) {
         ++frames.audioFrames;
         return true;

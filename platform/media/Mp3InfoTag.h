@@ -17,7 +17,7 @@ class Mp3InfoTag {
 public:
     // The whole frames of a file: where the last one ends and how many follow the tag's frame.
     struct Frames {
-        uint64_t end = 0; // 0 before the walk began
+        uint64_t end = 0;
         uint32_t audioFrames = 0;
         int sampleRate = 0;
         int samplesPerFrame = 0;
@@ -29,8 +29,6 @@ public:
     static bool repair(int fd, std::string *reason, std::optional<int64_t> totalSamples = std::nullopt);
     // Walks the file's frames from its first; nullopt when it does not begin with an MP3 frame.
     static std::optional<Frames> wholeFrames(int fd);
-    // Walks on from an earlier walk of the same file, which has only grown since.
-    static std::optional<Frames> wholeFrames(int fd, const Frames &from);
     // The length in bytes of the frame whose 4-byte header is at h, or 0 when h is no header.
     static uint32_t frameLength(const uint8_t *h);
 };
