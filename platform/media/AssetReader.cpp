@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A float sample as 16 bits, saturated and rounded as std::lrint rounds (to nearest, ties to
@@ -16,6 +20,28 @@ inline int16_t toSample(float value)
     const float clamped = std::clamp(value * 32768.0f, -32768.0f, 32767.0f);
     const float rounded = (clamped + kRound) - kRound;
     return int16_t(int32_t(rounded == rounded ? rounded : 0.0f));
+}
+
+// The sum as 16-bit samples, each as toSample gives it. With SSE2, eight at a time: NaN masked to
+// 0, clamped, converted to integers with the rounding lrint uses and packed (saturation changes
+// nothing: the values are already within 16 bits).
+void toSamples(const float *sum, int16_t *samples, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    const auto rounded = [&](const float *four) {
+        const __m128 value = _mm_mul_ps(_mm_loadu_ps(four), scale);
+        const __m128 number = _mm_and_ps(value, _mm_cmpord_ps(value, value));
+        return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(number, highest), lowest));
+    };
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(samples + i), _mm_packs_epi32(rounded(sum + i), rounded(sum + i + 4)));
+#endif
+    for (; i < count; ++i)
+        samples[i] = toSample(sum[i]);
 }
 
 } // namespace
@@ -149,10 +175,7 @@ bool AssetReader::readNextSampleBuffer(SampleBuffer &buffer)
     buffer.samples.resize(size_t(count));
     buffer.sampleRate = rate_;
     buffer.firstSample = position_;
-    const float *sum = sum_.data();
-    int16_t *samples = buffer.samples.data();
-    for (int i = 0; i < count; ++i)
-        samples[i] = toSample(sum[i]);
+    toSamples(sum_.data(), buffer.samples.data(), count);
     position_ += count;
     return true;
 }
