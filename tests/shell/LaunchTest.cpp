@@ -153,11 +153,17 @@ TEST_F(ShellTest, EveryReturnToTheForegroundStartsTheCloudSweepAgain)
     auto cloud = std::make_shared<FakeCloudProvider>(container.path());
     CloudProvider::setShared(cloud);
     FileOps::createDirectories(Paths::join(container.path(), "Documents"));
-    launch();
     const auto askedFor = [&](const std::string &path) {
         const std::vector<std::string> started = cloud->startedDownloads();
         return std::find(started.begin(), started.end(), path) != started.end();
     };
+    // The sweep of the launch runs on a thread of its own, late on a busy machine: once it has
+    // asked for the file there before the launch, it has listed the folder and sees no later file.
+    const std::string before = Paths::join(container.path(), "Documents/before.m4a");
+    test::writeFile(before, "");
+    cloud->setStatus(before, CloudProvider::DownloadStatus::NotDownloaded);
+    launch();
+    ASSERT_TRUE(test::runLoopUntil([&] { return askedFor(before); }));
     for (const std::string name : {"first.m4a", "second.m4a"}) {
         const std::string away = Paths::join(container.path(), "Documents/" + name);
         test::writeFile(away, "");
