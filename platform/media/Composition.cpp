@@ -54,6 +54,10 @@ Segments slice(const AssetTrack &track, TimeRange range)
             result.push_back(silence(cursor - range.start, segment.target.start - range.start));
         cursor = segment.target.end();
         segment.target.start = segment.target.start - range.start;
+        // A part read from its file's start opens an input of its own (SegmentDecoder), so the
+        // one its asset opened is not kept for it: a join of many files would hold them all.
+        if (segment.source.start == MediaTime())
+            segment.opened.reset();
         result.push_back(std::move(segment));
     }
     if (cursor < range.end())

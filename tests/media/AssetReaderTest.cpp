@@ -79,8 +79,8 @@ TEST(AssetReader, PlainMonoFileAtItsOwnRateIsBitExact)
 }
 
 // The file an asset opened is read by the first reader that starts with a seek in it, not opened
-// again, and gives the same samples as a reader that opens the file itself; a reader from the
-// start opens its own (the asset's is closed); containers whose seeks are estimates hand
+// again, and gives the same samples as a reader that opens the file itself; a part of a
+// composition from the file's start opens its own and keeps none of the asset's; containers whose seeks are estimates hand
 // nothing on.
 TEST(AssetReader, AReaderThatSeeksTakesTheInputItsAssetOpened)
 {
@@ -107,11 +107,14 @@ TEST(AssetReader, AReaderThatSeeksTakesTheInputItsAssetOpened)
             ASSERT_EQ(asset->audioTracks().size(), 1u);
             const auto opened = asset->audioTracks().front().segments.front().opened;
             ASSERT_EQ(opened != nullptr, c.handedOver);
-            const auto handedOver = readAll(excerpt(*asset, from), 44100);
+            const auto composition = excerpt(*asset, from);
+            EXPECT_EQ(composition->audioTracks().front().segments.front().opened != nullptr, c.handedOver && from > 0)
+                << "a part from the file's start keeps no input it will not read";
+            const auto handedOver = readAll(composition, 44100);
             EXPECT_EQ(handedOver.status, AssetReader::Status::Completed);
             EXPECT_EQ(handedOver.samples.size(), size_t(1.5 * 44100));
-            if (opened) {
-                EXPECT_EQ(opened->take(), nullptr) << "taken or closed by the reader";
+            if (opened && from > 0) {
+                EXPECT_EQ(opened->take(), nullptr) << "taken by the reader";
             }
 
             const auto own = Asset::withPath(path);
