@@ -18,8 +18,10 @@ namespace {
 constexpr int fragmentMilliseconds = 100;
 // While draining at close, the fragment asked for so the source hands over what it holds soon.
 constexpr int drainFragmentMilliseconds = 10;
-// The longest wait for the drain, far beyond a fragment: only a stalled device reaches it.
-constexpr pa_usec_t drainTimeout = PA_USEC_PER_SEC;
+// The longest a pause or a stop waits for what the source captured before it. A source that
+// follows the short fragment asked for hands it over well within this; one with a fixed large
+// latency (seconds) would make the click wait that long, and keep it as captured after the click.
+constexpr pa_usec_t drainGrace = 150 * PA_USEC_PER_MSEC;
 
 uint32_t fragmentBytes(int sampleRate, int milliseconds)
 {
@@ -125,10 +127,12 @@ bool PulseInput::setRunning(bool running, std::string *error)
         return false;
     }
     PulseConnection::Lock lock(*connection_);
-    if (running)
+    if (running) {
         requestFragment(fragmentMilliseconds);
-    else
+        keptBytes_ = noLimit;
+    } else {
         drain();
+    }
     lastSuccess_ = 0;
     if (!connection_->await(pa_stream_cork(stream_, running ? 0 : 1, onSuccess, this)) || !lastSuccess_) {
         if (error)
@@ -171,16 +175,26 @@ void PulseInput::drain()
 {
     if (!ready_ || pa_stream_get_state(stream_) != PA_STREAM_READY || pa_stream_is_corked(stream_) == 1)
         return;
+    const pa_usec_t deadline = pa_rtclock_now() + drainGrace;
     requestFragment(drainFragmentMilliseconds);
-    // The server's count at the pause misses what the source has captured but not yet handed
-    // over and does not report as held (the null source hands over every 20 ms and reports
-    // nothing held). A second count, taken once the first has been read, holds it: the drain
-    // keeps a hand-over or so more than the pause needs, never less.
-    for (int count = 0; count < 2; ++count) {
-        const uint64_t captured = capturedBytes();
-        if (captured == 0 || !readUntil(captured))
-            return;
+    // The server's count at the click: what it holds for the stream and what the source reports
+    // it holds.
+    const uint64_t atClick = capturedBytes();
+    if (atClick == 0)
+        return;
+    // That count misses what the source has captured but not yet handed over and does not report
+    // as held (the null source hands over every 20 ms and reports nothing held). A second count,
+    // taken once the first has been read, holds it, if the source hands it over within the wait:
+    // a hand-over or so more than the click needs. Of what comes after the first count no more
+    // than the wait's length is kept, so a source that hands over seconds at a time adds little
+    // of what it captured after the click.
+    keptBytes_ = atClick + pa_usec_to_bytes(drainGrace, pa_stream_get_sample_spec(stream_));
+    if (!readUntil(atClick, deadline)) {
+        Log::write("The recording input had not handed over its last %@ bytes by the pause or stop; they are not kept",
+                   {std::to_string(atClick - readBytes_)});
+        return;
     }
+    readUntil(std::min(capturedBytes(), keptBytes_), deadline);
 }
 
 uint64_t PulseInput::capturedBytes()
@@ -194,20 +208,16 @@ uint64_t PulseInput::capturedBytes()
     return uint64_t(timing->write_index) + pa_usec_to_bytes(timing->source_usec, pa_stream_get_sample_spec(stream_));
 }
 
-bool PulseInput::readUntil(uint64_t bytes)
+bool PulseInput::readUntil(uint64_t bytes, pa_usec_t deadline)
 {
     drainTimedOut_ = false;
-    pa_time_event *timer =
-        pa_context_rttime_new(connection_->context(), pa_rtclock_now() + drainTimeout, onDrainTimeout, this);
+    pa_time_event *timer = pa_context_rttime_new(connection_->context(), deadline, onDrainTimeout, this);
     draining_ = true;
     while (readBytes_ < bytes && !drainTimedOut_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
         connection_->wait();
     draining_ = false;
     if (timer)
         pa_threaded_mainloop_get_api(connection_->mainloop())->time_free(timer);
-    if (drainTimedOut_)
-        Log::write("The recording input did not hand over its last %@ bytes in time",
-                   {std::to_string(bytes - readBytes_)});
     return readBytes_ >= bytes;
 }
 
@@ -224,22 +234,29 @@ void PulseInput::onRead(pa_stream *stream, size_t, void *userdata)
     const void *data;
     size_t bytes;
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0) {
-        if (data) {
-            self->sink_->capture(static_cast<const int16_t *>(data), bytes / sizeof(int16_t));
-        } else {
-            // A hole in the stream (lost samples) is kept as silence so time stays true.
-            static const std::array<int16_t, 1024> silence{};
-            for (size_t left = bytes / sizeof(int16_t); left > 0;) {
-                const size_t n = std::min(left, silence.size());
-                self->sink_->capture(silence.data(), n);
-                left -= n;
-            }
-        }
+        // What comes past the count of a pause or a stop was captured after it.
+        const size_t kept = size_t(std::min<uint64_t>(bytes, self->keptBytes_ - std::min(self->keptBytes_, self->readBytes_)));
+        self->keep(data ? static_cast<const int16_t *>(data) : nullptr, kept / sizeof(int16_t));
         pa_stream_drop(stream);
         self->readBytes_ += bytes;
     }
     if (self->draining_)
         self->connection_->signal();
+}
+
+void PulseInput::keep(const int16_t *samples, size_t frames)
+{
+    if (samples) {
+        sink_->capture(samples, frames);
+        return;
+    }
+    // A hole in the stream (lost samples) is kept as silence so time stays true.
+    static const std::array<int16_t, 1024> silence{};
+    for (size_t left = frames; left > 0;) {
+        const size_t n = std::min(left, silence.size());
+        sink_->capture(silence.data(), n);
+        left -= n;
+    }
 }
 
 void PulseInput::onEvent(pa_stream *, const char *name, pa_proplist *, void *)

@@ -1,15 +1,13 @@
 // The PulseAudio input on a server of the test's own.
 #include "platform/audio/AudioSession.h"
-#include "platform/audio/PulseConnection.h"
 #include "platform/audio/PulseInput.h"
 #include "tests/device/OwnPulseServer.h"
+#include "tests/device/ReferenceStream.h"
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <pulse/stream.h>
-#include <pulse/timeval.h>
 #include <thread>
 
 namespace {
@@ -21,70 +19,10 @@ struct CountingSink : AudioInputBackend::Sink {
     void waitForDelivery() override {}
 };
 
-// A second capture stream on a source, whose samples are read and dropped: what the server has
-// taken from the source for it (its write position plus what it reports held on the way) counts
-// what the source has captured, without a clock.
-class ReferenceStream {
-public:
-    explicit ReferenceStream(const std::string &source) : connection_(PulseConnection::open("reference"))
-    {
-        if (!connection_)
-            return;
-        PulseConnection::Lock lock(*connection_);
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(rate), 1};
-        stream_ = pa_stream_new(connection_->context(), "Reference", &spec, nullptr);
-        pa_stream_set_read_callback(stream_, onRead, nullptr);
-        pa_stream_set_state_callback(stream_, onSignal, connection_.get());
-        // Fragments of 10 ms, as the input asks for while it drains.
-        const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
-                                        uint32_t(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec))};
-        if (pa_stream_connect_record(stream_, source.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
-            return;
-        while (pa_stream_get_state(stream_) == PA_STREAM_CREATING)
-            connection_->wait();
-    }
-    ~ReferenceStream()
-    {
-        if (!stream_)
-            return;
-        PulseConnection::Lock lock(*connection_);
-        pa_stream_set_read_callback(stream_, nullptr, nullptr);
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
-    }
-    ReferenceStream(const ReferenceStream &) = delete;
-    ReferenceStream &operator=(const ReferenceStream &) = delete;
-
-    bool ready() const { return stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY; }
-
-    // The frames the source has captured since this stream opened, as the server counts them
-    // now; -1 when it cannot say.
-    int64_t capturedFrames() const
-    {
-        PulseConnection::Lock lock(*connection_);
-        if (!connection_->await(pa_stream_update_timing_info(stream_, onSuccess, connection_.get())))
-            return -1;
-        const pa_timing_info *timing = pa_stream_get_timing_info(stream_);
-        if (!timing || timing->write_index_corrupt)
-            return -1;
-        const size_t held = pa_usec_to_bytes(timing->source_usec, pa_stream_get_sample_spec(stream_));
-        return (timing->write_index + int64_t(held)) / int64_t(sizeof(int16_t));
-    }
-
-private:
-    static void onRead(pa_stream *stream, size_t, void *)
-    {
-        const void *data;
-        size_t bytes;
-        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0 && bytes > 0)
-            pa_stream_drop(stream);
-    }
-    static void onSignal(pa_stream *, void *connection) { static_cast<PulseConnection *>(connection)->signal(); }
-    static void onSuccess(pa_stream *, int, void *connection) { static_cast<PulseConnection *>(connection)->signal(); }
-
-    std::shared_ptr<PulseConnection> connection_;
-    pa_stream *stream_ = nullptr;
+// How an input is ended: paused or closed.
+const std::function<void(PulseInput &)> ends[] = {
+    [](PulseInput &input) { EXPECT_TRUE(input.setRunning(false, nullptr)); },
+    [](PulseInput &input) { input.close(); },
 };
 } // namespace
 
@@ -101,12 +39,8 @@ TEST(PulseInput, APauseOrACloseCollectsEverythingTheSourceCapturedBeforeIt)
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(server.pactl({"load-module", "module-null-source", "source_name=quiet", "rate=44100", "channels=1"}));
     ASSERT_TRUE(AudioSession::shared().setPreferredInput("quiet"));
-    const ReferenceStream reference("quiet");
+    const test::ReferenceStream reference("quiet", rate);
     ASSERT_TRUE(reference.ready());
-    const std::function<void(PulseInput &)> ends[] = {
-        [](PulseInput &input) { EXPECT_TRUE(input.setRunning(false, nullptr)); },
-        [](PulseInput &input) { input.close(); },
-    };
     for (const auto &end : ends) {
         for (const int milliseconds : {130, 170, 250}) {
             CountingSink sink;
@@ -120,6 +54,46 @@ TEST(PulseInput, APauseOrACloseCollectsEverythingTheSourceCapturedBeforeIt)
             ASSERT_GE(atOpen, 0);
             ASSERT_GE(beforeEnd, atOpen);
             EXPECT_GE(sink.frames, beforeEnd - atOpen) << "ended " << milliseconds << " ms after the open";
+        }
+    }
+    AudioSession::shared().setPreferredInput("");
+}
+
+// The sine source hands over two seconds at a time, each as it begins, and counts its samples
+// evenly in between (what it reports held grows with the time since its last hand-over). A pause
+// or a close keeps what the source had captured at the click, as the server counts it, and does
+// not wait for the next hand-over: the samples it would bring were captured after the click. The
+// input's own count at the click is the reference stream's growth since the input's first
+// samples came, plus the two seconds that first hand-over was ahead. Each end twice, half a
+// hand-over or so before the next one (the first samples come with a hand-over).
+TEST(PulseInput, APauseOrACloseKeepsNothingASlowSourceCapturedAfterIt)
+{
+    test::OwnPulseServer server;
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(server.pactl({"load-module", "module-sine-source", "source_name=sine", "rate=44100"}));
+    ASSERT_TRUE(AudioSession::shared().setPreferredInput("sine"));
+    const test::ReferenceStream reference("sine", rate);
+    ASSERT_TRUE(reference.ready());
+    constexpr int64_t handOver = 2 * rate;
+    // The input's count at the click runs ahead of this one by the wait for the first samples
+    // (polled) and the drain may keep up to its short wait more: a tenth of a hand-over covers both.
+    constexpr int64_t slack = handOver / 10;
+    for (const auto &end : ends) {
+        for (const int milliseconds : {1300, 3500}) {
+            CountingSink sink;
+            PulseInput input;
+            std::string error;
+            ASSERT_TRUE(input.open(rate, &sink, &error)) << error;
+            while (sink.frames == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int64_t atFirstSamples = reference.capturedFrames();
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            const int64_t atClick = reference.capturedFrames();
+            end(input);
+            ASSERT_GE(atFirstSamples, 0);
+            ASSERT_GE(atClick, atFirstSamples);
+            EXPECT_LE(sink.frames, atClick - atFirstSamples + handOver + slack)
+                << "ended " << milliseconds << " ms after the first samples";
         }
     }
     AudioSession::shared().setPreferredInput("");
