@@ -46,15 +46,24 @@ bool SyntheticInput::open(int sampleRate, Sink *sink, std::string *)
     // Fragments of 10 ms, as a sound server would deliver them.
     fragment_.resize(size_t(std::max(1, sampleRate / 100)));
     running_ = true;
-    if (clock_)
+    if (clock_) {
         clock_->attach(this);
-    else
+    } else {
+        opened_ = std::chrono::steady_clock::now();
         thread_ = std::thread([this] { runRealTime(); });
+    }
     return true;
 }
 
 bool SyntheticInput::setRunning(bool running, std::string *)
 {
+    if (clock_) {
+        running_ = running;
+        return true;
+    }
+    // What was due before a pause is captured; what plays during it passes.
+    std::lock_guard lock(paceMutex_);
+    produceDueLocked();
     running_ = running;
     return true;
 }
@@ -68,6 +77,8 @@ void SyntheticInput::close()
     } else {
         closing_ = true;
         thread_.join();
+        std::lock_guard lock(paceMutex_);
+        produceDueLocked();
     }
     sink_ = nullptr;
 }
@@ -92,16 +103,19 @@ void SyntheticInput::produce(int64_t frames)
 
 void SyntheticInput::runRealTime()
 {
-    using Clock = std::chrono::steady_clock;
-    const auto begin = Clock::now();
-    int64_t produced = 0;
     while (!closing_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-        const auto due = int64_t(elapsed * sampleRate_);
-        produce(due - produced);
-        produced = due;
+        std::lock_guard lock(paceMutex_);
+        produceDueLocked();
     }
+}
+
+void SyntheticInput::produceDueLocked()
+{
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
+    const auto due = int64_t(elapsed * sampleRate_);
+    produce(due - produced_);
+    produced_ = due;
 }
 
 SyntheticInput::Signal SyntheticInput::tone(double hz, double amplitude)

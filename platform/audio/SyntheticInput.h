@@ -3,6 +3,7 @@
 #include "platform/audio/AudioInputBackend.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,9 @@ private:
 // A capture device that plays a signal as the microphone: a function of the sample index (a
 // tone, a recorded file, a test's own), either paced by the real clock on a thread of its own
 // (demos: VOICEREC_AUDIO_INPUT=tone or file:PATH) or by a VirtualClock (tests). The signal runs on
-// while the input is paused; what it plays meanwhile is lost, as with a real microphone.
+// while the input is paused; what it plays meanwhile is lost, as with a real microphone. Paced by
+// the real clock, it captures from the moment it opens, whenever its thread gets to run, and a
+// pause or a close first hands over what the clock has made due, as a device's drain does.
 class SyntheticInput : public AudioInputBackend {
 public:
     // The sample at an index at the device rate.
@@ -57,6 +60,8 @@ private:
     // Captures the next frames of the signal (or lets them pass while paused).
     void produce(int64_t frames);
     void runRealTime();
+    // Paced by the real clock, with paceMutex_ held: produces what has come due since the open.
+    void produceDueLocked();
 
     Signal signal_;
     std::shared_ptr<VirtualClock> clock_;
@@ -66,5 +71,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> closing_{false};
     std::thread thread_;
+    std::mutex paceMutex_;                         // held while producing (real-time pacing)
+    std::chrono::steady_clock::time_point opened_; // real-time pacing starts here
+    int64_t produced_ = 0;                         // frames made due so far (real-time pacing)
     std::vector<int16_t> fragment_;
 };

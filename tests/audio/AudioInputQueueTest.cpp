@@ -4,6 +4,9 @@
 #include "platform/audio/WavFile.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -297,4 +300,32 @@ TEST(AudioInputQueue, APauseHandsTheBufferBeingFilledToTheEarlyHandler)
     f.queue.stop();
     ASSERT_GE(f.delivered.size(), 1u);
     EXPECT_EQ(f.delivered[0].samples.size(), 44100u);
+}
+
+// A synthetic input paced by the real clock is a device that captures from the moment it opens:
+// a pause or a close hands over all that came due by then, however late its own thread has run
+// (on a busy machine, not at all). Ended a few milliseconds after the open, before the thread's
+// first turn, it still hands over at least that span.
+TEST(SyntheticInput, APauseOrACloseHandsOverAllThatCameDueSinceTheOpen)
+{
+    struct CountingSink : AudioInputBackend::Sink {
+        std::atomic<int64_t> frames{0};
+        void capture(const int16_t *, size_t count) override { frames += int64_t(count); }
+        void waitForDelivery() override {}
+    };
+    constexpr int rate = 8000;
+    const std::function<void(SyntheticInput &)> ends[] = {
+        [](SyntheticInput &input) { input.setRunning(false, nullptr); },
+        [](SyntheticInput &input) { input.close(); },
+    };
+    for (const auto &end : ends) {
+        CountingSink sink;
+        SyntheticInput input(SyntheticInput::tone(440, 0.5));
+        ASSERT_TRUE(input.open(rate, &sink, nullptr));
+        const auto opened = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+        end(input);
+        EXPECT_GE(sink.frames, int64_t(span * rate));
+    }
 }
