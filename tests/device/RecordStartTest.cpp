@@ -1,10 +1,13 @@
 // How soon capture begins once a recording starts or resumes, on the private server, idle and
-// with busy processes beside it: what a recording misses is the time since its start less the
-// time it has recorded. The microphone ("mic", the null sink's monitor) delivers samples at the
-// server's clock whether or not anything plays, so what is recorded is a clock of its own.
+// with busy processes beside it: what a recording misses is what the microphone ("mic", the null
+// sink's monitor) captured since the start, as the server counts it for a second stream open
+// throughout, less what the recording holds. The microphone's own count is the measure, not the
+// wall clock: on a busy machine the server may take its samples late and then in a burst, which
+// no recorder can help.
 #include "engine/WAVRecorder.h"
 #include "platform/audio/AudioInputQueue.h"
 #include "record/RecordSession.h"
+#include "tests/device/ReferenceStream.h"
 #include "tests/fakes/FakeNavigator.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,11 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 // The most a start or a resume may miss.
 constexpr double kMaxMissed = 0.15;
-
-double secondsSince(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 // Programs that keep every core busy for the life of the object, then are killed. Each runs in
 // a session of its own, as the programs beside a desktop app do (the kernel shares the processor
@@ -102,15 +100,29 @@ double loadAverage()
     return ::getloadavg(&load, 1) == 1 ? load : -1;
 }
 
-// How late capture began: for a second, the least by which the time since the start exceeds
-// the time recorded (which grows a fragment at a time, so the least is right after one came).
-double lateness(Clock::time_point began, const std::function<double()> &recorded)
+// The microphone's own count of what it has captured, in seconds.
+class MicrophoneClock {
+public:
+    MicrophoneClock() : reference_("mic", rate) {}
+    bool ready() const { return reference_.ready(); }
+    double now() const { return double(reference_.capturedFrames()) / rate; }
+
+private:
+    static constexpr int rate = 44100;
+    test::ReferenceStream reference_;
+};
+
+// How late capture began: for a second, the least by which what the microphone captured since
+// the start exceeds what was recorded (which grows a fragment at a time, so the least is right
+// after one came).
+double lateness(const MicrophoneClock &microphone, double began, const std::function<double()> &recorded)
 {
     double least = 1e9;
     const auto end = Clock::now() + std::chrono::seconds(1);
     while (Clock::now() < end) {
         test::runLoopFor(std::chrono::milliseconds(5));
-        least = std::min(least, secondsSince(began) - recorded());
+        const double held = recorded(); // first: the count taken after it can only be larger
+        least = std::min(least, microphone.now() - began - held);
     }
     return least;
 }
@@ -121,20 +133,20 @@ struct Missed {
 };
 
 // A WAV recording started, paused for a moment and resumed.
-Missed startAndResume()
+Missed startAndResume(const MicrophoneClock &microphone)
 {
     auto recorder = Recorder::create<WAVRecorder>();
     Missed missed;
-    const auto started = Clock::now();
+    const double started = microphone.now();
     recorder->start();
     EXPECT_TRUE(recorder->recording()) << recorder->error();
-    missed.start = lateness(started, [&] { return recorder->currentTime(); });
+    missed.start = lateness(microphone, started, [&] { return recorder->currentTime(); });
     recorder->pause();
     const double beforePause = recorder->currentTime();
     test::runLoopFor(std::chrono::milliseconds(300));
-    const auto resumed = Clock::now();
+    const double resumed = microphone.now();
     recorder->record();
-    missed.resume = lateness(resumed, [&] { return recorder->currentTime() - beforePause; });
+    missed.resume = lateness(microphone, resumed, [&] { return recorder->currentTime() - beforePause; });
     recorder->stop();
     return missed;
 }
@@ -153,16 +165,16 @@ public:
 };
 
 // A recording started from the watch (no delays), then stopped.
-double watchStartMissed()
+double watchStartMissed(const MicrophoneClock &microphone)
 {
     FakeNavigator navigator;
     GrantingView view;
     RecordSession session(navigator, view);
     view.session = &session;
     RecordSession::setFormat("WAV");
-    const auto started = Clock::now();
+    const double started = microphone.now();
     session.recordW();
-    const double missed = lateness(started, [&] { return session.currentTime(); });
+    const double missed = lateness(microphone, started, [&] { return session.currentTime(); });
     session.stopW();
     return missed;
 }
@@ -177,15 +189,17 @@ TEST(RecordStart, CaptureBeginsAtOnceWhetherTheMachineIsIdleOrBusy)
     ::setsid();
     // What the sink rendered ahead before the listener came (two seconds) reaches nobody. The
     // connection to the server is made meanwhile, as the record screen makes it when it appears.
-    const SteadyMicrophone microphone;
+    const SteadyMicrophone steady;
     AudioInputQueue::prepareDevice();
     test::runLoopFor(std::chrono::milliseconds(2500));
+    const MicrophoneClock microphone;
+    ASSERT_TRUE(microphone.ready());
     for (const int loops : {0, 8}) {
         SCOPED_TRACE(std::to_string(loops) + " busy processes");
         const BusyLoops busy(loops);
         test::runLoopFor(std::chrono::milliseconds(loops ? 1000 : 0));
-        const Missed missed = startAndResume();
-        const double watch = watchStartMissed();
+        const Missed missed = startAndResume(microphone);
+        const double watch = watchStartMissed(microphone);
         std::printf("%d busy processes, load average %.1f: missed %.3f s at the start, %.3f s at the resume, "
                     "%.3f s at a watch start\n",
                     loops, loadAverage(), missed.start, missed.resume, watch);
