@@ -149,20 +149,24 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
     listSink_.reset();
     FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
     UserDefaults::shared().setString(SettingsKeys::IsReviewed, "Waiting");
-    launchWith({"Empty.wav", "Empty.amr", "a.wav"});
+    launchWith({"Empty.wav", "Empty.amr", "Text.mp3", "Short.amr", "a.wav"});
+    test::writeFile(test::documents("Text.mp3"), "These are words, not sound.");
+    test::writeFile(test::documents("Short.amr"), "#!AM");
     // Looping on: an end reported by a player that cannot play must not ask for play again.
     files()->current()->session().setLoop(true);
     struct Case {
         const char *name;
         bool icon;
-        const char *reason; // "" for the decoder's own words
+        const char *reason;
     };
     for (const Case &c : std::vector<Case>{{"a.wav", true, "No sound output could be opened."},
                                            {"a.wav", false, "No sound output could be opened."},
-                                           {"Empty.wav", true, ""},
-                                           {"Empty.wav", false, ""},
-                                           {"Empty.amr", true, ""},
-                                           {"Empty.amr", false, ""}}) {
+                                           {"Empty.wav", true, "The file is empty."},
+                                           {"Empty.wav", false, "The file is empty."},
+                                           {"Empty.amr", true, "The file is empty."},
+                                           {"Empty.amr", false, "The file is empty."},
+                                           {"Text.mp3", false, "The file is damaged or is not a sound file."},
+                                           {"Short.amr", false, "The file is not an AMR file."}}) {
         SCOPED_TRACE(std::string(c.name) + (c.icon ? " icon" : " play button"));
         if (c.icon) {
             touchRow(c.name, true);
@@ -178,10 +182,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
         const std::string prefix = LocalizedStrings::format("CanNotPlay", {Paths::deletingExtension(c.name), ""});
         ASSERT_TRUE(message.starts_with(prefix)) << message;
         EXPECT_EQ(message.find(RecordManager::documentRoot()), std::string::npos) << message;
-        if (*c.reason)
-            EXPECT_EQ(message.substr(prefix.size()), c.reason);
-        else
-            EXPECT_GT(message.size(), prefix.size());
+        EXPECT_EQ(message.substr(prefix.size()), c.reason);
         EXPECT_FALSE(files()->current()->session().model().itemWithIndexPath(rowNamed(c.name))->isPlaying());
         EXPECT_FALSE(files()->current()->session().isPlayTimerRunning());
         EXPECT_FALSE(files()->playButton()->isHidden());
