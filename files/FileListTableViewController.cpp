@@ -393,6 +393,8 @@ void FileListTableViewController::showNameAlert(const std::string &name)
     });
     inputAlert_->show();
     inputAlert_->textField()->setFocus();
+    // The whole name is selected: typing replaces it, an arrow key keeps it to edit.
+    inputAlert_->textField()->selectAll();
 }
 
 void FileListTableViewController::showRenameRefused()
