@@ -38,7 +38,7 @@ bool AmrReader::open(const std::string &path)
     }
     char header[kHeaderSize] = {};
     if (std::fread(header, 1, kHeaderSize, file_) != kHeaderSize || std::memcmp(header, kHeader, kHeaderSize) != 0) {
-        error_ = path + " is not an AMR file";
+        error_ = path + (std::ftell(file_) == 0 ? " is empty" : " is not an AMR file");
         close();
         return false;
     }

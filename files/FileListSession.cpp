@@ -324,6 +324,14 @@ void FileListSession::deactivateSession()
     AudioSession::shared().setActive(false);
 }
 
+void FileListSession::prepareSelected()
+{
+    const IndexPath selected = indexPathForSelectedRow();
+    const RecordItem::Ptr item = model_.itemWithIndexPath(selected);
+    if (!soundPlay_ && item && !item->isFolder())
+        didSelectRowAtIndexPath(selected);
+}
+
 void FileListSession::startPlay()
 {
     const IndexPath selected = indexPathForSelectedRow();

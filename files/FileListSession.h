@@ -121,6 +121,8 @@ public:
 
     // Playback.
     void playWithPath(const RecordItem::Ptr &item, bool play = true);
+    // A selected recording without a player gets one, paused, as a touch on its row gives it.
+    void prepareSelected();
     void startPlay();
     void pausePlay(bool resetIcon = true);
     void resetPlaying();

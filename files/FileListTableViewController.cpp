@@ -11,6 +11,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/View.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <typeinfo>
 
@@ -101,11 +102,11 @@ void FileListTableViewController::viewDidAppear()
 
 void FileListTableViewController::installHeaderView()
 {
-    const int width = table_->viewport()->width();
     headerView_ = ui::makeView(nullptr, Helper::shared().groupHeaderBackgroundColor());
-    ui::setFrame(headerView_, 0, 0, width, 44);
+    // The table sizes its header to the rows' width, which narrows when the scroll bar shows:
+    // the search bar and the Wi-Fi button follow it, so neither reaches under the scroll bar.
+    headerView_->installEventFilter(this);
     searchBar_ = new SearchBar(headerView_);
-    ui::setFrame(searchBar_, 0, 0, width, 44);
     searchBar_->setDelegate(this);
     searchBar_->setPlaceholder(ui::text("Search"));
     wifiButton_ = new Button(headerView_);
@@ -117,18 +118,29 @@ void FileListTableViewController::installHeaderView()
     pressed.setAlphaF(0.7f);
     wifiButton_->setTitleColor(pressed, Button::State::Highlighted);
     wifiButton_->addTarget([this] { wifiShare(); });
-    ui::setFrame(wifiButton_, width - 68, 0, 68, 44);
+    ui::setFrame(headerView_, 0, 0, table_->viewport()->width(), 44);
+    layoutHeaderView();
     table_->setTableHeaderView(headerView_);
 }
 
 void FileListTableViewController::layoutToOrientation(int, bool)
 {
-    if (!headerView_)
-        return;
-    const int width = table_->viewport()->width();
-    ui::setFrame(headerView_, 0, 0, width, 44);
+    if (headerView_)
+        ui::setFrame(headerView_, 0, 0, table_->viewport()->width(), 44);
+}
+
+void FileListTableViewController::layoutHeaderView()
+{
+    const int width = headerView_->width();
     ui::setFrame(searchBar_, 0, 0, width, 44);
     ui::setFrame(wifiButton_, width - 68, 0, 68, 44);
+}
+
+bool FileListTableViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == headerView_ && event->type() == QEvent::Resize)
+        layoutHeaderView();
+    return ViewController::eventFilter(watched, event);
 }
 
 void FileListTableViewController::wifiShare()
@@ -393,6 +405,8 @@ void FileListTableViewController::showNameAlert(const std::string &name)
     });
     inputAlert_->show();
     inputAlert_->textField()->setFocus();
+    // The whole name is selected: typing replaces it, an arrow key keeps it to edit.
+    inputAlert_->textField()->selectAll();
 }
 
 void FileListTableViewController::showRenameRefused()

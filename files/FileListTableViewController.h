@@ -100,6 +100,7 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // FileListSession::Delegate.
@@ -131,6 +132,7 @@ private:
 
     FileListTableViewControllerDelegate *delegate() const;
     void installHeaderView();
+    void layoutHeaderView();
     QString headerTitle(int section);
     void wifiShare();
 

@@ -4,7 +4,6 @@
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
 
@@ -36,6 +35,9 @@ bool TrimMode::hasSelection() const
 void TrimMode::trim()
 {
     cancelTrim();
+    // A long press (a right click) opens the menu over a row it left without a player.
+    if (FileListTableViewController *level = screen_.current())
+        level->session().prepareSelected();
     Player *player = screen_.currentPlayer();
     // A player without a length gives the handles nothing to stand for.
     if (!player || !(player->duration() > 0))
@@ -45,7 +47,7 @@ void TrimMode::trim()
     panel_.view()->setParent(container);
     panel_.layoutToWidth(container->width());
     panel_.view()->show();
-    moveControls(panel_.view());
+    moveControls(screen_.bottomView(), panel_.view());
     screen_.bottomView()->hide();
     container->show();
     screen_.bringControlToFront();
@@ -57,36 +59,29 @@ void TrimMode::cancelTrim()
         return;
     if (Player *player = screen_.currentPlayer())
         panel_.setDuration(player->duration());
+    moveControls(panel_.view(), screen_.bottomView());
     panel_.view()->setParent(nullptr);
-    moveControls(screen_.bottomView());
     screen_.bottomView()->show();
     screen_.trimContainer()->hide();
     screen_.bringControlToFront();
 }
 
-void TrimMode::moveControls(QWidget *barSide)
+void TrimMode::moveControls(QWidget *from, QWidget *to)
 {
-    // The panel has the bar's frame, so a control keeps its frame wherever it goes.
-    const double width = Screen::bounds().width();
-    QWidget *screenView = screen_.view();
-    const auto move = [](QWidget *control, QWidget *parent) {
-        if (!control)
-            return;
-        const bool visible = control->isVisibleTo(control->parentWidget());
+    // The panel has the bar's frame: the controls the layout put in the bar go into the panel
+    // (and back) with their frames, and those floating over the list stay, so every control
+    // stays where it is on screen, whatever the window's size.
+    for (Button *control : {screen_.playButton(), screen_.pauseButton(), screen_.minusSecButton(),
+                            screen_.plusSecButton(), screen_.speedButton(), screen_.loopButton(),
+                            screen_.speakerButton()}) {
+        if (!control || control->parentWidget() != from)
+            continue;
+        const bool visible = control->isVisibleTo(from);
         const QRect frame = control->geometry();
-        control->setParent(parent);
+        control->setParent(to);
         control->setGeometry(frame);
         control->setVisible(visible);
-    };
-    if (width > 320) {
-        move(screen_.playButton(), barSide);
-        move(screen_.pauseButton(), barSide);
     }
-    for (QWidget *skip : {static_cast<QWidget *>(screen_.minusSecButton()), static_cast<QWidget *>(screen_.plusSecButton())})
-        move(skip, width <= 414 ? screenView : barSide);
-    for (QWidget *other : {static_cast<QWidget *>(screen_.speedButton()), static_cast<QWidget *>(screen_.loopButton()),
-                           static_cast<QWidget *>(screen_.speakerButton())})
-        move(other, width > 414 ? barSide : screenView);
 }
 
 void TrimMode::trimViewControllerCancel(TrimViewController *)

@@ -34,8 +34,8 @@ public:
 
 private:
     bool hasSelection() const;
-    // Moves the bar's controls into the panel (entering) or back into the bar (leaving).
-    void moveControls(QWidget *barSide);
+    // Moves the controls in the bar into the panel (entering) or back (leaving).
+    void moveControls(QWidget *from, QWidget *to);
 
     FileListViewController &screen_;
     EditJobRunner &runner_;

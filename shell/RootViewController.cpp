@@ -141,7 +141,9 @@ void RootViewController::viewWillTransitionToSize(QSize size, double duration)
     currentInterfaceOrientation_ = size.width() > size.height() ? 3 : 1;
     if (systemIsAtLeast9() && size.width() < Screen::longerSide())
         currentInterfaceOrientation_ = 1;
+    const bool wasPortrait = laidOutPortrait_;
     processOrientation(currentInterfaceOrientation_);
+    layoutTurned_ = layoutTurned_ || laidOutPortrait_ != wasPortrait;
     Timer::after(duration, this, [this] { didRotateFromInterfaceOrientation(); });
 }
 
@@ -155,6 +157,7 @@ void RootViewController::processOrientation(int orientation)
     if (isOrientation_)
         hiddenActionSheet();
     const bool portrait = orientation == 1 || orientation == 2;
+    laidOutPortrait_ = portrait;
     const QSize size = scrollView_->size();
     scrollView_->setContentSize({portrait ? 2 * size.width() : size.width(), size.height()});
     loginViewController_->layoutToOrientation(orientation, isOrientation_);
@@ -173,10 +176,14 @@ void RootViewController::didRotateFromInterfaceOrientation()
 {
     loginViewController_->lock();
     // Scroll events from here on are ordinary page changes: showing the record page stops
-    // the list's playback, keeping the file list in front does not.
+    // the list's playback, keeping the file list in front does not. A turn between the two
+    // layouts shows the record page unless the list plays; a window resized within its layout
+    // (a phone never turns) keeps the page that was in front.
     const int orientation = customOrientation();
-    const bool keepFiles = (orientation == 1 || orientation == 2) && fileListViewController_->isPlaying() &&
-                           !recordViewController_->isRecording();
+    const bool turned = std::exchange(layoutTurned_, false);
+    const bool keepFiles = (orientation == 1 || orientation == 2) &&
+                           (turned ? fileListViewController_->isPlaying() && !recordViewController_->isRecording()
+                                   : currentIndex_ == 1);
     scrollView_->setContentOffset(keepFiles ? QPoint(fileListViewController_->view()->width(), 0) : QPoint(0, 0));
     currentInterfaceOrientation_ = 0;
 }

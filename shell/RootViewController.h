@@ -107,6 +107,10 @@ private:
     // A page move to the record page is under way.
     bool movingToRecordPage_ = false;
     bool hasProcess_ = false;
+    // The layout last made (pages one at a time or side by side), and whether a size change
+    // since the last end of a rotation has switched it.
+    bool laidOutPortrait_ = true;
+    bool layoutTurned_ = false;
     int currentInterfaceOrientation_ = 0;
     NotificationCenter::Token foregroundObserver_ = 0;
 };

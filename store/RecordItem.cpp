@@ -16,6 +16,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unicode/numfmt.h>
+#include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
 namespace {
@@ -71,6 +72,21 @@ private:
     std::vector<std::string> ancestorPaths_;
     mutable std::vector<std::string> resolved_;
 };
+
+// The key of the count's plural form in the strings' language ("FormatRecordsCount.one" for
+// "1 Recording") where the strings have that form, else the key itself.
+std::string pluralKey(const std::string &key, int64_t count)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale language(LocalizedStrings::language().c_str());
+    const std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(language, status));
+    if (U_FAILURE(status))
+        return key;
+    std::string category;
+    rules->select(double(count)).toUTF8String(category);
+    const std::string plural = key + "." + category;
+    return LocalizedStrings::has(plural) ? plural : key;
+}
 
 } // namespace
 
@@ -403,7 +419,7 @@ std::string RecordItem::displayIntro() const
 
 std::string RecordItem::folderIntro(int64_t files, uint64_t bytes)
 {
-    const std::string counted = LocalizedStrings::format("FormatRecordsCount", {plainNumber(files)});
+    const std::string counted = LocalizedStrings::format(pluralKey("FormatRecordsCount", files), {plainNumber(files)});
     return files == 0 ? counted : counted + RecordManager::componentsSeparator() + Helper::shared().displaySize(bytes);
 }
 

@@ -71,6 +71,12 @@ std::string LocalizedStrings::language()
     return "en";
 }
 
+bool LocalizedStrings::has(const std::string &key)
+{
+    const Tables &t = tables();
+    return t.current.contains(key) || t.english.contains(key);
+}
+
 std::string LocalizedStrings::text(const std::string &key)
 {
     const Tables &t = tables();

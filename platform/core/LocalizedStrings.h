@@ -11,6 +11,8 @@
 class LocalizedStrings {
 public:
     static std::string text(const std::string &key);
+    // Whether the current language or English has a text for the key.
+    static bool has(const std::string &key);
     // The text with its "%@" placeholders filled in order.
     static std::string format(const std::string &key, std::initializer_list<std::string_view> args);
     // The language in use: the first of $VOICEREC_LANGUAGE, $LC_ALL, $LC_MESSAGES, $LANG

@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <cerrno>
+#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -37,14 +39,14 @@ MediaInput::Context MediaInput::open(const std::string &path, std::string *error
     av_dict_free(&options);
     if (result < 0) {
         if (error)
-            *error = errorText(result);
+            *error = openFailureText(path, result);
         return nullptr;
     }
     Context context(raw);
     result = avformat_find_stream_info(context.get(), nullptr);
     if (result < 0) {
         if (error)
-            *error = errorText(result);
+            *error = openFailureText(path, result);
         return nullptr;
     }
     return context;
@@ -70,6 +72,28 @@ std::string MediaInput::errorText(int averror)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(averror, text, sizeof text);
     return text;
+}
+
+std::string MediaInput::openFailureText(const std::string &path, int averror)
+{
+    switch (averror) {
+    case AVERROR(ENOENT):
+        return "the file is no longer there";
+    case AVERROR(EACCES):
+    case AVERROR(EPERM):
+        return "the file may not be read";
+    case AVERROR_INVALIDDATA:
+    case AVERROR(EINVAL): // a container that is not on the list of allowed formats
+    case AVERROR_EOF:
+    case AVERROR_DEMUXER_NOT_FOUND: {
+        std::error_code sizeError;
+        if (std::filesystem::file_size(path, sizeError) == 0 && !sizeError)
+            return "the file is empty";
+        return "the file is damaged or is not a sound file";
+    }
+    default:
+        return errorText(averror);
+    }
 }
 
 bool MediaInput::seeksExactly(const AVFormatContext *context)

@@ -20,8 +20,11 @@ public:
     using Context = std::unique_ptr<AVFormatContext, Deleter>;
 
     // The opened container with its stream information read, or null; error (when given)
-    // receives FFmpeg's message.
+    // receives why, in words a user can act on (openFailureText).
     static Context open(const std::string &path, std::string *error = nullptr);
+    // Why a file did not open, in words: missing, not readable, empty, or damaged or not a
+    // media file at all; FFmpeg's own message for anything else.
+    static std::string openFailureText(const std::string &path, int averror);
     // The index of the best audio stream, or -1.
     static int bestAudioStream(AVFormatContext *context);
     // av_read_frame, with any error that comes once the whole file has been read answered as

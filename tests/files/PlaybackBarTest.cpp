@@ -61,6 +61,21 @@ protected:
         return message;
     }
 
+    // The bar's controls a user sees: shown and inside the window.
+    std::string shownControls() const
+    {
+        std::string out;
+        const std::pair<const char *, Button *> controls[] = {
+            {"-5s", files()->minusSecButton()}, {"+5s", files()->plusSecButton()}, {"speed", files()->speedButton()},
+            {"loop", files()->loopButton()},    {"earpiece", files()->speakerButton()}, {"play", files()->playButton()}};
+        for (const auto &[name, button] : controls)
+            // The floating row's outer cells reach one or two points past the edges, by design.
+            if (button && button->isVisible() &&
+                window()->rect().adjusted(-2, 0, 2, 0).contains(QRect(button->mapTo(window(), QPoint(0, 0)), button->size())))
+                out += (out.empty() ? "" : " ") + std::string(name);
+        return out;
+    }
+
     void tapEdit()
     {
         test::tapCenter(files()->editButton());
@@ -134,20 +149,24 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
     listSink_.reset();
     FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
     UserDefaults::shared().setString(SettingsKeys::IsReviewed, "Waiting");
-    launchWith({"Empty.wav", "Empty.amr", "a.wav"});
+    launchWith({"Empty.wav", "Empty.amr", "Text.mp3", "Short.amr", "a.wav"});
+    test::writeFile(test::documents("Text.mp3"), "These are words, not sound.");
+    test::writeFile(test::documents("Short.amr"), "#!AM");
     // Looping on: an end reported by a player that cannot play must not ask for play again.
     files()->current()->session().setLoop(true);
     struct Case {
         const char *name;
         bool icon;
-        const char *reason; // "" for the decoder's own words
+        const char *reason;
     };
     for (const Case &c : std::vector<Case>{{"a.wav", true, "No sound output could be opened."},
                                            {"a.wav", false, "No sound output could be opened."},
-                                           {"Empty.wav", true, ""},
-                                           {"Empty.wav", false, ""},
-                                           {"Empty.amr", true, ""},
-                                           {"Empty.amr", false, ""}}) {
+                                           {"Empty.wav", true, "The file is empty."},
+                                           {"Empty.wav", false, "The file is empty."},
+                                           {"Empty.amr", true, "The file is empty."},
+                                           {"Empty.amr", false, "The file is empty."},
+                                           {"Text.mp3", false, "The file is damaged or is not a sound file."},
+                                           {"Short.amr", false, "The file is not an AMR file."}}) {
         SCOPED_TRACE(std::string(c.name) + (c.icon ? " icon" : " play button"));
         if (c.icon) {
             touchRow(c.name, true);
@@ -163,10 +182,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
         const std::string prefix = LocalizedStrings::format("CanNotPlay", {Paths::deletingExtension(c.name), ""});
         ASSERT_TRUE(message.starts_with(prefix)) << message;
         EXPECT_EQ(message.find(RecordManager::documentRoot()), std::string::npos) << message;
-        if (*c.reason)
-            EXPECT_EQ(message.substr(prefix.size()), c.reason);
-        else
-            EXPECT_GT(message.size(), prefix.size());
+        EXPECT_EQ(message.substr(prefix.size()), c.reason);
         EXPECT_FALSE(files()->current()->session().model().itemWithIndexPath(rowNamed(c.name))->isPlaying());
         EXPECT_FALSE(files()->current()->session().isPlayTimerRunning());
         EXPECT_FALSE(files()->playButton()->isHidden());
@@ -370,6 +386,67 @@ TEST_F(PlaybackBarTest, BackGoesBackAtTheFirstClickAfterARecordingPlayedToItsEnd
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 0, 0.01) << "rewound at the end";
     test::tapCenter(files()->backButton());
     waitForLevel(1);
+}
+
+// Trim from the More menu of a right click on a row and of the export button, in windows of the
+// profile's size and larger: trim mode opens over the whole recording, and the skip, speed,
+// loop and earpiece controls stay on screen in trim mode, after a resize in it, and after it.
+TEST_F(PlaybackBarTest, TrimFromEitherMenuKeepsEveryControlOnScreenAtEveryWindowSize)
+{
+    struct Case {
+        const char *device;
+        bool rightClick;
+        QSize before; // the window's size before the menu, empty for the profile's
+        QSize during; // resized to while trimming
+    };
+    launchWith({"a.wav"}, {}, "phone667", 4);
+    setDefault(SettingsKeys::SupportOrientation, "Portrait");
+    for (const Case &c : {Case{"phone667", true, {}, {500, 800}}, Case{"phone667", false, {500, 800}, {375, 667}},
+                          Case{"phone568", true, {480, 700}, {700, 900}}, Case{"phone736", false, {}, {600, 900}},
+                          Case{"pad", true, {700, 1000}, {900, 1100}}}) {
+        SCOPED_TRACE(std::string(c.device) + (c.rightClick ? " right click" : " export button"));
+        replaceRoot(c.device);
+        root()->navViewWithIndex(1);
+        waitForLevel(1);
+        if (!c.before.isEmpty())
+            window()->resize(c.before);
+        test::runLoopFor(std::chrono::milliseconds(50));
+        const std::string controls = shownControls();
+        EXPECT_EQ(controls, DeviceProfile::current().isPad() ? "-5s +5s speed loop play" : "-5s +5s speed loop earpiece play");
+
+        if (c.rightClick) {
+            const QPoint point = rowPoint("a.wav");
+            QWidget *target = window()->childAt(point);
+            QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, target->mapFrom(window(), point));
+        } else {
+            touchRow("a.wav");
+            test::tapCenter(files()->exportButton());
+        }
+        FileMenuController &menus = files()->actions().menus();
+        ASSERT_TRUE(test::runLoopUntil([&] { return menus.sheet() && menus.sheet()->tag() == 2; }));
+        EXPECT_EQ(selection(), std::vector<std::string>{"a.wav"});
+        // More, then TrimAction in the sheet it opens.
+        ActionSheet *fileMenu = menus.sheet();
+        int moreIndex = 0;
+        while (moreIndex < fileMenu->numberOfButtons() && fileMenu->buttonTitleAtIndex(moreIndex) != ui::text("More"))
+            ++moreIndex;
+        test::tapCenter(fileMenu->buttonAtIndex(moreIndex));
+        ASSERT_TRUE(test::runLoopUntil([&] { return menus.sheet() && menus.sheet() != fileMenu; }));
+        ActionSheet *more = menus.sheet();
+        ASSERT_EQ(more->tag(), 6);
+        test::tapCenter(more->buttonAtIndex(0));
+        ASSERT_TRUE(test::runLoopUntil([&] { return menus.sheet() != more; }));
+        TrimMode &trim = files()->actions().trimMode();
+        ASSERT_TRUE(trim.isTrimming());
+        EXPECT_NEAR(trim.panel().endTime(), 4, 0.01);
+        EXPECT_EQ(shownControls(), controls) << "in trim mode";
+        window()->resize(c.during);
+        test::runLoopFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(shownControls(), controls) << "in trim mode, resized";
+        test::tapCenter(trim.panel().cancelButton());
+        EXPECT_FALSE(trim.isTrimming());
+        EXPECT_EQ(shownControls(), controls) << "after trim mode";
+    }
 }
 
 } // namespace

@@ -10,13 +10,17 @@ namespace {
 
 class RowActionsTest : public ListScreenTest {
 protected:
-    // Types into the name alert of the selected row and presses OK.
+    // Types into the name alert of the selected row and presses OK. The alert opens with the
+    // whole old name selected, so what is typed replaces it.
     void renameSelected(const std::string &typed)
     {
         files()->current()->session().rename();
         AlertView *alert = files()->current()->inputAlert();
         ASSERT_TRUE(alert);
-        alert->textField()->setText(QString::fromStdString(typed));
+        ASSERT_EQ(alert->textField()->selectedText(), alert->textField()->text());
+        if (!typed.empty())
+            QTest::sendKeyEvent(QTest::Click, alert->textField(), Qt::Key_unknown, QString::fromStdString(typed),
+                                Qt::NoModifier);
         test::tapCenter(alert->buttonAtIndex(1));
         ASSERT_TRUE(test::runLoopUntil([&] { return !files()->current()->inputAlert(); }));
         test::runLoopFor(std::chrono::milliseconds(20));

@@ -288,6 +288,34 @@ TEST_F(ShellTest, AtTheEndOfARotationTheFileListStaysInFrontOnlyWhilePlayingInPo
     }
 }
 
+TEST_F(ShellTest, AResizeWithinTheLayoutKeepsThePageInFront)
+{
+    launch();
+    struct Case {
+        const char *device;
+        const char *orientation; // "SupportOrientation"
+        int page;                // in front before the resize
+        QSize resizedTo;
+    };
+    for (const Case c : {Case{"phone568", "", 1, {500, 800}}, Case{"phone667", "", 1, {375, 900}},
+                         Case{"phone736", "", 0, {600, 736}}, Case{"pad", "Portrait", 1, {700, 1000}},
+                         Case{"pad", "Portrait", 0, {600, 900}}}) {
+        const std::string what = std::string(c.device) + " page " + std::to_string(c.page);
+        setDefault(SettingsKeys::SupportOrientation, c.orientation);
+        replaceRoot(c.device);
+        if (c.page == 1)
+            test::tapCenter(record()->listOrStopButton());
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->currentIndex() == c.page; })) << what;
+        ASSERT_FALSE(files()->isPlaying()) << what;
+
+        window()->resize(c.resizedTo);
+        test::runLoopFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(root()->isPortrait()) << what;
+        EXPECT_EQ(root()->currentIndex(), c.page) << what;
+        EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(c.page * c.resizedTo.width(), 0)) << what;
+    }
+}
+
 TEST_F(ShellTest, ScreenshotsOfEveryDeviceProfile)
 {
     launch();

@@ -149,6 +149,7 @@ TEST(RecordItem, DetailTexts)
 {
     makeTree(documents(""), {
         {"Talk.mp3", 1000}, {"Box/"}, {"Box/a.m4a", 1000}, {"Box/b.wav", 2000}, {"Box/Inner/"}, {"Box/Inner/c.aac", 1000},
+        {"Single/"}, {"Single/d.mp3", 1000},
     });
     const std::string &separator = RecordManager::componentsSeparator();
     const RecordItem::Ptr root = localRoot();
@@ -169,6 +170,9 @@ TEST(RecordItem, DetailTexts)
     EXPECT_EQ(box->count(), 3);
     EXPECT_EQ(box->size(), 4000u);
     EXPECT_EQ(box->displayIntro(), "3 Recordings" + separator + "4 KB");
+    const RecordItem::Ptr single = childNamed(root, "Single");
+    single->children();
+    EXPECT_EQ(single->displayIntro(), "1 Recording" + separator + "1 KB") << "one, in the singular";
 }
 
 TEST(RecordItem, AFilesSizeIsReadOnceAndFollowsTheFileWhenTheStoreNextReadsItsStatus)
