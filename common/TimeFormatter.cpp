@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 #include <unicode/dtptngen.h>
 #include <unicode/numfmt.h>
@@ -144,11 +144,11 @@ std::optional<TimeFormatter::CompiledPattern> TimeFormatter::CompiledPattern::co
 void TimeFormatter::CompiledPattern::appendNumber(std::string &out, long long value, int width) const
 {
     char decimal[24];
-    const int length = std::snprintf(decimal, sizeof decimal, "%lld", value);
-    for (int i = length; i < width; ++i)
+    const char *end = std::to_chars(decimal, decimal + sizeof decimal, value).ptr;
+    for (auto length = end - decimal; length < width; ++length)
         out += digits_[0];
-    for (int i = 0; i < length; ++i)
-        out += digits_[size_t(decimal[i] - '0')];
+    for (const char *digit = decimal; digit != end; ++digit)
+        out += digits_[size_t(*digit - '0')];
 }
 
 std::string TimeFormatter::CompiledPattern::format(long long milliseconds) const
