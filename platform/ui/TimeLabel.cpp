@@ -33,8 +33,21 @@ void TimeLabel::useFont(const QFont &font)
         return;
     measuredFont_ = font;
     rawFont_ = QRawFont::fromFont(font);
+    const QFontMetricsF metrics(font);
+    ascent_ = metrics.ascent();
+    descent_ = metrics.descent();
+    glyphs_.clear();
     advances_.clear();
     pairAdvances_.clear();
+}
+
+quint32 TimeLabel::glyph(QChar character)
+{
+    auto known = glyphs_.constFind(character);
+    if (known != glyphs_.constEnd())
+        return *known;
+    const QList<quint32> indexes = rawFont_.glyphIndexesForString(QString(character));
+    return *glyphs_.insert(character, indexes.size() == 1 ? indexes[0] : 0);
 }
 
 qreal TimeLabel::advance(QChar character)
@@ -77,14 +90,15 @@ TimeLabel::Layout TimeLabel::layOut(const QString &text)
     if (!rawFont_.isValid())
         return {};
     Layout layout;
-    layout.glyphs = rawFont_.glyphIndexesForString(text);
-    if (layout.glyphs.size() != text.size() || layout.glyphs.contains(0u))
-        return {};
     qreal x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        const quint32 index = glyph(text[i]);
+        if (index == 0)
+            return {};
         const qreal step = i + 1 < text.size() ? pairAdvance(text[i], text[i + 1]) : advance(text[i]);
         if (std::isnan(step))
             return {};
+        layout.glyphs.append(index);
         layout.positions.append(QPointF(x, 0));
         layout.advances.append(step);
         x += step;
@@ -93,8 +107,7 @@ TimeLabel::Layout TimeLabel::layOut(const QString &text)
     if (width > this->width())
         return {};
     // Placed as QPainter::drawText places one line in the view's rectangle.
-    const QFontMetricsF metrics(measuredFont_);
-    const qreal height = metrics.ascent() + metrics.descent();
+    const qreal height = ascent_ + descent_;
     const Qt::Alignment align = alignment();
     const qreal left = align & Qt::AlignRight ? this->width() - width
         : align & Qt::AlignHCenter           ? (this->width() - width) / 2
@@ -102,7 +115,7 @@ TimeLabel::Layout TimeLabel::layOut(const QString &text)
     const qreal top = align & Qt::AlignBottom ? this->height() - height
         : align & Qt::AlignVCenter            ? (this->height() - height) / 2
                                               : 0;
-    layout.origin = QPointF(onTextGrid(left), onTextGrid(top) + metrics.ascent());
+    layout.origin = QPointF(onTextGrid(left), onTextGrid(top) + ascent_);
     return layout;
 }
 

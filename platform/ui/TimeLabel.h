@@ -36,6 +36,8 @@ private:
     Layout layOut(const QString &text);
     // Measures the font afresh when it changed.
     void useFont(const QFont &font);
+    // The character's glyph in the font; 0 when the font has none.
+    quint32 glyph(QChar character);
     qreal advance(QChar character);
     // The advance of the first of two characters next to each other; NaN when the shaper also
     // moves one of them off its place.
@@ -45,6 +47,9 @@ private:
 
     QFont measuredFont_;
     QRawFont rawFont_;
+    qreal ascent_ = 0;
+    qreal descent_ = 0;
+    QHash<QChar, quint32> glyphs_;
     QHash<QChar, qreal> advances_;
     QHash<quint32, qreal> pairAdvances_;
 };
