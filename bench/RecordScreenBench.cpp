@@ -8,13 +8,15 @@
 // ReplayGain analysis) or `parec | ffmpeg` (the same codec, bit rate and container), parec asking
 // for the same 100 ms fragments as the app's input. Both sides take turns in interleaved pairs
 // (the side that goes first alternating); printed are the medians and the median of the pair
-// ratios of the recording's processor time without the main thread to the pipeline's, each row
+// ratios of the recording's processor time without the main thread to the pipeline's ("ratio")
+// and of the whole process's to the pipeline's ("whole"), each row
 // with the one-minute load average at its end (a wake-up costs more on a busy machine). Beside
 // them, the format's encoder alone (the recorder's own, with its settings and container) on the
 // same length of speech from memory: "codec %" is what the format's codec costs wherever it
 // runs, "other %" the rest of the recording beyond it (capture, queue, journal and syncs), and
 // "app %" the whole process, all as shares of one core.
-// Targets: the main thread at most 2 % of one core; the ratio at most 1.0.
+// Targets: the main thread at most 2 % of one core; the ratio at most 1.0; the whole app at most
+// 1.3x the pipeline on a quiet machine.
 //
 //   build/bench/bench_record_screen [seconds=60] [pairs=3] [FORMAT...]
 //       (MP3 AAC M4A MP4 CAF AIFF WAV AMR; all by default)
@@ -378,14 +380,14 @@ int main(int argc, char **argv)
     const double floor = app.idleWithTimer(measured);
     std::printf("main thread of the idle app with an empty 100 Hz timer: %.3f s, %.2f%% of one core (load %.1f)\n",
                 floor, 100 * floor / measured, bench::loadAverage());
-    std::printf("%-6s %8s %6s %7s %6s %6s %7s %7s  %-12s %6s %6s %5s\n", "format", "process", "app %", "main %",
-                "rest", "codec", "codec %", "other %", "reference", "ref", "ratio", "load");
+    std::printf("%-6s %8s %6s %7s %6s %6s %7s %7s  %-12s %6s %6s %6s %5s\n", "format", "process", "app %", "main %",
+                "rest", "codec", "codec %", "other %", "reference", "ref", "ratio", "whole", "load");
     int status = 0;
     const std::vector<std::string> chosen(argv + std::min(argc, pairsGiven ? 3 : 2), argv + argc);
     for (const Format &format : formats) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), format.key) == chosen.end())
             continue;
-        std::vector<double> process, mainThread, rest, reference, ratios, codec;
+        std::vector<double> process, mainThread, rest, reference, ratios, wholeRatios, codec;
         const AudioFormat &audioFormat = formatNamed(format.key);
         const std::vector<int16_t> &samples = rawSpeech(work, measured, format.rate);
         bool failed = false;
@@ -418,6 +420,7 @@ int main(int argc, char **argv)
             rest.push_back(process.back() - mainThread.back());
             reference.push_back(theirs[0] - theirs[1]);
             ratios.push_back(rest.back() / reference.back());
+            wholeRatios.push_back(process.back() / reference.back());
         }
         if (failed) {
             std::printf("%-5s the recording, its reference or its encoder alone did not run\n", format.key);
@@ -425,10 +428,10 @@ int main(int argc, char **argv)
             continue;
         }
         const auto share = [&](double seconds) { return 100 * seconds / measured; };
-        std::printf("%-6s %8.3f %5.2f%% %6.2f%% %6.3f %6.3f %6.2f%% %6.2f%%  %-12s %6.3f %6.2f %5.1f\n", format.key,
-                    median(process), share(median(process)), share(median(mainThread)), median(rest), median(codec),
-                    share(median(codec)), share(median(rest) - median(codec)), format.reference, median(reference),
-                    median(ratios), bench::loadAverage());
+        std::printf("%-6s %8.3f %5.2f%% %6.2f%% %6.3f %6.3f %6.2f%% %6.2f%%  %-12s %6.3f %6.2f %6.2f %5.1f\n",
+                    format.key, median(process), share(median(process)), share(median(mainThread)), median(rest),
+                    median(codec), share(median(codec)), share(median(rest) - median(codec)), format.reference,
+                    median(reference), median(ratios), median(wholeRatios), bench::loadAverage());
         std::fflush(stdout);
     }
     runCommand({serverScript, "stop", server});

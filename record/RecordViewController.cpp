@@ -20,6 +20,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/TimeLabel.h"
 #include "platform/ui/TimePicker.h"
 #include "platform/ui/TipPopover.h"
 #include "platform/ui/View.h"
@@ -151,7 +152,7 @@ void RecordViewController::createBottomView()
     listOrStopButton_->setImage("List.png");
     listOrStopButton_->addTarget([this] { listOrStop(); });
     timeBackground_ = new ImageView("TimeBackground.png", bottomView_);
-    timeLable_ = new Label(bottomView_);
+    timeLable_ = new TimeLabel(bottomView_);
     QFont font("Helvetica");
     font.setBold(true);
     font.setPixelSize(18);

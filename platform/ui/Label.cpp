@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <utility>
 
 Label::Label(QWidget *parent) : QWidget(parent), font_(QWidget::font()) {}
 
@@ -9,7 +10,12 @@ void Label::setText(const QString &text)
 {
     if (text == text_)
         return;
-    text_ = text;
+    const QString previous = std::exchange(text_, text);
+    textDidChange(previous);
+}
+
+void Label::textDidChange(const QString &)
+{
     update();
 }
 

@@ -19,8 +19,10 @@ public:
     void setFont(const QFont &font);
     QFont font() const { return font_; }
     void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return alignment_; }
     void setAdjustsFontSizeToFitWidth(bool adjusts);
     void setBackgroundColor(const QColor &color);
+    QColor backgroundColor() const { return background_; }
     void setWordWrap(bool wraps);
     // The height the text needs at the given width.
     double heightForWidth(double width) const;
@@ -32,6 +34,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Schedules the repaint a new text needs: the whole view here.
+    virtual void textDidChange(const QString &previous);
 
 private:
     QString text_;

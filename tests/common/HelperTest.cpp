@@ -39,6 +39,30 @@ TEST(Helper, DisplayTimeInEachLocale)
     }
 }
 
+TEST(Helper, DisplayTimeGivesIcuTextsAcrossBoundariesAndLocales)
+{
+    // Locales with their own digits, right-to-left marks, unpadded or 12-hour hours, other separators.
+    const char *locales[] = {"en_US", "en_GB", "de_DE", "fr_FR", "fr_CA", "it_IT", "es_ES", "pt_BR",
+                             "ru_RU", "pl_PL", "fi_FI", "da_DK", "nb_NO", "sv_SE", "tr_TR", "ja_JP",
+                             "zh_CN", "zh_TW", "ko_KR", "th_TH", "hi_IN", "mr_IN", "bn_BD", "ne_NP",
+                             "my_MM", "ar_EG", "ar_SA", "fa_IR", "ur_PK", "ps_AF", "he_IL", "sq_AL"};
+    std::vector<double> times;
+    // Each side of every place a field rolls over or widens, in steps under a hundredth.
+    for (double edge : {0.0, 1.0, 10.0, 60.0, 600.0, 3600.0, 36000.0, 43200.0, 46800.0, 86400.0}) {
+        for (double step = -0.02; step <= 0.02; step += 0.003)
+            times.push_back(edge + step);
+    }
+    // And a sweep over the day at a step that meets every digit in every field.
+    for (double t = 0; t < 90000; t += 7.013)
+        times.push_back(t);
+    for (const char *locale : locales) {
+        const TimeFormatter formatter{icu::Locale(locale)};
+        for (double t : times) {
+            ASSERT_EQ(formatter.format(t), formatter.formatWithIcu(t)) << locale << " " << t;
+        }
+    }
+}
+
 TEST(Helper, ValidFileName)
 {
     Helper &helper = Helper::shared();
