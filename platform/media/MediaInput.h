@@ -24,6 +24,8 @@ public:
     static Context open(const std::string &path, std::string *error = nullptr);
     // The index of the best audio stream, or -1.
     static int bestAudioStream(AVFormatContext *context);
+    // Whether the file opens as audio with at least one packet of it.
+    static bool holdsAudio(const std::string &path);
     // av_read_frame, with any error that comes once the whole file has been read answered as
     // AVERROR_EOF: a container that states more data than the file holds (a damaged size field)
     // ends where the file does.
