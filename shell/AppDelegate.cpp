@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "common/Helper.h"
+#include "platform/core/FileOps.h"
 #include "platform/media/RecordingRepair.h"
 #include "platform/services/AnalyticsSession.h"
 #include "platform/services/AnalyticsTracker.h"
@@ -12,6 +13,7 @@
 #include "shell/RootViewController.h"
 #include "shell/WatchLink.h"
 #include "store/CloudHelper.h"
+#include "store/RecordManager.h"
 
 #include <QUrl>
 
@@ -52,6 +54,9 @@ bool AppDelegate::willFinishLaunching()
     if (osVersion >= 7)
         application.setStatusBarStyle(1);
     Helper::shared().clearTempFiles();
+    // This app holds the app home's lock and has started no copy yet: every hidden copy in the
+    // recordings' folders was left by a move or an import a kill cut short.
+    FileOps::removeAbandonedCopies(RecordManager::documentRoot());
     // A recording cut short by a crash is made whole before anything lists it.
     RecordingRepair::repairIncomplete();
     CloudHelper::sharedInstance().cloudCheck();

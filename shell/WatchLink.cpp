@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "platform/media/MediaInput.h"
 #include "platform/services/SystemVolume.h"
 #include "shell/DocumentImport.h"
 #include "store/RecordManager.h"
@@ -171,7 +172,7 @@ void WatchLink::didReceiveMessage(const QJsonObject &message, const ReplyHandler
 std::string WatchLink::didReceiveFile(const std::string &path, const std::string &name)
 {
     // Anything else would be listed as a recording that cannot play.
-    if (!DocumentImport::isRecordingExtension(Paths::extension(name)))
+    if (!DocumentImport::isRecordingExtension(Paths::extension(name)) || !MediaInput::holdsAudio(path))
         return "not a recording";
     int error = 0;
     const auto stored = FileOps::moveToFreeName(path, RecordManager::documentRoot(), name, &error);

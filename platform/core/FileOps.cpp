@@ -1,5 +1,6 @@
 #include "platform/core/FileOps.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
 #include <cerrno>
@@ -107,6 +108,14 @@ int copyContents(int in, int out)
     return ::fsync(out) == 0 ? 0 : errno;
 }
 
+// A copy being made is named this and six random characters until it is complete.
+constexpr std::string_view partialPrefix = ".partial-";
+
+bool isPartialName(std::string_view name)
+{
+    return name.starts_with(partialPrefix) && name.size() == partialPrefix.size() + 6;
+}
+
 // A copy of a regular file written into a folder under a hidden temporary name, complete and
 // synced before it is published under its real name in one rename; so a crash or a kill
 // while it is written never leaves part of a file under that name. Unpublished, it goes with
@@ -157,7 +166,7 @@ public:
 private:
     void write(int in, const std::string &folder, mode_t mode)
     {
-        std::string path = Paths::join(folder, ".partial-XXXXXX");
+        std::string path = Paths::join(folder, std::string(partialPrefix) + "XXXXXX");
         const int out = ::mkostemp(path.data(), O_CLOEXEC);
         if (out < 0) {
             error_ = errno;
@@ -233,6 +242,24 @@ std::vector<std::string> FileOps::listDirectory(const std::string &path, int *er
     if (error)
         *error = failure;
     return names;
+}
+
+void FileOps::removeAbandonedCopies(const std::string &folder)
+{
+    for (const auto &name : listDirectory(folder)) {
+        const std::string path = Paths::join(folder, name);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            removeAbandonedCopies(path);
+        } else if (S_ISREG(st.st_mode) && isPartialName(name)) {
+            if (::unlink(path.c_str()) == 0)
+                Log::write("Removed %@, a copy cut short", {path});
+            else
+                Log::write("Could not remove %@, a copy cut short: %@", {path, errorText(errno)});
+        }
+    }
 }
 
 bool FileOps::exists(const std::string &path)

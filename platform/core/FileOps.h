@@ -59,6 +59,10 @@ public:
                                       int *error = nullptr, mode_t mode = 0600);
     // Removes a file, or a directory with everything below it; links are removed, never followed.
     static int removeRecursive(const std::string &path);
+    // Removes the hidden copies that copies and moves cut short by a kill left in folder and the
+    // folders below it (links are not followed). Only while no copy is being made there: at a
+    // start, before anything copies.
+    static void removeAbandonedCopies(const std::string &folder);
     // Creates the directory with any missing parents; success when it exists already.
     static int createDirectories(const std::string &path, mode_t mode = 0755);
     // Writes a whole file through a temporary file beside it, fsync and rename, so a crash

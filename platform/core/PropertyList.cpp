@@ -67,6 +67,11 @@ plist_t node(const PropertyList::Value &value)
 // which the parser's string reader stops the process on and the writer could not keep.
 constexpr uint64_t maximumBytes = 16 << 20;
 constexpr int maximumDepth = 4;
+// A binary list's containers may refer to one object many times, and the parser makes a node of
+// every reference: a few kilobytes of arrays that share their children expand to billions of
+// nodes. The nodes a list expands to are counted before it is parsed; the unread marks of a
+// hundred thousand recordings (a key and a value each) stay below it.
+constexpr uint32_t maximumExpandedObjects = 1 << 18;
 
 bool xmlTooDeep(const std::string &bytes)
 {
@@ -89,7 +94,8 @@ bool xmlTooDeep(const std::string &bytes)
 
 // The objects of a binary property list, followed from the top object along its references as
 // the parser follows them: the depth of containers within containers (those side by side count
-// once), reference cycles and the characters of every string.
+// once), reference cycles, the characters of every string and the nodes the parser would make,
+// each object counted once for every reference to it.
 class BinaryListCheck {
 public:
     explicit BinaryListCheck(const std::string &bytes) : bytes_(bytes) {}
@@ -109,6 +115,9 @@ public:
         if (offsetSize_ == 0 || offsetSize_ > 8 || referenceSize_ == 0 || referenceSize_ > 8 || table_ > trailer_ ||
             objects_ > (trailer_ - table_) / offsetSize_ || top >= objects_)
             return damaged;
+        // Every object is reached from the top object at least once in a list a writer made.
+        if (objects_ > maximumExpandedObjects)
+            return tooMany;
         visits_.assign(size_t(objects_), Visit{});
         visit(top, 0);
         return why_;
@@ -117,10 +126,12 @@ public:
 private:
     static constexpr const char *damaged = "damaged";
     static constexpr const char *tooDeep = "nested too deeply";
-    // Two bytes for each object: a file's worth of one-byte objects stays within memory.
+    static constexpr const char *tooMany = "too many objects";
+    // Eight bytes for each object, of a bounded number.
     struct Visit {
         enum State : uint8_t { New, Open, Done } state = New;
         uint8_t height = 0; // containers from this object down, itself included
+        uint32_t expanded = 1; // the nodes the parser makes of it, itself included
     };
 
     uint64_t number(size_t at, size_t size) const
@@ -215,6 +226,7 @@ private:
         const uint64_t references = count * perEntry;
         visits_[size_t(object)].state = Visit::Open;
         uint8_t below = 0;
+        uint64_t expanded = 1;
         for (uint64_t i = 0; i < references && !why_; ++i) {
             const uint64_t child = number(content + size_t(i) * referenceSize_, referenceSize_);
             if (child >= objects_) {
@@ -223,8 +235,12 @@ private:
             }
             visit(child, level + 1);
             below = std::max(below, visits_[size_t(child)].height);
+            expanded += visits_[size_t(child)].expanded;
+            if (expanded > maximumExpandedObjects)
+                why_ = tooMany;
         }
         visits_[size_t(object)].state = Visit::Done;
+        visits_[size_t(object)].expanded = uint32_t(std::min<uint64_t>(expanded, maximumExpandedObjects));
         return uint8_t(below + 1);
     }
 

@@ -58,6 +58,20 @@ int MediaInput::bestAudioStream(AVFormatContext *context)
     return index < 0 ? -1 : index;
 }
 
+bool MediaInput::holdsAudio(const std::string &path)
+{
+    const Context context = open(path);
+    const int index = context ? bestAudioStream(context.get()) : -1;
+    AVPacket *packet = index >= 0 ? av_packet_alloc() : nullptr;
+    bool found = false;
+    while (!found && packet && readPacket(context.get(), packet) >= 0) {
+        found = packet->stream_index == index && packet->size > 0;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return found;
+}
+
 int MediaInput::readPacket(AVFormatContext *context, AVPacket *packet)
 {
     const int result = av_read_frame(context, packet);

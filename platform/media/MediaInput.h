@@ -27,6 +27,8 @@ public:
     static std::string openFailureText(const std::string &path, int averror);
     // The index of the best audio stream, or -1.
     static int bestAudioStream(AVFormatContext *context);
+    // Whether the file opens as audio with at least one packet of it.
+    static bool holdsAudio(const std::string &path);
     // av_read_frame, with any error that comes once the whole file has been read answered as
     // AVERROR_EOF: a container that states more data than the file holds (a damaged size field)
     // ends where the file does.

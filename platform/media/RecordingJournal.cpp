@@ -5,8 +5,10 @@
 #include "platform/core/Paths.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <sys/stat.h>
@@ -115,28 +117,36 @@ void RecordingJournal::logFailure(const char *what)
     failureLogged_ = true;
 }
 
+// A journal is read as what a kill may have left of it: a header cut short names no recording
+// (the entry has no path), and packet sizes end with the last whole one.
 RecordingJournal::Entry RecordingJournal::read(const std::string &journalPath)
 {
     Entry entry;
     entry.journalPath = journalPath;
     const std::string content = FileOps::readFile(journalPath).value_or("");
-    std::istringstream in(content);
-    std::string line;
-    if (!std::getline(in, line) || line != magic)
-        return entry;
+    size_t next = 0;
+    // The next line with its newline, or none where the journal ends first.
+    const auto line = [&]() -> std::optional<std::string> {
+        const size_t end = content.find('\n', next);
+        if (end == std::string::npos)
+            return std::nullopt;
+        std::string text = content.substr(next, end - next);
+        next = end + 1;
+        return text;
+    };
+    const auto first = line();
+    const auto identity = line();
+    const auto path = line();
     unsigned long long device = 0, inode = 0;
-    if (!std::getline(in, line) || std::sscanf(line.c_str(), "%llu %llu", &device, &inode) != 2)
-        return entry;
-    std::string path;
-    if (!std::getline(in, path))
+    if (first != magic || !identity || std::sscanf(identity->c_str(), "%llu %llu", &device, &inode) != 2 || !path ||
+        path->empty())
         return entry;
     entry.device = dev_t(device);
     entry.inode = ino_t(inode);
-    entry.path = path;
-    const size_t offset = size_t(in.tellg());
-    const size_t count = (content.size() - offset) / sizeof(uint32_t);
-    entry.packetSizes.resize(count);
-    std::memcpy(entry.packetSizes.data(), content.data() + offset, count * sizeof(uint32_t));
+    entry.path = *path;
+    entry.packetSizes.resize((content.size() - next) / sizeof(uint32_t));
+    if (!entry.packetSizes.empty())
+        std::memcpy(entry.packetSizes.data(), content.data() + next, entry.packetSizes.size() * sizeof(uint32_t));
     return entry;
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <unistd.h>
 #include <plist/plist.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -147,35 +149,91 @@ std::string arraysSideBySide()
     return binary(root);
 }
 
+// A binary list of the given objects, each given as its bytes; the first is the top object, and
+// references are one byte.
+std::string binaryObjects(const std::vector<std::string> &objects)
+{
+    std::string bytes = "bplist00";
+    std::string table;
+    for (const std::string &object : objects) {
+        table += {char(bytes.size() >> 8), char(bytes.size())};
+        bytes += object;
+    }
+    const size_t tableAt = bytes.size();
+    std::string trailer(32, '\0');
+    trailer[6] = 2; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = char(objects.size());
+    trailer[30] = char(tableAt >> 8);
+    trailer[31] = char(tableAt);
+    return bytes + table + trailer;
+}
+
 // A binary list of one dictionary entry, key object and value object given as their bytes
 // (what the library's writer cannot make: strings holding a NUL).
 std::string binaryEntry(const std::string &key, const std::string &value)
 {
-    std::string bytes = "bplist00";
-    const size_t dict = bytes.size();
-    bytes += std::string{'\xD1', '\x01', '\x02'};
-    const size_t keyAt = bytes.size();
-    bytes += key;
-    const size_t valueAt = bytes.size();
-    bytes += value;
-    const size_t table = bytes.size();
-    bytes += {char(dict), char(keyAt), char(valueAt)};
-    std::string trailer(32, '\0');
-    trailer[6] = 1;  // offset size
-    trailer[7] = 1;  // reference size
-    trailer[15] = 3; // objects
-    trailer[31] = char(table);
-    return bytes + trailer;
+    return binaryObjects({{'\xD1', '\x01', '\x02'}, key, value});
+}
+
+// An array of count references to the object child.
+std::string arrayOf(uint16_t count, char child)
+{
+    std::string array{'\xAF', '\x11', char(count >> 8), char(count)};
+    return array + std::string(count, child);
+}
+
+// Four levels, as deep as is read: {"k": an array of fanOut references to an array of fanOut
+// references to an array of fanOut references to one string}. A few kilobytes that a parser
+// following every reference expands to fanOut³ strings.
+std::string sharedReferences(uint16_t fanOut)
+{
+    return binaryObjects({{'\xD1', '\x01', '\x02'}, {'\x51', 'k'}, arrayOf(fanOut, 3), arrayOf(fanOut, 4),
+                          arrayOf(fanOut, 5), {'\x51', 's'}});
+}
+
+// Unread marks of count recordings as the library writes them in binary, with "Format": "WAV".
+std::string manyMarks(int count)
+{
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "Format", plist_new_string("WAV"));
+    for (int i = 0; i < count; ++i)
+        plist_dict_set_item(root, ("On My Device → recording " + std::to_string(i) + ".m4a").c_str(), plist_new_bool(1));
+    return binary(root);
+}
+
+// Lets the process's address space grow by at most limit bytes from now on.
+void limitMemory(size_t limit)
+{
+    const long pages = std::strtol(FileOps::readFile("/proc/self/statm").value_or("0").c_str(), nullptr, 10);
+    rlimit bound{};
+    ::getrlimit(RLIMIT_AS, &bound);
+    bound.rlim_cur = std::min<rlim_t>(bound.rlim_max, size_t(pages) * size_t(::sysconf(_SC_PAGESIZE)) + limit);
+    ::setrlimit(RLIMIT_AS, &bound);
+}
+
+// Runs read in a child process whose address space may grow by at most limit bytes, and
+// asserts that it ends normally. (Not under a sanitizer, whose shadow memory needs more.)
+void readWithinMemory(const std::function<void()> &read, size_t limit)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)limit;
+    read();
+#else
+    ASSERT_EXIT((limitMemory(limit), read(), std::_Exit(0)), testing::ExitedWithCode(0), "")
+        << "the reading stays within " << (limit >> 20) << " MiB";
+#endif
 }
 
 const std::string asciiFormat{'\x56', 'F', 'o', 'r', 'm', 'a', 't'};
 const std::string asciiWav{'\x53', 'W', 'A', 'V'};
 } // namespace
 
-// Hostile property lists are refused before they are parsed: nested too deeply, too large, or
-// with a NUL character in a string (which the parser's string reader stops the process on). The
-// file is kept aside, renamed, and the defaults are used; containers side by side are no depth,
-// and a flat file with a nested entry still reads. The settings and the unread marks (read
+// Hostile property lists are refused before they are parsed: nested too deeply, too large,
+// expanding to too many nodes through shared references, or with a NUL character in a string
+// (which the parser's string reader stops the process on). The file is kept aside, renamed, and
+// the defaults are used; containers side by side are no depth, a flat file with a nested entry
+// still reads, and so do the many marks of a large collection. The settings and the unread marks (read
 // through the same reader at launch) are refused alike.
 TEST(UserDefaults, HostileFilesAreSetAsideAndTheDefaultsUsed)
 {
@@ -211,6 +269,10 @@ TEST(UserDefaults, HostileFilesAreSetAsideAndTheDefaultsUsed)
         {"binary, NUL in a UTF-16 string", binaryEntry(asciiFormat, "\x62\0W\0\0"s), refused},
         {"binary, NUL in a key", binaryEntry("\x53" "a\0b"s, asciiWav), refused},
         {"binary, a dictionary that holds itself", binaryEntry(asciiFormat, "\xA1\x00"s), refused},
+        {"binary, 200 references to each child", sharedReferences(200), refused},
+        {"binary, 1000 references to each child", sharedReferences(1000), refused},
+        {"binary, 5 references to each child", sharedReferences(5), ""},
+        {"binary, the marks of 100000 recordings", manyMarks(100000), "WAV"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +281,13 @@ TEST(UserDefaults, HostileFilesAreSetAsideAndTheDefaultsUsed)
             ::unlink((path + ".damaged").c_str());
             test::writeFile(path, c.content);
         }
+        // Read first with little memory: a refused file is set aside there.
+        readWithinMemory([&] {
+            UserDefaults{preferences};
+            PropertyList::read(marks);
+        }, 128 << 20);
+        if (testing::Test::HasFatalFailure())
+            return; // not read again where memory is not bounded
         UserDefaults defaults(preferences);
         const auto marksRead = PropertyList::read(marks);
         for (const std::string &path : {preferences, marks}) {
@@ -231,4 +300,17 @@ TEST(UserDefaults, HostileFilesAreSetAsideAndTheDefaultsUsed)
         EXPECT_EQ(marksRead.has_value(), !isRefused);
         EXPECT_EQ(defaults.stringForKey("Format").value_or(""), isRefused ? "" : c.format);
     }
+}
+
+// A fuzz round over binary lists whose containers share their children, and the other kinds
+// above: every variant is read or refused, and none that is read expands past what a reader's
+// memory holds (the refusal counts each shared object once for every reference to it).
+TEST(PropertyList, VariantsOfListsWithSharedReferencesAreReadOrRefused)
+{
+    const std::vector<std::string> seeds{sharedReferences(200), sharedReferences(12),
+                                         nestedBinary(4), arraysSideBySide(), binaryEntry(asciiFormat, asciiWav),
+                                         manyMarks(20)};
+    size_t read = 0;
+    test::forEachMutant(seeds, 20000, [&](const std::string &bytes) { read += PropertyList::parse(bytes).has_value(); });
+    EXPECT_GT(read, 0u);
 }

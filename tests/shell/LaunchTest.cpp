@@ -10,6 +10,7 @@
 #include "tests/fakes/FakeCloudProvider.h"
 
 #include <QProcess>
+#include <unistd.h>
 
 TEST_F(ShellTest, LaunchClearsTheTemporaryFilesRegistersTheQuickActionsAndConfiguresAnalytics)
 {
@@ -49,6 +50,31 @@ TEST_F(ShellTest, LaunchClearsTheTemporaryFilesRegistersTheQuickActionsAndConfig
     EXPECT_EQ(window()->rootViewController(), root());
     EXPECT_EQ(window()->size(), QSize(375, 667));
     EXPECT_EQ(root()->view()->geometry(), window()->rect());
+}
+
+// A move across file systems or an import copies under a hidden name beside its target; a kill
+// during the copy leaves it there. The next launch removes every one below the recordings'
+// folder and nothing else: not a user's file of a like name, not what a link leads to.
+TEST_F(ShellTest, LaunchRemovesTheCopiesAKillCutShortInTheRecordingsFolders)
+{
+    const std::string documents = Paths::documents();
+    const test::TempDir outside;
+    FileOps::createDirectories(Paths::join(documents, "Folder/Inner"), 0700);
+    const std::vector<std::string> cutShort{".partial-Ab12Cd", "Folder/.partial-x9Y8z7", "Folder/Inner/.partial-000000"};
+    for (const auto &name : cutShort)
+        test::writeFile(Paths::join(documents, name), "half a recording");
+    const std::vector<std::string> kept{"memo.m4a", ".partial-notes.txt", "Folder/.partial-"};
+    for (const auto &name : kept)
+        test::writeFile(Paths::join(documents, name), "kept");
+    test::writeFile(outside.file(".partial-Zz11Yy"), "kept");
+    ASSERT_EQ(::symlink(outside.path().c_str(), Paths::join(documents, "Link").c_str()), 0);
+    launch();
+
+    for (const auto &name : cutShort)
+        EXPECT_FALSE(FileOps::exists(Paths::join(documents, name))) << name;
+    for (const auto &name : kept)
+        EXPECT_EQ(FileOps::readFile(Paths::join(documents, name)), "kept") << name;
+    EXPECT_EQ(FileOps::readFile(outside.file(".partial-Zz11Yy")), "kept");
 }
 
 TEST_F(ShellTest, TheWindowIsNeverSmallerThanTheProfile)

@@ -9,6 +9,8 @@
 #include "tests/shell/ShellFixture.h"
 
 #include <QJsonDocument>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -154,13 +156,15 @@ TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutRepla
 {
     launch();
     test::TempDir arrivals;
-    for (const char *content : {"first", "second"}) {
-        test::writeFile(arrivals.file("incoming"), content);
-        watch->sendFile(arrivals.file("incoming"), "memo.m4a");
+    std::vector<std::optional<std::string>> sent;
+    for (const char *tone : {"sine=frequency=440:duration=1", "sine=frequency=880:duration=1"}) {
+        ASSERT_TRUE(test::makeMedia(tone, {"-c:a", "aac"}, arrivals.file("incoming.m4a")));
+        sent.push_back(FileOps::readFile(arrivals.file("incoming.m4a")));
+        EXPECT_EQ(watch->sendFile(arrivals.file("incoming.m4a"), "memo.m4a"), "");
     }
     const std::string documents = RecordManager::documentRoot();
-    EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo.m4a")), "first");
-    EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo~1.m4a")), "second");
+    EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo.m4a")), sent[0]);
+    EXPECT_EQ(FileOps::readFile(Paths::join(documents, "memo~1.m4a")), sent[1]);
     // The store and the list hear of each on the main thread: the list shows both.
     ASSERT_TRUE(test::runLoopUntil([&] {
         return files()->current()->session().isLoading() && !files()->current()->hud() &&
@@ -175,18 +179,31 @@ TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutRepla
     }
 }
 
-// Anything else would be listed as an unread recording that cannot play.
+// Anything else would be listed as an unread recording that cannot play: a name that is not a
+// recording's, and a file of a recording's name that holds no audio.
 TEST_F(WatchLinkTest, filesFromTheWatchThatAreNotRecordingsAreRefusedAndNothingIsStored)
 {
     launch();
     test::TempDir arrivals;
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-c:a", "libmp3lame"}, arrivals.file("tone.mp3")));
+    const std::string mp3 = FileOps::readFile(arrivals.file("tone.mp3")).value_or("");
+    ASSERT_TRUE(test::makeMedia("anullsrc=duration=1", {"-c:a", "aac", "-t", "0"}, arrivals.file("empty.m4a")));
+    std::mt19937 random(7);
+    std::string noise(50000, '\0');
+    for (char &byte : noise)
+        byte = char(random());
     const struct {
         const char *name;
+        std::string content;
         bool kept;
-    } cases[] = {{"notes.txt", false}, {"memo", false}, {"memo.m4a.txt", false}, {".m4a", false}, {"MEMO.MP3", true}};
+    } cases[] = {{"notes.txt", mp3, false},     {"memo", mp3, false},
+                 {"memo.m4a.txt", mp3, false},  {".m4a", mp3, false},
+                 {"notes.m4a", "notes\n", false}, {"noise.wav", noise, false},
+                 {"empty.m4a", FileOps::readFile(arrivals.file("empty.m4a")).value_or(""), false},
+                 {"MEMO.MP3", mp3, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        test::writeFile(arrivals.file("incoming"), c.name);
+        test::writeFile(arrivals.file("incoming"), c.content);
         const std::string refusal = watch->sendFile(arrivals.file("incoming"), c.name);
         EXPECT_EQ(refusal, c.kept ? "" : "not a recording");
         EXPECT_EQ(FileOps::exists(Paths::join(RecordManager::documentRoot(), c.name)), c.kept);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <iostream>
 
 namespace test {
@@ -113,6 +114,49 @@ bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &o
 void writeFile(const std::string &path, const std::string &content)
 {
     std::ofstream(path, std::ios::binary) << content;
+}
+
+namespace {
+std::string mutated(const std::string &seed, std::mt19937 &random)
+{
+    std::string bytes = seed;
+    const auto at = [&] { return bytes.empty() ? 0 : size_t(random() % bytes.size()); };
+    for (unsigned changes = 1 + random() % 4; changes > 0; --changes) {
+        switch (random() % 5) {
+        case 0: // a byte overwritten
+            if (!bytes.empty())
+                bytes[at()] = char(random());
+            break;
+        case 1: // a byte at an extreme, where counts and sizes lie most
+            if (!bytes.empty())
+                bytes[at()] = random() % 2 ? '\0' : '\xFF';
+            break;
+        case 2: { // a run cut out
+            const size_t from = at();
+            bytes.erase(from, random() % 16);
+            break;
+        }
+        case 3: { // a run repeated
+            const size_t from = at();
+            bytes.insert(from, bytes.substr(from, random() % 16));
+            break;
+        }
+        default: // the end cut
+            bytes.resize(at());
+            break;
+        }
+    }
+    return bytes;
+}
+} // namespace
+
+void forEachMutant(const std::vector<std::string> &seeds, size_t count, const std::function<void(const std::string &)> &use)
+{
+    if (const char *asked = std::getenv("VOICEREC_FUZZ_MUTANTS"))
+        count = std::strtoull(asked, nullptr, 10);
+    std::mt19937 random(20261215);
+    for (size_t i = 0; i < count && !seeds.empty(); ++i)
+        use(mutated(seeds[random() % seeds.size()], random));
 }
 
 std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t frames)

@@ -49,6 +49,12 @@ bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &o
 
 void writeFile(const std::string &path, const std::string &content);
 
+// A bounded fuzz round: use is called with count variants of the seeds, each a copy of one with
+// a few random changes (bytes overwritten, often with 0x00 or 0xFF, a run cut out or repeated,
+// the end cut), drawn from a fixed seed so a round is the same every time. $VOICEREC_FUZZ_MUTANTS,
+// when set, gives the count instead (a longer round under a sanitizer).
+void forEachMutant(const std::vector<std::string> &seeds, size_t count, const std::function<void(const std::string &)> &use);
+
 // A sine tone of interleaved 16-bit samples (the same on every channel), amplitude 0.5.
 std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t frames);
 // The frequency of a tone in interleaved 16-bit samples, from the spacing of its rising zero
