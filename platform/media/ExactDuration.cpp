@@ -265,13 +265,14 @@ std::optional<int64_t> flacFrameEnd(const unsigned char *frame, size_t size, int
             return std::nullopt;
         number = number << 6 | (frame[at] & 0x3F);
     }
-    int64_t blockSize = blockCode == 1 ? 192 : blockCode <= 5 ? 576 << (blockCode - 2) : 256 << (blockCode - 8);
     const size_t blockBytes = blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
     const size_t rateBytes = rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0;
     if (at + blockBytes + rateBytes >= size)
         return std::nullopt;
-    if (blockBytes)
-        blockSize = (blockBytes == 1 ? frame[at] : frame[at] << 8 | frame[at + 1]) + 1;
+    const int64_t blockSize = blockCode == 1   ? 192
+                              : blockCode <= 5 ? 576 << (blockCode - 2)
+                              : blockBytes     ? (blockBytes == 1 ? frame[at] : frame[at] << 8 | frame[at + 1]) + 1
+                                               : 256 << (blockCode - 8);
     at += blockBytes + rateBytes;
     if (flacCrc(frame, at, 8, 0x07) != frame[at])
         return std::nullopt;

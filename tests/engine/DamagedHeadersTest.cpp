@@ -12,10 +12,14 @@
 #include "platform/media/RecordingJournal.h"
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -302,6 +306,48 @@ TEST(LyingContainers, ListPlayAndConvertAsLongAsWhatDecodes)
         ASSERT_FALSE(job->error()) << job->failureReason();
         EXPECT_NEAR(mp3Seconds(job->audioURL()), decoded, packet) << "converted";
         job->clearFiles();
+    }
+}
+
+// The lying files with bytes changed at random, or cut at a random point, go through the exact
+// duration, the player's open and the asset reader without a fault (run under the address and
+// undefined-behaviour sanitizers for many rounds: VOICEREC_FUZZ_ROUNDS per file, seeded by
+// VOICEREC_FUZZ_SEED).
+TEST(LyingContainers, ChangedBytesAreReadSafely)
+{
+    const auto setting = [](const char *name, long fallback) {
+        const char *value = std::getenv(name);
+        return value ? std::strtol(value, nullptr, 10) : fallback;
+    };
+    const long rounds = setting("VOICEREC_FUZZ_ROUNDS", 3);
+    std::mt19937 random(uint32_t(setting("VOICEREC_FUZZ_SEED", 1)));
+    test::TempDir dir;
+    for (const auto &lie : lies()) {
+        SCOPED_TRACE(lie.name);
+        const std::string original = dir.file(std::string("lie.") + lie.extension);
+        lie.make(original);
+        const std::string bytes = FileOps::readFile(original).value();
+        for (long round = 0; round < rounds; ++round) {
+            std::string changed = bytes;
+            const auto at = [&](size_t size) { return std::uniform_int_distribution<size_t>(0, size - 1)(random); };
+            if (random() % 4 == 0) {
+                changed.resize(at(changed.size()));
+            } else {
+                // Most changes in the header and index, where the lengths are stated.
+                const size_t span = random() % 2 ? std::min<size_t>(changed.size(), 4096) : changed.size();
+                for (unsigned count = 1 + random() % 8; count > 0; --count)
+                    changed[at(span)] = char(random());
+            }
+            const std::string path = dir.file("changed-" + std::to_string(round) + "." + lie.extension);
+            test::writeFile(path, changed);
+            const double seconds = ExactDuration::measure(path);
+            EXPECT_TRUE(std::isfinite(seconds) && seconds >= 0) << round;
+            if (const auto player = AudioPlayer::open(path)) {
+                EXPECT_TRUE(std::isfinite(player->duration())) << round;
+            }
+            framesReadByTheAssetReader(path);
+            ::unlink(path.c_str());
+        }
     }
 }
 
