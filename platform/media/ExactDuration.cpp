@@ -15,6 +15,7 @@ extern "C" {
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -203,6 +204,107 @@ std::optional<double> pcmSecondsInFile(AVFormatContext *context, int streamIndex
     return double((fileSize - dataStart) / frameBytes) / parameters->sample_rate;
 }
 
+// The seconds of a stream whose index (MP4's sample table) says where each packet lies, up to
+// the first packet that does not lie whole in the file: a table written before the audio stays
+// when the file is cut short. None when every packet lies in the file.
+std::optional<double> secondsBeforeMissingPacket(AVFormatContext *context, int streamIndex)
+{
+    AVStream *stream = context->streams[streamIndex];
+    const int entries = avformat_index_get_entries_count(stream);
+    const int64_t fileSize = avio_size(context->pb);
+    if (entries <= 0 || fileSize <= 0)
+        return std::nullopt;
+    for (int entry = 0; entry < entries; ++entry) {
+        const AVIndexEntry *packet = avformat_index_get_entry(stream, entry);
+        if (packet->pos + packet->size > fileSize) {
+            const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time
+                                                                        : avformat_index_get_entry(stream, 0)->timestamp;
+            return double(std::max<int64_t>(0, packet->timestamp - start)) * av_q2d(stream->time_base);
+        }
+    }
+    return std::nullopt;
+}
+
+// CRC-8 (polynomial 0x07) of a FLAC frame header, CRC-16 (0x8005) of a whole frame.
+uint16_t flacCrc(const unsigned char *bytes, size_t size, int bits, uint16_t polynomial)
+{
+    const uint16_t top = uint16_t(1u << (bits - 1));
+    const uint16_t mask = uint16_t((1u << bits) - 1);
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc = uint16_t(crc ^ (bytes[i] << (bits - 8)));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = uint16_t((crc & top ? (crc << 1) ^ polynomial : crc << 1) & mask);
+    }
+    return crc;
+}
+
+// Where the FLAC frame beginning at frame[0] ends in samples, when its header is sound (sync
+// code, reserved bits, CRC-8): its first sample (a sample number, or a frame number times the
+// stream's block size) plus its own block size.
+std::optional<int64_t> flacFrameEnd(const unsigned char *frame, size_t size, int streamBlockSize)
+{
+    if (size < 6 || frame[0] != 0xFF || (frame[1] & 0xFE) != 0xF8 || (frame[3] & 1))
+        return std::nullopt;
+    const bool variable = frame[1] & 1;
+    const int blockCode = frame[2] >> 4, rateCode = frame[2] & 15;
+    if (blockCode == 0 || rateCode == 15)
+        return std::nullopt;
+    size_t at = 4;
+    // The frame or sample number, coded as UTF-8 is (up to 7 bytes).
+    int64_t number = frame[at];
+    int following = 0;
+    for (unsigned char lead = frame[at]; lead & 0x80; lead = uint8_t(lead << 1))
+        ++following;
+    if (following == 1 || following > 7)
+        return std::nullopt;
+    if (following)
+        number &= (1 << (7 - following)) - 1, --following;
+    for (++at; following > 0; --following, ++at) {
+        if (at >= size || (frame[at] & 0xC0) != 0x80)
+            return std::nullopt;
+        number = number << 6 | (frame[at] & 0x3F);
+    }
+    const size_t blockBytes = blockCode == 6 ? 1 : blockCode == 7 ? 2 : 0;
+    const size_t rateBytes = rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0;
+    if (at + blockBytes + rateBytes >= size)
+        return std::nullopt;
+    const int64_t blockSize = blockCode == 1   ? 192
+                              : blockCode <= 5 ? 576 << (blockCode - 2)
+                              : blockBytes     ? (blockBytes == 1 ? frame[at] : frame[at] << 8 | frame[at + 1]) + 1
+                                               : 256 << (blockCode - 8);
+    at += blockBytes + rateBytes;
+    if (flacCrc(frame, at, 8, 0x07) != frame[at])
+        return std::nullopt;
+    return (variable ? number : number * streamBlockSize) + blockSize;
+}
+
+// The length in samples of a FLAC file as its last frame shows it, when that frame is whole and
+// ends the file (its CRC-16 holds): a file cut short ends inside a frame. None otherwise.
+std::optional<int64_t> flacSamplesByLastFrame(AVFormatContext *context, int streamIndex, const std::string &path)
+{
+    const AVCodecParameters *parameters = context->streams[streamIndex]->codecpar;
+    if (parameters->extradata_size < 34)
+        return std::nullopt;
+    const unsigned char *info = parameters->extradata; // STREAMINFO
+    const int blockSize = info[2] << 8 | info[3];
+    const size_t largestFrame = size_t(info[7]) << 16 | size_t(info[8]) << 8 | info[9];
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    const std::streamoff fileSize = file.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(fileSize, std::streamoff(largestFrame ? largestFrame : 1 << 20));
+    std::vector<unsigned char> bytes(size_t(std::max<std::streamoff>(tail, 0)));
+    if (bytes.size() < 8 || !file.seekg(fileSize - tail) || !file.read(reinterpret_cast<char *>(bytes.data()), tail))
+        return std::nullopt;
+    for (size_t at = bytes.size() - 8;; --at) {
+        if (bytes[at] == 0xFF)
+            if (const auto end = flacFrameEnd(bytes.data() + at, bytes.size() - at, blockSize);
+                end && flacCrc(bytes.data() + at, bytes.size() - at, 16, 0x8005) == 0)
+                return end;
+        if (at == 0)
+            return std::nullopt;
+    }
+}
+
 bool isPcm(AVCodecID codec)
 {
     return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT;
@@ -225,6 +327,15 @@ double measureOpened(AVFormatContext *context, const std::string &path)
             return *seconds;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
         const double stated = double(stream->duration) * av_q2d(stream->time_base);
+        if (std::strcmp(context->iformat->name, "flac") == 0) {
+            const auto samples = flacSamplesByLastFrame(context, index, path);
+            const bool proven = samples && stream->codecpar->sample_rate > 0 &&
+                                double(*samples) / stream->codecpar->sample_rate >= stated;
+            return proven ? stated : packetScan(context, index);
+        }
+        if (std::strncmp(context->iformat->name, "mov,", 4) == 0)
+            if (const auto held = secondsBeforeMissingPacket(context, index))
+                return std::min(stated, *held);
         if (isPcm(stream->codecpar->codec_id))
             if (const auto held = pcmSecondsInFile(context, index))
                 return std::min(stated, *held);

@@ -214,11 +214,13 @@ bool repairAiff(File &file, std::string *error)
            file.write(4, bigEndianBytes(dataStart + dataBytes - 8, 4)) && file.truncate(dataStart + dataBytes);
 }
 
-// The packet table of a CAF file: the packet count, the valid frames, no priming or remainder,
-// and each packet's size as a variable-length number.
-std::string packetTable(const std::vector<uint32_t> &sizes, size_t count, uint64_t framesPerPacket)
+// The packet table of a CAF file: the packet count, the valid frames, no priming, the remainder
+// (the frames the last packet lacks), and each packet's size as a variable-length number.
+std::string packetTable(const std::vector<uint32_t> &sizes, size_t count, uint64_t framesPerPacket, uint64_t validFrames)
 {
-    std::string body = bigEndianBytes(count, 8) + bigEndianBytes(count * framesPerPacket, 8) + std::string(8, '\0');
+    const uint64_t remainder = count * framesPerPacket - validFrames;
+    std::string body = bigEndianBytes(count, 8) + bigEndianBytes(validFrames, 8) + std::string(4, '\0') +
+                       bigEndianBytes(remainder, 4);
     for (size_t i = 0; i < count; ++i) {
         std::string number(1, char(sizes[i] & 0x7F));
         for (uint32_t rest = sizes[i] >> 7; rest; rest >>= 7)
@@ -249,6 +251,8 @@ bool repairCaf(File &file, const std::string &journalPath, std::vector<uint32_t>
         ends.push_back(ends.back() + size);
     }
     const HeldAudio::Packets whole{dataStart + ends.back(), uint32_t(ends.size() - 1)};
+    // Every packet is whole but the last of the held audio's, which ends with the recording.
+    std::optional<uint64_t> heldFrames;
     if (const auto held = heldPackets(journalPath, HeldAudio::Codec::AppleLossless, [&] { return FilePackets{whole, {}}; });
         held && appendAfter(file, whole.end, held->concatenated())) {
         sizes.resize(ends.size() - 1);
@@ -256,12 +260,16 @@ bool repairCaf(File &file, const std::string &journalPath, std::vector<uint32_t>
             sizes.push_back(uint32_t(packet.size()));
             ends.push_back(ends.back() + packet.size());
         }
+        heldFrames = uint64_t(held->totalSamples);
     }
     // With the table after the data; on a full disk, fewer packets so it fits in the file's space.
     for (size_t count = ends.size() - 1;; --count) {
-        const std::string table = packetTable(sizes, count, framesPerPacket);
+        const bool all = count + 1 == ends.size();
+        const uint64_t validFrames =
+            all && heldFrames ? std::min(*heldFrames, count * framesPerPacket) : count * framesPerPacket;
+        const std::string table = packetTable(sizes, count, framesPerPacket, validFrames);
         const uint64_t end = dataStart + ends[count];
-        const bool fits = count + 1 == ends.size() || end + table.size() <= dataStart + available;
+        const bool fits = all || end + table.size() <= dataStart + available;
         if (fits && file.truncate(end) && file.write(data->offset + 4, bigEndianBytes(ends[count] + 4, 8)) &&
             file.write(end, table) && file.truncate(end + table.size()))
             return true;

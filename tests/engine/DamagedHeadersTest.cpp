@@ -1,16 +1,25 @@
 // Files whose header claims more audio than they hold (CAF, AIFF, WAV) play, measure, read and
 // convert only the audio they really hold.
+#include "common/Helper.h"
+#include "engine/ApplePlayer.h"
 #include "engine/AudioToMp3.h"
 #include "platform/core/FileOps.h"
 #include "platform/media/AssetReader.h"
 #include "platform/media/AudioFileDecoder.h"
+#include "platform/media/AudioFileWriter.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/ExactDuration.h"
+#include "platform/media/RecordingJournal.h"
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -208,7 +217,139 @@ int64_t framesReadByTheAssetReader(const std::string &path)
     return frames;
 }
 
+// A real encode whose container states more audio than the file holds, made at path.
+struct Lie {
+    const char *name;
+    const char *extension;
+    std::function<void(const std::string &path)> make;
+    int packetSamples; // the codec's samples in one packet
+};
+
+// A file's stated length made to lie: the file at path, rewritten by damage.
+void rewrite(const std::string &path, const std::function<void(std::string &)> &damage)
+{
+    std::string bytes = FileOps::readFile(path).value();
+    damage(bytes);
+    test::writeFile(path, bytes);
+}
+
+const std::vector<Lie> &lies()
+{
+    static const std::vector<Lie> table{
+        // Recorded by the app's own writer, then the description's frames per packet damaged
+        // (4096 written): its 32 packets claim 12,000 s.
+        {"app-made Apple Lossless CAF claiming 0x00FFFF00 frames per packet", "caf",
+         [](const std::string &path) {
+             RecordingJournal journal;
+             AudioFileWriter writer;
+             writer.setJournal(&journal);
+             ASSERT_TRUE(writer.open(path, AudioFileWriter::Type::CAF, kRate));
+             const auto tone = test::tone(523, kRate, 1, size_t(2.9 * kRate));
+             ASSERT_TRUE(writer.write(tone.data(), tone.size()));
+             ASSERT_TRUE(writer.close());
+             CafBytes caf(FileOps::readFile(path).value());
+             caf.set(caf.chunk("desc").body() + 20, 4, 0x00FFFF00);
+             test::writeFile(path, caf.bytes());
+         },
+         4096},
+        // STREAMINFO states 30 s; the file ends 12 s in, inside a frame.
+        {"FLAC cut short", "flac",
+         [](const std::string &path) {
+             ASSERT_TRUE(test::makeMedia("sine=frequency=523:duration=30", {"-ac", "1", "-ar", "44100", "-c:a", "flac"}, path));
+             rewrite(path, [](std::string &bytes) { bytes.resize(bytes.size() * 2 / 5); });
+         },
+         4608},
+        // The sample table before the audio lists 5 s; the file holds about half of them.
+        {"M4A with its index first, cut in half", "m4a",
+         [](const std::string &path) {
+             ASSERT_TRUE(test::makeMedia("sine=frequency=523:duration=5",
+                                         {"-ac", "1", "-ar", "44100", "-c:a", "aac", "-movflags", "+faststart"}, path));
+             rewrite(path, [](std::string &bytes) { bytes.resize(bytes.size() / 2); });
+         },
+         1024},
+    };
+    return table;
+}
+
+// The seconds of audio the ffmpeg command line decodes from a file.
+double decodedSeconds(const std::string &path)
+{
+    return double(test::output({"ffmpeg", "-nostdin", "-v", "quiet", "-i", path, "-f", "s16le", "-ac", "1", "-ar", "44100", "-"})
+                      .size()) /
+           2 / kRate;
+}
+
 } // namespace
+
+// A container whose stated length is more than its file holds (a damaged frames-per-packet
+// field, a file cut short behind a header or an index that states the whole) is listed, plays
+// and converts as long as the audio that decodes, to within a packet; conversions end with the
+// real audio, without silence after it.
+TEST(LyingContainers, ListPlayAndConvertAsLongAsWhatDecodes)
+{
+    test::TempDir dir;
+    for (const auto &lie : lies()) {
+        SCOPED_TRACE(lie.name);
+        const std::string path = dir.file(std::string("lie.") + lie.extension);
+        lie.make(path);
+        const double decoded = decodedSeconds(path);
+        const double packet = double(lie.packetSamples) / kRate;
+        ASSERT_GT(decoded, 1.0);
+        EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(path), decoded, packet) << "listed";
+        auto player = std::make_shared<ApplePlayer>();
+        player->initWithPath(path);
+        EXPECT_NEAR(player->duration(), decoded, packet) << "played";
+
+        auto job = std::make_shared<AudioToMp3>();
+        job->convertWithUrl(path);
+        ASSERT_TRUE(test::runLoopUntil([&] { return job->finished(); }, std::chrono::seconds(60)));
+        ASSERT_FALSE(job->error()) << job->failureReason();
+        EXPECT_NEAR(mp3Seconds(job->audioURL()), decoded, packet) << "converted";
+        job->clearFiles();
+    }
+}
+
+// The lying files with bytes changed at random, or cut at a random point, go through the exact
+// duration, the player's open and the asset reader without a fault (run under the address and
+// undefined-behaviour sanitizers for many rounds: VOICEREC_FUZZ_ROUNDS per file, seeded by
+// VOICEREC_FUZZ_SEED).
+TEST(LyingContainers, ChangedBytesAreReadSafely)
+{
+    const auto setting = [](const char *name, long fallback) {
+        const char *value = std::getenv(name);
+        return value ? std::strtol(value, nullptr, 10) : fallback;
+    };
+    const long rounds = setting("VOICEREC_FUZZ_ROUNDS", 3);
+    std::mt19937 random(uint32_t(setting("VOICEREC_FUZZ_SEED", 1)));
+    test::TempDir dir;
+    for (const auto &lie : lies()) {
+        SCOPED_TRACE(lie.name);
+        const std::string original = dir.file(std::string("lie.") + lie.extension);
+        lie.make(original);
+        const std::string bytes = FileOps::readFile(original).value();
+        for (long round = 0; round < rounds; ++round) {
+            std::string changed = bytes;
+            const auto at = [&](size_t size) { return std::uniform_int_distribution<size_t>(0, size - 1)(random); };
+            if (random() % 4 == 0) {
+                changed.resize(at(changed.size()));
+            } else {
+                // Most changes in the header and index, where the lengths are stated.
+                const size_t span = random() % 2 ? std::min<size_t>(changed.size(), 4096) : changed.size();
+                for (unsigned count = 1 + random() % 8; count > 0; --count)
+                    changed[at(span)] = char(random());
+            }
+            const std::string path = dir.file("changed-" + std::to_string(round) + "." + lie.extension);
+            test::writeFile(path, changed);
+            const double seconds = ExactDuration::measure(path);
+            EXPECT_TRUE(std::isfinite(seconds) && seconds >= 0) << round;
+            if (const auto player = AudioPlayer::open(path)) {
+                EXPECT_TRUE(std::isfinite(player->duration())) << round;
+            }
+            framesReadByTheAssetReader(path);
+            ::unlink(path.c_str());
+        }
+    }
+}
 
 // A CAF file whose header or packet table states more audio than the file holds plays, measures
 // and converts only the audio it really holds: no silence or noise after it, no reads past its

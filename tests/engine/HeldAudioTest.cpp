@@ -97,6 +97,22 @@ double errorRms(const std::vector<int16_t> &audio, const std::vector<int16_t> &d
     return std::sqrt(sum / double(count));
 }
 
+// The valid frames a CAF file's packet table states, or -1 when it has none.
+int64_t cafValidFrames(const std::string &path)
+{
+    const std::string bytes = FileOps::readFile(path).value_or("");
+    const auto number = [&](size_t at) {
+        uint64_t value = 0;
+        for (size_t i = at; i < at + 8 && i < bytes.size(); ++i)
+            value = value << 8 | uint8_t(bytes[i]);
+        return value;
+    };
+    for (size_t at = 8; at + 12 <= bytes.size(); at += 12 + number(at + 4))
+        if (bytes.compare(at, 4, "pakt") == 0)
+            return int64_t(number(at + 12 + 8));
+    return -1;
+}
+
 // What a kill while paused leaves of a recording: its file, its journal's packet sizes and the
 // audio held beside it.
 struct Cut {
@@ -177,6 +193,9 @@ Repaired repairedAfterPause(const Format &format, const std::vector<int16_t> &au
     repaired.normalStop = decoded(reference);
     EXPECT_EQ(repaired.decoding.size(), repaired.normalStop.size()) << "it decodes as long as the normal stop's";
     EXPECT_EQ(ExactDuration::measure(repaired.path), ExactDuration::measure(reference));
+    if (format.codec == HeldAudio::Codec::AppleLossless) {
+        EXPECT_EQ(cafValidFrames(repaired.path), int64_t(repaired.decoding.size())) << "the packet table states its audio";
+    }
     if (!format.leadingSamples) { // ADTS cannot end within a frame
         EXPECT_NEAR(ExactDuration::measure(repaired.path), double(audio.size()) / kRate, 0.5 / kRate)
             << "as long as recorded";
