@@ -135,7 +135,11 @@ TEST_F(ModesTest, AScheduledRecordingCountsDownRecordsInsideItsWindowAndEndsByIt
     TimePicker *start = record()->datePikerStart();
     ASSERT_TRUE(test::runLoopUntil([&] { return start->isVisible(); }));
     EXPECT_NEAR(start->maximumDate() - start->minimumDate(), 10800, 1);
-    const double begin = now() + 2;
+    // The wait is counted on the input's clock from the start, and every real second the steps
+    // up to the start take (many on a busy machine) comes off it: the begin lies far enough
+    // ahead that the first check always falls inside the wait.
+    const double lead = 60;
+    const double begin = now() + lead;
     start->setDate(begin);
     test::tapCenter(start->confirmButton());
     TimePicker *end = record()->datePikerEnd();
@@ -154,8 +158,8 @@ TEST_F(ModesTest, AScheduledRecordingCountsDownRecordsInsideItsWindowAndEndsByIt
 
     // The window ends 300 s after its begin and the recording ends by itself. The recorder takes
     // whole 1 s buffers from the one that reaches the begin on, so at least the first second of
-    // the 302.5 s captured is not in the file.
-    clock->advance(301.5);
+    // the lead + 300.5 s captured is not in the file.
+    clock->advance(lead + 300.5 - 1.0);
     ASSERT_TRUE(test::runLoopUntil([&] { return !record()->isRecording() && root()->currentIndex() == 1; }));
     const auto names = documents();
     ASSERT_EQ(names.size(), 1u);
