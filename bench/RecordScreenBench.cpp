@@ -223,10 +223,10 @@ double encodeAlone(const AudioFormat &format, const std::vector<int16_t> &sample
     AmrWriter amr;
     AudioEncoder *encoder = &amr;
     bool opened = false;
-    if (format.fileType) {
+    if (format.fileType()) {
         encoder = &file;
-        opened = file.open(path, *format.fileType, format.recordingRate);
-    } else if (format.codec == AudioFormat::Codec::MP3) {
+        opened = file.open(path, *format.fileType(), format.recordingRate);
+    } else if (format.codec() == AudioFormat::Codec::MP3) {
         encoder = &mp3;
         opened = mp3.open(path, format.recordingRate);
     } else {

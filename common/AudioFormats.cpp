@@ -10,38 +10,41 @@ namespace {
 
 using Id = AudioFormat::Id;
 using Codec = AudioFormat::Codec;
-using Type = AudioFileWriter::Type;
+using Container = MediaFormats::Container;
 
 constexpr std::array<AudioFormat, 9> formats{{
-    {Id::MP3, "MP3", "mp3", "mp3", Codec::MP3, std::nullopt, 44100},
-    {Id::AAC, "AAC", "aac", "adts", Codec::AAC, Type::ADTS, 44100},
-    {Id::MP4, "MP4", "mp4", "mp4", Codec::AAC, Type::MPEG4, 44100},
-    {Id::M4A, "M4A", "m4a", "ipod", Codec::AAC, Type::M4A, 44100},
-    {Id::CAF, "CAF", "caf", "caf", Codec::AppleLossless, Type::CAF, 44100},
-    {Id::AIFF, "AIFF", "aiff", "aiff", Codec::PCMBigEndian, Type::AIFF, 44100},
-    {Id::WAV, "WAV", "wav", "wav", Codec::PCMLittleEndian, Type::WAVE, 44100},
-    {Id::AMR, "AMR", "amr", "amr", Codec::AMRNB, std::nullopt, 8000},
-    {Id::M4R, "", "m4r", "ipod", Codec::AAC, Type::M4A, 0},
+    {Id::MP3, "MP3", "mp3", Container::MP3, 44100},
+    {Id::AAC, "AAC", "aac", Container::ADTS, 44100},
+    {Id::MP4, "MP4", "mp4", Container::MPEG4, 44100},
+    {Id::M4A, "M4A", "m4a", Container::M4A, 44100},
+    {Id::CAF, "CAF", "caf", Container::CAF, 44100},
+    {Id::AIFF, "AIFF", "aiff", Container::AIFF, 44100},
+    {Id::WAV, "WAV", "wav", Container::WAVE, 44100},
+    {Id::AMR, "AMR", "amr", Container::AMR, 8000},
+    {Id::M4R, "", "m4r", Container::M4A, 0},
 }};
+
+constexpr bool rowsFollowTheIds()
+{
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].id != Id(i))
+            return false;
+    return true;
+}
+static_assert(rowsFollowTheIds(), "the table has one row per format, in the order of the ids");
 
 } // namespace
 
-std::string_view AudioFormat::codecName() const
+std::optional<AudioFileWriter::Type> AudioFormat::fileType() const
 {
-    switch (codec) {
-    case Codec::MP3: return "mp3";
-    case Codec::AAC: return "aac";
-    case Codec::AppleLossless: return "alac";
-    case Codec::PCMBigEndian: return "pcm_s16be";
-    case Codec::PCMLittleEndian: return "pcm_s16le";
-    case Codec::AMRNB: return "amr_nb";
-    }
-    return {};
+    if (!MediaFormats::get(container).writtenByFileWriter)
+        return std::nullopt;
+    return container;
 }
 
 AudioStreamDescription AudioFormat::streamDescription() const
 {
-    switch (codec) {
+    switch (codec()) {
     case Codec::AAC:
         return AudioStreamDescription::coded(recordingRate, AudioFormatID::MPEG4AAC, AudioFormatFlags::aacLowComplexity, 1024);
     case Codec::AppleLossless:
@@ -58,7 +61,7 @@ AudioStreamDescription AudioFormat::streamDescription() const
 
 std::optional<AudioSettings> AudioFormat::outputSettings(int sampleRate) const
 {
-    switch (codec) {
+    switch (codec()) {
     case Codec::AAC: return AudioSettings::aac(sampleRate, sampleRate);
     case Codec::AppleLossless: return AudioSettings::appleLossless(sampleRate);
     case Codec::PCMBigEndian: return AudioSettings::linearPCM(sampleRate, true);
@@ -78,7 +81,7 @@ const std::array<AudioFormat, 9> &all()
 
 const AudioFormat &get(AudioFormat::Id id)
 {
-    return *std::find_if(formats.begin(), formats.end(), [id](const AudioFormat &format) { return format.id == id; });
+    return formats[size_t(id)];
 }
 
 const AudioFormat *withExtension(std::string_view extension)

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioStreamDescription.h"
 #include "platform/media/AudioFileWriter.h"
 #include "platform/media/AudioSettings.h"
+#include "platform/media/MediaFormats.h"
 
 #include <array>
 #include <optional>
@@ -15,7 +16,7 @@
 // AudioFormats, so a format is described in exactly one place.
 struct AudioFormat {
     enum class Id { MP3, AAC, MP4, M4A, CAF, AIFF, WAV, AMR, M4R };
-    enum class Codec { MP3, AAC, AppleLossless, PCMBigEndian, PCMLittleEndian, AMRNB };
+    using Codec = MediaFormats::Codec;
 
     Id id;
     // The name the format sheets show, a localized key ("MP3"); empty for a format only an
@@ -23,17 +24,19 @@ struct AudioFormat {
     std::string_view name;
     // The extension of its files, lower-cased.
     std::string_view extension;
-    // FFmpeg's name of the container's muxer ("adts", "ipod", ...); the asset writer's file type.
-    std::string_view container;
-    Codec codec;
-    // The file type a recorder or an asset writer writes through AudioFileWriter; none where
-    // the app encodes the samples itself (MP3 through LAME, AMR through opencore-amr).
-    std::optional<AudioFileWriter::Type> fileType;
+    // What its files are written in: the media layer's row holds the muxer and the codec.
+    MediaFormats::Container container;
     // The sample rate a recorder captures this format at; 0 for a format never recorded.
     int recordingRate;
 
+    Codec codec() const { return MediaFormats::get(container).codec; }
+    // FFmpeg's name of the container's muxer ("adts", "ipod", ...); the asset writer's file type.
+    const char *muxer() const { return MediaFormats::get(container).muxer; }
     // FFmpeg's name of the codec ("mp3", "aac", "alac", "pcm_s16be", "pcm_s16le", "amr_nb").
-    std::string_view codecName() const;
+    std::string_view codecName() const { return MediaFormats::codecName(codec()); }
+    // The file type a recorder or an asset writer writes through AudioFileWriter; none where
+    // the app encodes the samples itself (MP3 through LAME, AMR through opencore-amr).
+    std::optional<AudioFileWriter::Type> fileType() const;
     // What a recorder asks the input queue for: mono at recordingRate, coded as the file is.
     AudioStreamDescription streamDescription() const;
     // What an edit output at sampleRate hands the asset writer (AAC at a bit rate of as many
@@ -42,7 +45,7 @@ struct AudioFormat {
     // Whether the app decodes this format's files itself (AMR-NB, through opencore-amr): the
     // system's player and reader, the preview and the watch do not read them, so they play
     // through AMRPlayer and are converted before an edit or a movie.
-    bool decodedByApp() const { return codec == Codec::AMRNB; }
+    bool decodedByApp() const { return codec() == Codec::AMRNB; }
 };
 
 namespace AudioFormats {

@@ -1,5 +1,7 @@
 #include "engine/AmrReader.h"
 
+#include "engine/AmrStorage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -8,8 +10,7 @@
 
 namespace {
 
-constexpr char kHeader[] = "#!AMR\n";
-constexpr long kHeaderSize = sizeof kHeader - 1;
+constexpr long kHeaderSize = long(AmrStorage::header.size());
 
 // Block sizes of the AMR-NB storage format less the table-of-contents byte; types 9 to 15
 // (reserved and no-data) are the table-of-contents byte alone.
@@ -27,6 +28,17 @@ int AmrReader::speechBytes(uint8_t toc)
     return kSpeechBytes[(toc >> 3) & 15];
 }
 
+bool AmrReader::isAmrFile(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    char header[kHeaderSize] = {};
+    const bool amr = std::fread(header, 1, kHeaderSize, file) == kHeaderSize && std::string_view(header, kHeaderSize) == AmrStorage::header;
+    std::fclose(file);
+    return amr;
+}
+
 bool AmrReader::open(const std::string &path)
 {
     close();
@@ -37,7 +49,7 @@ bool AmrReader::open(const std::string &path)
         return false;
     }
     char header[kHeaderSize] = {};
-    if (std::fread(header, 1, kHeaderSize, file_) != kHeaderSize || std::memcmp(header, kHeader, kHeaderSize) != 0) {
+    if (std::fread(header, 1, kHeaderSize, file_) != kHeaderSize || std::string_view(header, kHeaderSize) != AmrStorage::header) {
         error_ = path + (std::ftell(file_) == 0 ? " is empty" : " is not an AMR file");
         close();
         return false;

@@ -39,6 +39,8 @@ public:
     AmrReader(const AmrReader &) = delete;
     AmrReader &operator=(const AmrReader &) = delete;
 
+    // Whether the file begins with the storage format's header, whatever its name.
+    static bool isAmrFile(const std::string &path);
     // Opens the file, reads the header and indexes the frames; the read position is the first
     // frame. False, with error() set and nothing kept open, for a file that cannot be opened,
     // is shorter than the header or does not begin with "#!AMR\n".

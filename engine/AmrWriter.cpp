@@ -1,5 +1,7 @@
 #include "engine/AmrWriter.h"
 
+#include "engine/AmrStorage.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,8 +10,6 @@
 
 namespace {
 
-constexpr char kHeader[] = "#!AMR\n";
-constexpr size_t kHeaderSize = sizeof kHeader - 1;
 constexpr size_t kSampleRate = 8000;
 
 } // namespace
@@ -36,7 +36,7 @@ bool AmrWriter::open(const std::string &path)
     file_ = std::fopen(path.c_str(), "wb+");
     if (!file_)
         return fail("Could not create " + path + ": " + std::strerror(errno));
-    if (std::fwrite(kHeader, 1, kHeaderSize, file_) != kHeaderSize)
+    if (std::fwrite(AmrStorage::header.data(), 1, AmrStorage::header.size(), file_) != AmrStorage::header.size())
         return fail("Could not write " + path + ": " + std::strerror(errno));
     samplesSinceSync_ = 0;
     if (journal_)

@@ -58,7 +58,7 @@ Editor::~Editor() = default;
 
 std::string Editor::fileType() const
 {
-    return output_.fileType ? std::string(output_.container) : std::string();
+    return output_.fileType() ? std::string(output_.muxer()) : std::string();
 }
 
 // ---- The job ----
@@ -457,7 +457,7 @@ void Editor::transcode(std::shared_ptr<const Asset> asset, double length)
     // voice change on a second one between them, so that reading, shifting and encoding overlap.
     // The job's pitch shifter stays on that one thread. A PCM output only copies the samples,
     // quicker than a hand-over between threads: the stage before it runs on the job's thread.
-    const bool pcm = output_.codec == AudioFormat::Codec::PCMLittleEndian || output_.codec == AudioFormat::Codec::PCMBigEndian;
+    const bool pcm = output_.codec() == AudioFormat::Codec::PCMLittleEndian || output_.codec() == AudioFormat::Codec::PCMBigEndian;
     const size_t aheadOfOutput = pcm ? 0 : 4;
     // For the voice change, the reading stage joins the buffers the shifter takes in one call,
     // so that they pass from one thread to the other at once.

@@ -29,7 +29,7 @@ void EditorToAAC::endProcess()
     const std::string m4a = outputAudioURL();
     AudioPacketCopy copy;
     const std::string aac = Paths::deletingExtension(m4a) + "." + std::string(output().extension);
-    if (!copy.open(m4a, aac, std::string(output().container).c_str()))
+    if (!copy.open(m4a, aac, output().muxer()))
         return fail(copy.error());
     const double start = lastProcess();
     while (!cancelled() && copy.copyNext())

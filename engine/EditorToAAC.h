@@ -14,7 +14,7 @@ public:
 
 protected:
     std::string format() const override;
-    std::string fileType() const override { return std::string(inM4A().container); }
+    std::string fileType() const override { return std::string(inM4A().muxer()); }
     float subProcessScale() const override;
     float mainProcessScale() const override;
     float selfProcessScale() const;

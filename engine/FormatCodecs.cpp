@@ -4,8 +4,11 @@
 #include "engine/AIFFRecorder.h"
 #include "engine/AMRPlayer.h"
 #include "engine/AMRRecorder.h"
+#include "engine/AmrReader.h"
+#include "engine/AmrToMp3.h"
 #include "engine/AmrToMp4.h"
 #include "engine/ApplePlayer.h"
+#include "engine/AudioToMp3.h"
 #include "engine/AudioToMp4.h"
 #include "engine/CAFRecorder.h"
 #include "engine/EditorToAAC.h"
@@ -22,7 +25,6 @@
 #include "engine/MP4Recorder.h"
 #include "engine/WAVRecorder.h"
 
-#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -63,9 +65,18 @@ constexpr std::array<Codecs, 9> codecs{{
 static_assert(codecs.size() == std::tuple_size_v<std::remove_cvref_t<decltype(AudioFormats::all())>>,
               "every format of the table has its row here");
 
+constexpr bool rowsFollowTheIds()
+{
+    for (size_t i = 0; i < codecs.size(); ++i)
+        if (codecs[i].id != Id(i))
+            return false;
+    return true;
+}
+static_assert(rowsFollowTheIds(), "the rows are in the order of the format ids, as the table's are");
+
 const Codecs &codecsOf(const AudioFormat &format)
 {
-    return *std::find_if(codecs.begin(), codecs.end(), [&format](const Codecs &row) { return row.id == format.id; });
+    return codecs[size_t(format.id)];
 }
 
 } // namespace
@@ -75,7 +86,7 @@ namespace FormatCodecs {
 Recorder::Pointer<Recorder> recorder(const AudioFormat &format)
 {
     const Codecs &row = codecsOf(format);
-    return row.recorder ? row.recorder() : recorderOf<MP3Recorder>();
+    return row.recorder ? row.recorder() : nullptr;
 }
 
 std::shared_ptr<Editor> editor(const AudioFormat &format)
@@ -88,6 +99,13 @@ std::shared_ptr<Player> player(const std::string &path)
     if (AudioFormats::decodedByApp(path))
         return Player::withPath<AMRPlayer>(path);
     return Player::withPath<ApplePlayer>(path);
+}
+
+std::shared_ptr<ToMp3> mp3Conversion(const std::string &path)
+{
+    if (AmrReader::isAmrFile(path))
+        return std::make_shared<AmrToMp3>();
+    return std::make_shared<AudioToMp3>();
 }
 
 std::shared_ptr<ToMp4> movieConversion(const std::string &path)

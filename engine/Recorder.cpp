@@ -391,7 +391,7 @@ void Recorder::subDataFormat(AudioStreamDescription &description) const
 
 std::optional<AudioFileWriter::Type> Recorder::subFileTypeID() const
 {
-    return audioFormat_.fileType;
+    return audioFormat_.fileType();
 }
 
 bool Recorder::subStart(std::string *error)

@@ -20,9 +20,12 @@ std::optional<EditJob> singleJob(const RecordItem::Ptr &record, const std::strin
 {
     if (!record || record->isFolder())
         return std::nullopt;
+    auto editor = editjobs::generateEditor(format);
+    if (!editor)
+        return std::nullopt;
     const RecordItem::Ptr folder = record->parent();
     const std::string path = record->fullPath();
-    return EditJob{.editor = editjobs::generateEditor(format),
+    return EditJob{.editor = std::move(editor),
                    .sourcePath = path,
                    .folder = folder,
                    .folderPath = Paths::deletingLastComponent(path),
@@ -36,11 +39,14 @@ std::optional<EditJob> listJob(const RecordItem::Ptr &current, const RecordItem:
 {
     if (!current || records.empty())
         return std::nullopt;
+    auto editor = editjobs::generateEditor(records[base]->format());
+    if (!editor)
+        return std::nullopt;
     std::vector<std::string> paths;
     for (const auto &record : records)
         paths.push_back(record->fullPath());
     const std::string currentPath = current->fullPath();
-    EditJob job{.editor = editjobs::generateEditor(records[base]->format()),
+    EditJob job{.editor = std::move(editor),
                 .sourcePath = {},
                 .folder = current->parent(),
                 .folderPath = Paths::deletingLastComponent(currentPath),
@@ -66,8 +72,10 @@ namespace editjobs {
 
 std::shared_ptr<Editor> generateEditor(const std::string &format)
 {
-    const AudioFormat *output = AudioFormats::withExtension(format);
-    return FormatCodecs::editor(output ? *output : AudioFormats::get(AudioFormat::Id::MP3));
+    if (const AudioFormat *output = AudioFormats::withExtension(format))
+        return FormatCodecs::editor(*output);
+    Log::write("No edit writes the format %@", {format});
+    return nullptr;
 }
 
 std::optional<EditJob> trim(const RecordItem::Ptr &record, double startTime, double endTime)
@@ -122,7 +130,7 @@ std::optional<EditJob> adjustSpeedWithScale(const RecordItem::Ptr &record, float
 
 std::optional<EditJob> ring(const RecordItem::Ptr &record)
 {
-    auto job = singleJob(record, "m4r", localized("Ringtone"));
+    auto job = singleJob(record, std::string(AudioFormats::get(AudioFormat::Id::M4R).extension), localized("Ringtone"));
     if (job)
         job->editor->setIsRing(true);
     return job;

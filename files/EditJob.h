@@ -38,7 +38,7 @@ struct EditJob {
 // the format and name of its loudest record (the first on ties), a join those of its first.
 namespace editjobs {
 
-// The job class for a lower-cased extension; MP3 for anything unknown.
+// The job class for a lower-cased extension; null (and logged) for one no edit writes.
 std::shared_ptr<Editor> generateEditor(const std::string &format);
 
 std::optional<EditJob> trim(const RecordItem::Ptr &record, double startTime, double endTime);

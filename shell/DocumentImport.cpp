@@ -1,8 +1,8 @@
 #include "shell/DocumentImport.h"
 
 #include "common/AudioFormats.h"
-#include "engine/AmrToMp3.h"
-#include "engine/AudioToMp3.h"
+#include "engine/FormatCodecs.h"
+#include "engine/ToMp3.h"
 #include "platform/core/FileOps.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -12,19 +12,9 @@
 #include "store/RecordManager.h"
 
 #include <QString>
-#include <array>
 #include <filesystem>
-#include <fstream>
 
 namespace {
-
-bool startsWithAmrHeader(const std::string &path)
-{
-    static constexpr std::string_view header = "#!AMR\n";
-    std::array<char, header.size()> bytes{};
-    std::ifstream file(path, std::ios::binary);
-    return file.read(bytes.data(), bytes.size()) && std::string_view(bytes.data(), bytes.size()) == header;
-}
 
 std::string canonical(const std::string &path)
 {
@@ -84,11 +74,7 @@ void DocumentImport::store(Result &result, const std::string &source, const std:
 DocumentImport::Result DocumentImport::convert(const Request &request, ProgressDisplay &display)
 {
     display.setLabelText(QString::fromStdString(localized("Loading")));
-    std::shared_ptr<ToMp3> audio;
-    if (startsWithAmrHeader(request.path))
-        audio = std::make_shared<AmrToMp3>();
-    else
-        audio = std::make_shared<AudioToMp3>();
+    const std::shared_ptr<ToMp3> audio = FormatCodecs::mp3Conversion(request.path);
     setConversion(audio);
     audio->convertWithUrl(request.path);
     Result result{jobprogress::follow(*audio, display), {}, audio->failureReason()};

@@ -8,24 +8,26 @@
 
 namespace {
 
+// The codec an input of these settings is written with.
+MediaFormats::Codec codecOf(const AudioSettings &settings)
+{
+    using Format = AudioSettings::Format;
+    using Codec = MediaFormats::Codec;
+    switch (settings.format) {
+    case Format::AAC: return Codec::AAC;
+    case Format::AppleLossless: return Codec::AppleLossless;
+    case Format::LinearPCM: return settings.bigEndian ? Codec::PCMBigEndian : Codec::PCMLittleEndian;
+    }
+    return Codec::PCMLittleEndian;
+}
+
 // The file type for a container name and an input format; none when they do not go together.
 std::optional<AudioFileWriter::Type> typeOf(const std::string &fileType, const AudioSettings &settings)
 {
-    using Format = AudioSettings::Format;
-    using Type = AudioFileWriter::Type;
-    if (fileType == "ipod" && settings.format == Format::AAC)
-        return Type::M4A;
-    if (fileType == "mp4" && settings.format == Format::AAC)
-        return Type::MPEG4;
-    if (fileType == "mov" && settings.format == Format::AAC)
-        return Type::QuickTime;
-    if (fileType == "caf" && settings.format == Format::AppleLossless)
-        return Type::CAF;
-    if (fileType == "aiff" && settings.format == Format::LinearPCM && settings.bigEndian)
-        return Type::AIFF;
-    if (fileType == "wav" && settings.format == Format::LinearPCM && !settings.bigEndian)
-        return Type::WAVE;
-    return std::nullopt;
+    const MediaFormats::ContainerFormat *container = MediaFormats::writtenWithMuxer(fileType);
+    if (!container || container->codec != codecOf(settings))
+        return std::nullopt;
+    return container->container;
 }
 
 } // namespace

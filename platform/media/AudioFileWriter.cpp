@@ -19,25 +19,6 @@ extern "C" {
 #include <unistd.h>
 
 namespace {
-struct Container {
-    const char *muxer;
-    const char *encoder;
-};
-
-Container containerOf(AudioFileWriter::Type type)
-{
-    switch (type) {
-    case AudioFileWriter::Type::ADTS: return {"adts", "aac"};
-    case AudioFileWriter::Type::M4A: return {"ipod", "aac"};
-    case AudioFileWriter::Type::MPEG4: return {"mp4", "aac"};
-    case AudioFileWriter::Type::QuickTime: return {"mov", "aac"};
-    case AudioFileWriter::Type::CAF: return {"caf", "alac"};
-    case AudioFileWriter::Type::AIFF: return {"aiff", "pcm_s16be"};
-    case AudioFileWriter::Type::WAVE: return {"wav", "pcm_s16le"};
-    }
-    return {};
-}
-
 // PCM takes any frame length; this one keeps the calls few.
 constexpr int pcmFrameSize = 4096;
 // A recording's file buffer is handed on at every write; an edit's output (no journal) is
@@ -141,7 +122,9 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
     fragmentStart_ = lastSync_ = wholeFragmentsEnd_ = 0;
     stagedFrames_ = 0;
     const bool opened = [&] {
-        const Container container = containerOf(type);
+        const MediaFormats::ContainerFormat &container = MediaFormats::get(type);
+        if (!container.writtenByFileWriter)
+            return fail("The file writer does not write " + std::string(container.muxer) + " files", 0);
         int status = avformat_alloc_output_context2(&format_, nullptr, container.muxer, path.c_str());
         if (status < 0)
             return fail("Could not create the container", status);
@@ -151,7 +134,7 @@ bool AudioFileWriter::open(const std::string &path, Type type, int sampleRate, s
         if (!stream || !frame_ || !packet_)
             return fail("Out of memory", AVERROR(ENOMEM));
         std::string reason;
-        codec_ = EncoderSettings::openEncoder(container.encoder, sampleRate, bitRate,
+        codec_ = EncoderSettings::openEncoder(MediaFormats::codecName(container.codec), sampleRate, bitRate,
                                               format_->oformat->flags & AVFMT_GLOBALHEADER, &reason);
         if (!codec_)
             return fail(reason, 0);
@@ -385,7 +368,7 @@ bool AudioFileWriter::finishDurable()
     ::fdatasync(fd_);
     std::string reason;
     const bool whole = error_.empty()
-        ? (!fragmented() || RecordingRepair::defragment(path_, samplesWritten_, &reason))
+        ? (!fragmented() || RecordingRepair::defragment(path_, type_, samplesWritten_, &reason))
         : RecordingRepair::repair(journalEntry(), &reason);
     if (!reason.empty())
         Log::write("%@", {reason});

@@ -2,6 +2,7 @@
 
 #include "platform/media/AudioEncoder.h"
 #include "platform/media/HeldAudioKeeper.h"
+#include "platform/media/MediaFormats.h"
 #include "platform/media/MediaTime.h"
 
 #include <cstddef>
@@ -34,7 +35,9 @@ struct AVPacket;
 // at the same time).
 class AudioFileWriter final : public AudioEncoder {
 public:
-    enum class Type { ADTS, M4A, MPEG4, QuickTime, CAF, AIFF, WAVE };
+    // The container written: a row of MediaFormats that the file writer writes (open() refuses
+    // MP3 and AMR, which the app writes itself).
+    using Type = MediaFormats::Container;
 
     // Another stream of the same file, such as a movie's video. It adds its stream before the
     // header is written and writes its own packets; when the file closes it is finished first,

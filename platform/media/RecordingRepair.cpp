@@ -372,11 +372,6 @@ bool repairMp3(File &file, const std::string &journalPath, std::string *reason)
     return Mp3InfoTag::repair(file.descriptor(), reason, totalSamples);
 }
 
-std::string lowercaseExtension(const std::string &path)
-{
-    return lowercased(Paths::extension(path));
-}
-
 // Where a journal's recording is now: at its path, or moved within Documents (same inode).
 std::string locate(const RecordingJournal::Entry &entry)
 {
@@ -440,10 +435,16 @@ struct OutputContext {
 
 bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *error)
 {
-    const std::string extension = lowercaseExtension(entry.path);
-    if (extension == "m4a" || extension == "mp4") {
+    using Container = MediaFormats::Container;
+    const MediaFormats::ContainerFormat *format = MediaFormats::withExtension(lowercased(Paths::extension(entry.path)));
+    if (!format) {
+        *error = "Could not repair " + entry.path + ": no recording is written in this format";
+        return false;
+    }
+    if (format->container == Container::M4A || format->container == Container::MPEG4) {
         const auto held = heldPackets(entry.journalPath, HeldAudio::Codec::AAC, [&] { return fragmentPackets(entry.path); });
-        return held ? defragment(entry.path, held->totalSamples, error, held->packets) : defragment(entry.path, -1, error);
+        return held ? defragment(entry.path, format->container, held->totalSamples, error, held->packets)
+                    : defragment(entry.path, format->container, -1, error);
     }
     File file(entry.path);
     if (!file.isOpen()) {
@@ -451,25 +452,27 @@ bool RecordingRepair::repair(const RecordingJournal::Entry &entry, std::string *
         return false;
     }
     std::string reason;
-    bool repaired = false;
-    if (extension == "wav")
-        repaired = repairWave(file, &reason);
-    else if (extension == "aif" || extension == "aiff")
-        repaired = repairAiff(file, &reason);
-    else if (extension == "caf")
-        repaired = repairCaf(file, entry.journalPath, entry.packetSizes, &reason);
-    else if (extension == "aac")
-        repaired = repairAdts(file, entry.journalPath);
-    else if (extension == "amr")
-        repaired = repairAmr(file);
-    else if (extension == "mp3")
-        repaired = repairMp3(file, entry.journalPath, &reason);
+    const bool repaired = [&] {
+        switch (format->container) {
+        case Container::WAVE: return repairWave(file, &reason);
+        case Container::AIFF: return repairAiff(file, &reason);
+        case Container::CAF: return repairCaf(file, entry.journalPath, entry.packetSizes, &reason);
+        case Container::ADTS: return repairAdts(file, entry.journalPath);
+        case Container::AMR: return repairAmr(file);
+        case Container::MP3: return repairMp3(file, entry.journalPath, &reason);
+        case Container::M4A:
+        case Container::MPEG4:
+        case Container::QuickTime: break;
+        }
+        reason = "no recording is written in this format";
+        return false;
+    }();
     if (!repaired)
         *error = "Could not repair " + entry.path + (reason.empty() ? "" : ": " + reason);
     return repaired;
 }
 
-bool RecordingRepair::defragment(const std::string &path, int64_t totalSamples, std::string *error,
+bool RecordingRepair::defragment(const std::string &path, MediaFormats::Container container, int64_t totalSamples, std::string *error,
                                   const std::vector<std::string> &appended)
 {
     const auto fail = [&](const std::string &what, int averror = 0) {
@@ -485,9 +488,8 @@ bool RecordingRepair::defragment(const std::string &path, int64_t totalSamples, 
     const AVStream *from = input->streams[index];
     const std::string temporary = Paths::join(Paths::deletingLastComponent(path), "." + Paths::lastComponent(path) + ".part");
     OutputContext output;
-    const char *muxer = lowercaseExtension(path) == "m4a" ? "ipod" : "mp4";
     // The context is named after the final file, whose extension the muxer checks.
-    int status = avformat_alloc_output_context2(&output.context, nullptr, muxer, path.c_str());
+    int status = avformat_alloc_output_context2(&output.context, nullptr, MediaFormats::get(container).muxer, path.c_str());
     AVStream *to = status >= 0 ? avformat_new_stream(output.context, nullptr) : nullptr;
     if (!to)
         return fail("no output", status);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/MediaFormats.h"
 #include "platform/media/RecordingJournal.h"
 
 #include <cstdint>
@@ -24,9 +25,9 @@ public:
     // of a repaired or vanished recording goes. Answers how many recordings were repaired.
     static int repairIncomplete();
     static bool repair(const RecordingJournal::Entry &entry, std::string *error);
-    // Rewrites a fragmented M4A/MP4 of AAC as a standard one with the encoder's priming cut by an
-    // edit list; totalSamples, when known (>= 0), is the exact length, else whole packets count.
-    // The appended packets of AAC, when given, follow the file's.
-    static bool defragment(const std::string &path, int64_t totalSamples, std::string *error,
+    // Rewrites a fragmented M4A/MP4 (container) of AAC as a standard one with the encoder's
+    // priming cut by an edit list; totalSamples, when known (>= 0), is the exact length, else
+    // whole packets count. The appended packets of AAC, when given, follow the file's.
+    static bool defragment(const std::string &path, MediaFormats::Container container, int64_t totalSamples, std::string *error,
                            const std::vector<std::string> &appended = {});
 };

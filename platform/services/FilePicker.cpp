@@ -3,6 +3,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"
+#include "platform/media/MediaFormats.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -19,9 +20,16 @@ namespace {
 
 FilePicker::Responder installedResponder;
 
-const QStringList audioPatterns = {"*.mp3", "*.m4a", "*.aac", "*.wav", "*.aif", "*.aiff", "*.caf",
-                                   "*.flac", "*.ogg", "*.opus", "*.amr"};
-const QStringList videoPatterns = {"*.mp4", "*.m4v", "*.mov", "*.mkv", "*.webm", "*.avi", "*.mpg", "*.mpeg"};
+QStringList patternsOf(const std::vector<std::string_view> &extensions)
+{
+    QStringList patterns;
+    for (std::string_view extension : extensions)
+        patterns << "*." + QString::fromUtf8(extension.data(), qsizetype(extension.size()));
+    return patterns;
+}
+
+const QStringList audioPatterns = patternsOf(MediaFormats::readableAudioExtensions());
+const QStringList videoPatterns = patternsOf(MediaFormats::readableMovieExtensions());
 
 bool isAudioName(const std::string &name)
 {

@@ -21,10 +21,10 @@ bool writeTone(const AudioFormat &format, const std::string &path, int rate)
     AmrWriter amr;
     AudioEncoder *encoder = &amr;
     bool opened = false;
-    if (format.fileType) {
+    if (format.fileType()) {
         encoder = &file;
-        opened = file.open(path, *format.fileType, rate);
-    } else if (format.codec == AudioFormat::Codec::MP3) {
+        opened = file.open(path, *format.fileType(), rate);
+    } else if (format.codec() == AudioFormat::Codec::MP3) {
         encoder = &mp3;
         opened = mp3.open(path, rate);
     } else {
@@ -67,8 +67,8 @@ TEST(AudioFormats, EveryFormatIsWrittenAsItsRowSays)
         const std::string path = dir.file("tone." + std::string(format.extension));
         ASSERT_TRUE(writeTone(format, path, rate));
         auto fields = probe(path);
-        const auto known = demuxed.find(std::string(format.container));
-        EXPECT_EQ(fields["format_name"], known == demuxed.end() ? std::string(format.container) : known->second.first);
+        const auto known = demuxed.find(format.muxer());
+        EXPECT_EQ(fields["format_name"], known == demuxed.end() ? std::string(format.muxer()) : known->second.first);
         if (known != demuxed.end() && !known->second.second.empty()) {
             EXPECT_EQ(fields["TAG:major_brand"], known->second.second);
         }

@@ -13,8 +13,11 @@ TEST(FormatCodecs, EveryFormatOfTheTableHasItsEditOutputAndARecorder)
     for (const AudioFormat &format : AudioFormats::all()) {
         SCOPED_TRACE(std::string(format.extension));
         EXPECT_EQ(FormatCodecs::editor(format)->toFormat(), format.extension);
-        // A format that is never recorded (the ringtone) records MP3.
-        EXPECT_EQ(FormatCodecs::recorder(format)->format(), format.recordingRate > 0 ? format.extension : "mp3");
+        const auto recorder = FormatCodecs::recorder(format);
+        if (format.recordingRate > 0)
+            EXPECT_EQ(recorder->format(), format.extension);
+        else
+            EXPECT_FALSE(recorder) << "a format that is never recorded (the ringtone) has no recorder";
     }
 }
 

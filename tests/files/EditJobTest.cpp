@@ -293,3 +293,16 @@ TEST(EditJobRunner, ATapOnTheBoxAsksAndYesCancelsTheJobLeavingNoResult)
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"long.wav"});
     EXPECT_TRUE(temporaryIsEmpty());
 }
+
+TEST(EditJob, AFormatNoEditWritesStartsNoJobRatherThanAnother)
+{
+    test::writeFile(Paths::join(RecordManager::documentRoot(), "a.wav"), "RIFF");
+    RecordManager::shared().addItemWithPath("a.wav");
+    const auto record = test::child(RecordManager::shared().localRoot(), "a.wav");
+    EXPECT_FALSE(editjobs::generateEditor("ogg"));
+    EXPECT_FALSE(editjobs::convertTo(record, "OGG"));
+    const auto toAmr = editjobs::convertTo(record, "AMR");
+    ASSERT_TRUE(toAmr);
+    EXPECT_EQ(toAmr->editor->toFormat(), "amr");
+    EXPECT_EQ(editjobs::ring(record)->editor->toFormat(), "m4r");
+}
