@@ -13,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace test {
 
 namespace {
@@ -125,7 +127,7 @@ int connectLoopback(int port)
     return fd;
 }
 
-std::string rawExchange(int port, const std::string &bytes, bool closeSending)
+std::string rawExchange(int port, const std::string &bytes, bool closeSending, int timeoutMs)
 {
     const int fd = connectLoopback(port);
     // The server may drop the connection before taking everything; what it answered counts.
@@ -140,7 +142,11 @@ std::string rawExchange(int port, const std::string &bytes, bool closeSending)
     std::string received;
     char buffer[65536];
     pollfd readable {fd, POLLIN, 0};
-    while (poll(&readable, 1, 20000) == 1) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto left = [&] {
+        return int(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now()).count()));
+    };
+    while (poll(&readable, 1, left()) == 1) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
@@ -150,9 +156,9 @@ std::string rawExchange(int port, const std::string &bytes, bool closeSending)
     return received;
 }
 
-std::optional<Reply> rawRequest(int port, const std::string &bytes)
+std::optional<Reply> rawRequest(int port, const std::string &bytes, int timeoutMs)
 {
-    return parsed(rawExchange(port, bytes));
+    return parsed(rawExchange(port, bytes, false, timeoutMs));
 }
 
 std::string get(const std::string &target, const std::string &method, const std::string &extra)

@@ -43,10 +43,10 @@ struct Reply {
 // A new connection to port on 127.0.0.1.
 int connectLoopback(int port);
 // Sends bytes on a new loopback connection, closes the sending side when asked, and gives
-// what the server sent until it closed the connection (or 20 s passed).
-std::string rawExchange(int port, const std::string &bytes, bool closeSending = false);
+// what the server sent until it closed the connection (or the client waited timeoutMs for it).
+std::string rawExchange(int port, const std::string &bytes, bool closeSending = false, int timeoutMs = 20000);
 // The first answer of rawExchange; none when the server dropped the connection without one.
-std::optional<Reply> rawRequest(int port, const std::string &bytes);
+std::optional<Reply> rawRequest(int port, const std::string &bytes, int timeoutMs = 20000);
 // A request line and "Connection: close" for target.
 std::string get(const std::string &target, const std::string &method = "GET", const std::string &extra = "");
 
