@@ -174,6 +174,60 @@ TEST_F(ServerTest, EveryRangeIsAnsweredWholeAndClampedToTheFile)
     }
 }
 
+// The row of a page that shows the display name, from its icon to its link; empty when none does.
+std::string pageRow(const std::string &page, const std::string &displayName)
+{
+    const size_t name = page.find(">" + displayName + "</font>");
+    if (name == std::string::npos)
+        return {};
+    const size_t start = page.rfind("<tr>", name);
+    return page.substr(start, page.find("</tr>", name) - start);
+}
+
+TEST_F(ServerTest, APageShowsEveryChangeOfTheStoreAtOnce)
+{
+    const RecordItem::Ptr root = test::documentsRoot();
+    const std::string docs = root->fullPath();
+    const auto rootPage = [this] { return client_->Get("/")->body; };
+    const auto folderPage = [this] { return client_->Get("/Folder%20A?" + rootKey("Folder A"))->body; };
+    const auto probe = [&root](const std::string &name) { return root->children()[size_t(test::rowOf(root, name))]; };
+    test::writeFile(docs + "/Cache probe.m4a", std::string(1000, 'x'));
+    // Each page is asked for before the change too, so that a page built before it is at hand.
+    std::string before = rootPage();
+    RecordManager::shared().addItemWithPath("Cache probe.m4a", root, true);
+    std::string row = pageRow(rootPage(), "Cache probe");
+    ASSERT_NE(row, "") << "added";
+    EXPECT_NE(row.find("New.png"), std::string::npos);
+
+    probe("Cache probe.m4a")->setIsRead(true);
+    EXPECT_NE(pageRow(rootPage(), "Cache probe").find("SmallPlay.png"), std::string::npos) << "marked read";
+
+    before = pageRow(rootPage(), "Cache probe");
+    probe("Cache probe.m4a")->setDuration(65);
+    EXPECT_NE(pageRow(rootPage(), "Cache probe"), before) << "its length measured";
+
+    // The file grew on disk, and the store read its status again.
+    before = pageRow(rootPage(), "Cache probe");
+    test::writeFile(docs + "/Cache probe.m4a", std::string(3'000'000, 'x'));
+    probe("Cache probe.m4a")->date();
+    EXPECT_NE(pageRow(rootPage(), "Cache probe"), before) << "grown";
+
+    rootPage();
+    ASSERT_TRUE(probe("Cache probe.m4a")->rename("Cache probe 2"));
+    EXPECT_EQ(pageRow(rootPage(), "Cache probe"), "") << "renamed";
+    EXPECT_NE(pageRow(rootPage(), "Cache probe 2"), "") << "renamed";
+
+    folderPage();
+    const RecordItem::Ptr folder = probe("Folder A");
+    ASSERT_EQ(probe("Cache probe 2.m4a")->moveTo(folder).size(), 1u);
+    EXPECT_EQ(pageRow(rootPage(), "Cache probe 2"), "") << "moved";
+    EXPECT_NE(pageRow(folderPage(), "Cache probe 2"), "") << "moved";
+
+    const RecordItem::Ptr moved = folder->children()[size_t(test::rowOf(folder, "Cache probe 2.m4a"))];
+    ASSERT_TRUE(moved->remove());
+    EXPECT_EQ(pageRow(folderPage(), "Cache probe 2"), "") << "deleted";
+}
+
 // Watches a folder for any file in it being opened or read.
 class OpenWatch {
 public:

@@ -4,6 +4,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "store/RecordManager.h"
+#include "wifi/HTTPFileResponse.h"
 #include "wifi/MyHTTPConnection.h"
 
 #include <arpa/inet.h>
@@ -34,7 +35,7 @@ Recordings makeRecordings()
 {
     static TempDir outside;
     Recordings made;
-    made.memo = variedBytes(300 * 1024);
+    made.memo = variedBytes(HTTPFileResponse::maxChunk + 300 * 1024);
     made.outsideFolder = outside.path();
     made.secret = "TOP-SECRET-" + variedBytes(16);
     writeFile(outside.file("secret.mp3"), made.secret);

@@ -13,7 +13,7 @@ namespace test {
 
 // The recordings every test of this folder sees, made once per process in the app's Documents
 // before the store first lists them:
-//   Memo 1.m4a              300 KB of varied bytes (more than one read chunk)
+//   Memo 1.m4a              300 KB more than one read chunk, of varied bytes
 //   <b>&"q'ü.mp3            a name that must be escaped
 //   Folder A/inner.wav, Folder A/Deep/deep.aac
 //   link.mp3 -> a file outside the app home, Escape -> a folder outside it
