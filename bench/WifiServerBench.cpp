@@ -310,16 +310,18 @@ WrkResult wrk(const std::string &url, int connections, int seconds)
     return result;
 }
 
-// A server under test: where it listens and the processes whose processor time it uses.
+// A server under test: where it listens and the process whose processor time it uses, with
+// its children's (nginx's workers, looked for at each reading: a busy machine may start them
+// after the first answer).
 struct Side {
     std::string url;
     int port = 0;
-    std::vector<pid_t> processes;
+    pid_t process = 0;
 
     double processorSeconds() const
     {
         double total = 0;
-        for (pid_t pid : processes)
+        for (pid_t pid : processTree(process))
             total += ::processorSeconds(pid);
         return total;
     }
@@ -426,7 +428,7 @@ int main(int argc, char **argv)
     Side ours;
     QProcess *oursProcess = startOurs(ours.port);
     ours.url = "http://127.0.0.1:" + std::to_string(ours.port);
-    ours.processes = {pid_t(oursProcess->processId())};
+    ours.process = pid_t(oursProcess->processId());
 
     QTemporaryDir prefix;
     QDir(prefix.path()).mkpath("tmp");
@@ -434,7 +436,7 @@ int main(int argc, char **argv)
     nginx.port = freePort();
     QProcess *nginxProcess = startNginx(prefix.path(), docs, nginx.port);
     nginx.url = "http://127.0.0.1:" + std::to_string(nginx.port);
-    nginx.processes = processTree(pid_t(nginxProcess->processId()));
+    nginx.process = pid_t(nginxProcess->processId());
 
     const std::string link = downloadLink();
     const std::string nginxLink = "/Long%20recording.m4a";
@@ -448,13 +450,13 @@ int main(int argc, char **argv)
     std::printf("%ld MB recording, %d s per run, %d pairs, wrk against 127.0.0.1; slow: %d silent and %d dripping "
                 "clients connected through the run\n",
                 megabytes, seconds, pairs, SlowClients::kEachKind, SlowClients::kEachKind);
-    const long before = peakKiB(ours.processes.front());
+    const long before = peakKiB(ours.process);
     for (const Workload &workload : workloads) {
         for (bool slow : {false, true})
             compare(workload, ours, nginx, seconds, pairs, slow);
         if (!workload.pages)
             std::printf("our server's peak memory: %ld KiB before the downloads, %ld KiB now\n", before,
-                        peakKiB(ours.processes.front()));
+                        peakKiB(ours.process));
     }
 
     oursProcess->closeWriteChannel();
@@ -462,7 +464,7 @@ int main(int argc, char **argv)
     nginxProcess->terminate();
     // Under load nginx may take longer to go; its workers must not outlive the bench.
     if (!nginxProcess->waitForFinished(30000)) {
-        for (pid_t pid : nginx.processes)
+        for (pid_t pid : processTree(nginx.process))
             kill(pid, SIGKILL);
         nginxProcess->waitForFinished(5000);
     }
