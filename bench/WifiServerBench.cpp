@@ -8,12 +8,13 @@
 // (one the server drops is replaced at once). The sides take turns in pairs; each figure is
 // the median of the pairs, beside the server's processor time (user + system) per MB or per
 // 1000 pages, and the load average. Then our server's peak memory before and after the
-// downloads (each reads 64 KiB at a time).
-// Targets: at least 0.5x nginx's download throughput, the same with the slow clients, flat memory.
+// downloads (each reads 512 KiB at a time).
+// Targets: at least 0.5x nginx's download throughput, the same with the slow clients, flat memory;
+// at least 0.8x nginx's root pages per second.
 //
 //   build/bench/bench_wifi_server [megabytes] [seconds per run] [pairs]
 //   build/bench/bench_wifi_server --serve SECONDS   serves the bench folder for a look, then ends
-// Needs nginx and wrk (packages.txt).
+// Runs as root or as a user. Needs nginx and wrk (packages.txt).
 #include "bench/BenchSupport.h"
 #include "platform/services/HttpServer.h"
 #include "store/RecordManager.h"
@@ -21,8 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,6 +41,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -186,7 +186,10 @@ QProcess *startOurs(int &port)
 QProcess *startNginx(const QString &prefix, const std::string &docs, int port)
 {
     const QString conf = prefix + "/nginx.conf";
-    std::ofstream(conf.toStdString()) << "worker_processes auto;\n"
+    // Run as root, nginx's workers would drop to an unprivileged user that cannot enter the
+    // bench's private folder: they stay root then. As a user they run as that user anyway.
+    std::ofstream(conf.toStdString()) << (geteuid() == 0 ? "user root;\n" : "")
+                                      << "worker_processes auto;\n"
                                          "pid " << prefix.toStdString() << "/nginx.pid;\n"
                                          "error_log " << prefix.toStdString() << "/error.log;\n"
                                          "events { worker_connections 1024; }\n"
@@ -200,7 +203,10 @@ QProcess *startNginx(const QString &prefix, const std::string &docs, int port)
                                          "}\n";
     auto *nginx = new QProcess;
     nginx->setProcessChannelMode(QProcess::ForwardedChannels);
-    nginx->start("nginx", {"-p", prefix, "-c", conf, "-g", "daemon off; master_process on;"});
+    // nginx goes when the bench goes, on every way out (a failed check exits at once): its
+    // master is told to stop and stops its workers.
+    nginx->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    nginx->start("nginx", {"-p", prefix, "-e", prefix + "/error.log", "-c", conf, "-g", "daemon off; master_process on;"});
     nginx->waitForStarted();
     QThread::msleep(500);
     return nginx;
@@ -304,16 +310,18 @@ WrkResult wrk(const std::string &url, int connections, int seconds)
     return result;
 }
 
-// A server under test: where it listens and the processes whose processor time it uses.
+// A server under test: where it listens and the process whose processor time it uses, with
+// its children's (nginx's workers, looked for at each reading: a busy machine may start them
+// after the first answer).
 struct Side {
     std::string url;
     int port = 0;
-    std::vector<pid_t> processes;
+    pid_t process = 0;
 
     double processorSeconds() const
     {
         double total = 0;
-        for (pid_t pid : processes)
+        for (pid_t pid : processTree(process))
             total += ::processorSeconds(pid);
         return total;
     }
@@ -374,13 +382,6 @@ void compare(const Workload &work, const Side &ours, const Side &nginx, int seco
     std::fflush(stdout);
 }
 
-// nginx's workers run as an unprivileged user: they must be able to read the folder.
-void openToOthers(const QString &home, const std::string &docs)
-{
-    for (QString dir = QString::fromStdString(docs); dir.startsWith(home); dir = QFileInfo(dir).path())
-        QFile::setPermissions(dir, QFile::permissions(dir) | QFile::ReadOther | QFile::ExeOther);
-}
-
 // Ends the bench unless side serves path with the given length.
 void requireServes(const Side &side, const std::string &path, long length)
 {
@@ -424,13 +425,10 @@ int main(int argc, char **argv)
         QThread::sleep(unsigned(seconds));
         return 0;
     }
-    // From the bench's own folder down.
-    openToOthers(QFileInfo(QString::fromStdString(work.file("home"))).path(), docs);
-
     Side ours;
     QProcess *oursProcess = startOurs(ours.port);
     ours.url = "http://127.0.0.1:" + std::to_string(ours.port);
-    ours.processes = {pid_t(oursProcess->processId())};
+    ours.process = pid_t(oursProcess->processId());
 
     QTemporaryDir prefix;
     QDir(prefix.path()).mkpath("tmp");
@@ -438,7 +436,7 @@ int main(int argc, char **argv)
     nginx.port = freePort();
     QProcess *nginxProcess = startNginx(prefix.path(), docs, nginx.port);
     nginx.url = "http://127.0.0.1:" + std::to_string(nginx.port);
-    nginx.processes = processTree(pid_t(nginxProcess->processId()));
+    nginx.process = pid_t(nginxProcess->processId());
 
     const std::string link = downloadLink();
     const std::string nginxLink = "/Long%20recording.m4a";
@@ -452,13 +450,13 @@ int main(int argc, char **argv)
     std::printf("%ld MB recording, %d s per run, %d pairs, wrk against 127.0.0.1; slow: %d silent and %d dripping "
                 "clients connected through the run\n",
                 megabytes, seconds, pairs, SlowClients::kEachKind, SlowClients::kEachKind);
-    const long before = peakKiB(ours.processes.front());
+    const long before = peakKiB(ours.process);
     for (const Workload &workload : workloads) {
         for (bool slow : {false, true})
             compare(workload, ours, nginx, seconds, pairs, slow);
         if (!workload.pages)
             std::printf("our server's peak memory: %ld KiB before the downloads, %ld KiB now\n", before,
-                        peakKiB(ours.processes.front()));
+                        peakKiB(ours.process));
     }
 
     oursProcess->closeWriteChannel();
@@ -466,7 +464,7 @@ int main(int argc, char **argv)
     nginxProcess->terminate();
     // Under load nginx may take longer to go; its workers must not outlive the bench.
     if (!nginxProcess->waitForFinished(30000)) {
-        for (pid_t pid : nginx.processes)
+        for (pid_t pid : processTree(nginx.process))
             kill(pid, SIGKILL);
         nginxProcess->waitForFinished(5000);
     }

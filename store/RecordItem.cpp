@@ -137,7 +137,7 @@ bool RecordItem::innderIsFolder() const
 
 void RecordItem::setCustomDisplayName(const std::string &name)
 {
-    std::unique_lock lock(treeLock());
+    const auto lock = RecordManager::shared().writeLock();
     innerDisplayName_ = name;
 }
 
@@ -149,7 +149,7 @@ RecordItem::Ptr RecordItem::parent() const
 
 void RecordItem::setParent(const Ptr &parent)
 {
-    std::unique_lock lock(treeLock());
+    const auto lock = RecordManager::shared().writeLock();
     parent_ = parent;
 }
 
@@ -233,7 +233,7 @@ void RecordItem::loadChildren() const
     }
 
     const Ptr self = std::const_pointer_cast<RecordItem>(shared_from_this());
-    std::unique_lock lock(treeLock());
+    const auto lock = RecordManager::shared().writeLock();
     if (innerChildren_)
         return; // another thread loaded this node meanwhile
     for (const Ptr &child : loaded)
@@ -249,7 +249,7 @@ bool RecordItem::childrenIsLoad() const
 
 RecordItem::List &RecordItem::customChildren()
 {
-    std::unique_lock lock(treeLock());
+    const auto lock = RecordManager::shared().writeLock();
     innerChildren_.emplace();
     return *innerChildren_;
 }
@@ -264,7 +264,7 @@ bool RecordItem::isFolder() const
         path = fullPathLocked();
     }
     const bool folder = FileOps::isDirectory(path);
-    std::unique_lock lock(treeLock());
+    const auto lock = RecordManager::shared().writeLock();
     if (!innerFolderChecked_) {
         innerFolderChecked_ = true;
         innderIsFolder_ = folder;
@@ -338,8 +338,8 @@ std::optional<double> RecordItem::date() const
     const auto status = FileOps::status(fullPath());
     if (!status)
         return std::nullopt;
-    if (!status->isDirectory)
-        size_ = int64_t(status->size);
+    if (!status->isDirectory && size_.exchange(int64_t(status->size)) != int64_t(status->size))
+        RecordManager::shared().countChange();
     return status->creationDate;
 }
 
@@ -361,6 +361,7 @@ uint64_t RecordItem::size() const
             return 0;
         }
         size_ = int64_t(*bytes);
+        RecordManager::shared().countChange();
         return *bytes;
     }
     uint64_t total = 0;
@@ -391,7 +392,8 @@ double RecordItem::duration() const
 
 void RecordItem::setDuration(double seconds)
 {
-    duration_.store(seconds);
+    if (duration_.exchange(seconds) != seconds)
+        RecordManager::shared().countChange();
 }
 
 bool RecordItem::hasDuration() const
@@ -463,7 +465,7 @@ bool RecordItem::rename(const std::string &newName)
         target += "." + format();
     if (FileOps::moveNoReplace(source, target) != 0)
         return false;
-    std::unique_lock lock(treeLock());
+    const auto lock = RecordManager::shared().writeLock();
     innerName_ = Paths::lastComponent(target);
     return true;
 }
@@ -485,7 +487,7 @@ bool RecordItem::deleteChild(const Ptr &child)
         return false;
     RecordManager &store = RecordManager::shared();
     store.loadMarks();
-    std::unique_lock lock(store.lock_);
+    const auto lock = store.writeLock();
     if (folder)
         store.removeFromFolderListsLocked(child.get());
     store.forgetMarksLocked(child->keyLocked());
@@ -500,7 +502,7 @@ RecordItem::List RecordItem::deleteChildren(const List &children)
             removed.push_back(child);
     }
     if (!removed.empty()) {
-        std::unique_lock lock(treeLock());
+        const auto lock = RecordManager::shared().writeLock();
         for (const Ptr &child : removed)
             removeChildLocked(child.get());
     }
@@ -624,7 +626,7 @@ RecordItem::List RecordItem::moveTo(const Ptr &destination, bool isRecursive)
             moved.insert(moved.end(), part.begin(), part.end());
         }
         if (!isRecursive && !moved.empty()) {
-            std::unique_lock lock(store.lock_);
+            const auto lock = store.writeLock();
             for (const Ptr &node : moved)
                 relinkLocked(node, destination);
         }
@@ -634,7 +636,7 @@ RecordItem::List RecordItem::moveTo(const Ptr &destination, bool isRecursive)
     if (!name)
         return moved;
     const Ptr self = shared_from_this();
-    std::unique_lock lock(store.lock_);
+    const auto lock = store.writeLock();
     innerName_ = *name;
     if (!isRecursive)
         relinkLocked(self, destination);

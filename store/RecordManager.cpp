@@ -125,11 +125,19 @@ RecordItem::Ptr RecordManager::buildRoot(RecordItem::Ptr RecordManager::*root, c
         if (child->isFolder() && isInsideRoots(child->fullPath()))
             topFolders.push_back(child);
     }
-    std::unique_lock lock(lock_);
+    const auto lock = writeLock();
     this->*root = node;
     if (folders)
         folders->insert(folders->end(), topFolders.begin(), topFolders.end());
     return node;
+}
+
+std::unique_lock<std::shared_mutex> RecordManager::writeLock()
+{
+    std::unique_lock lock(lock_);
+    // Counted while held: a reader that sees the new generation reads the tree after the change.
+    countChange();
+    return lock;
 }
 
 RecordItem::Ptr RecordManager::localRoot()
@@ -172,7 +180,7 @@ void RecordManager::loadMarks()
         if (!marks)
             return; // no file yet, or an unreadable one: empty marks and no sweep
         {
-            std::unique_lock lock(lock_);
+            const auto lock = writeLock();
             innerReadDict_ = std::move(*marks);
         }
         // A registered worker: the app joins it before it exits, so no write is cut short.
@@ -198,14 +206,14 @@ bool RecordManager::isUnread(const std::string &key)
 void RecordManager::setRead(bool read, const std::string &key, bool needSave)
 {
     loadMarks();
-    std::unique_lock lock(lock_);
+    const auto lock = writeLock();
     setReadLocked(read, key, needSave);
 }
 
 void RecordManager::markNode(const RecordItem &node, bool read, bool needSave)
 {
     loadMarks();
-    std::unique_lock lock(lock_);
+    const auto lock = writeLock();
     setReadLocked(read, node.keyLocked(), needSave);
 }
 
@@ -244,7 +252,7 @@ void RecordManager::forgetMarksLocked(const std::string &key)
 
 void RecordManager::saveMarks()
 {
-    std::unique_lock lock(lock_);
+    const auto lock = writeLock();
     if (marksChanged_)
         saveMarksLocked();
 }
@@ -294,7 +302,7 @@ void RecordManager::checkDeletedKeys()
     if (drops.empty())
         return;
     // A delete meanwhile may have dropped them already: written only when one goes here.
-    std::unique_lock lock(lock_);
+    const auto lock = writeLock();
     size_t erased = 0;
     for (const std::string &key : drops)
         erased += innerReadDict_.erase(key);
@@ -306,7 +314,7 @@ void RecordManager::markOrInsert(const std::string &name, const RecordItem::Ptr 
 {
     parent->loadChildren();
     loadMarks();
-    std::unique_lock lock(lock_);
+    const auto lock = writeLock();
     RecordItem::List &children = *parent->innerChildren_;
     const auto it = std::find_if(children.begin(), children.end(),
                                  [&name](const RecordItem::Ptr &child) { return child->innerName_ == name; });
@@ -365,7 +373,7 @@ RecordItem::Ptr RecordManager::addFolderWithName(const std::string &name, int pa
         child->isFolder();
 
     RecordItem::Ptr node = RecordItem::initWithPath(name);
-    std::unique_lock lock(lock_);
+    const auto lock = writeLock();
     node->parent_ = root;
     node->innerFolderChecked_ = true;
     node->innderIsFolder_ = true;

@@ -3,6 +3,8 @@
 #include "platform/core/PropertyList.h"
 #include "store/RecordItem.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -63,8 +65,17 @@ public:
     // Drops the marks whose recordings no longer exist and writes the file once if any went.
     void checkDeletedKeys();
 
+    // Counts the changes of what the store holds: the tree, the names, the marks, and a file's
+    // size or duration as last read. A view built from the store after reading a generation
+    // shows the store as it is for as long as the generation stays the same.
+    uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+
 private:
     RecordManager();
+
+    // The tree lock taken to change what the store holds; counts a new generation.
+    std::unique_lock<std::shared_mutex> writeLock();
+    void countChange() { generation_.fetch_add(1, std::memory_order_acq_rel); }
 
     void loadMarks();
     bool isUnread(const std::string &key);
@@ -84,6 +95,7 @@ private:
     void markOrInsert(const std::string &name, const RecordItem::Ptr &parent, bool insertIfMissing);
 
     mutable std::shared_mutex lock_;
+    std::atomic<uint64_t> generation_ {0};
     // Serialises the first build of each root, whose listing runs outside lock_.
     std::mutex rootsMutex_;
     std::once_flag marksLoaded_;

@@ -9,12 +9,12 @@
 class HttpConnection;
 
 // The download of one recording: the file's bytes from disk as an attachment. The file is
-// opened at the first read or seek and read a chunk of at most 64 KiB per call into a buffer
-// that is reused, so a download of any size takes the same small memory. A failed open, seek
+// opened at the first read or seek and read a chunk of at most 512 KiB per call into a buffer
+// that is reused, so a download of any size takes the same small memory (and few reads). A failed open, seek
 // or read aborts: the connection is told and the server drops the transfer.
 class HTTPFileResponse : public HttpResponse {
 public:
-    static constexpr uint32_t maxChunk = 64 * 1024;
+    static constexpr uint32_t maxChunk = 512 * 1024;
 
     // None when path names nothing, or nothing that is a regular file.
     static std::unique_ptr<HTTPFileResponse> initWithFilePath(const std::string &path, HttpConnection *connection);

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -151,13 +153,58 @@ std::string bundleImagePath(const std::string &name)
     return {};
 }
 
-std::string readTemplate()
+// The page template, read once: it ships with the app and does not change while it runs.
+const std::string &pageTemplate()
 {
-    std::ifstream file(Paths::resource("index.html"), std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    static const std::string text = [] {
+        std::ifstream file(Paths::resource("index.html"), std::ios::binary);
+        std::ostringstream read;
+        read << file.rdbuf();
+        return read.str();
+    }();
+    return text;
 }
+
+// The pages built last, by all that a page is made of: the sections listed, the store's
+// generation when the build began, the index key the rows' links extend, the title and the
+// note. Every change of the store counts a new generation, so a page found here is the page a
+// build would make now. A handful of pages are kept; the oldest go first.
+class PageCache {
+public:
+    struct Key {
+        uint64_t generation = 0;
+        std::vector<const RecordItem *> sections;
+        std::string indexKey;
+        std::string title;
+        std::string note;
+        bool operator==(const Key &) const = default;
+    };
+
+    static PageCache &shared()
+    {
+        static PageCache cache;
+        return cache;
+    }
+
+    std::optional<std::string> find(const Key &key)
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::find_if(pages_.begin(), pages_.end(), [&key](const auto &page) { return page.first == key; });
+        return found == pages_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void keep(Key key, std::string page)
+    {
+        const std::lock_guard lock(mutex_);
+        if (pages_.size() >= kMaxPages)
+            pages_.pop_front();
+        pages_.emplace_back(std::move(key), std::move(page));
+    }
+
+private:
+    static constexpr size_t kMaxPages = 16;
+    std::mutex mutex_;
+    std::deque<std::pair<Key, std::string>> pages_;
+};
 
 // The template with "%title%", "%note%" and "%content%" (any case) replaced, in one pass so
 // that no inserted text is searched again.
@@ -236,7 +283,16 @@ std::unique_ptr<HttpResponse> MyHTTPConnection::imageResponse(const std::string 
 
 std::unique_ptr<HttpResponse> MyHTTPConnection::pageResponse(const RecordItem::List &sections) const
 {
-    return std::make_unique<HttpDataResponse>(createBrowseableIndex(sections), "text/html; charset=utf-8");
+    // Read before the build: a change during it counts a generation this page does not have.
+    PageCache::Key key {RecordManager::shared().generation(), {}, parameterString_, title_, note_};
+    for (const auto &section : sections)
+        key.sections.push_back(section.get());
+    std::optional<std::string> page = PageCache::shared().find(key);
+    if (!page) {
+        page = createBrowseableIndex(sections);
+        PageCache::shared().keep(std::move(key), *page);
+    }
+    return std::make_unique<HttpDataResponse>(std::move(*page), "text/html; charset=utf-8");
 }
 
 std::string MyHTTPConnection::createBrowseableIndex(const RecordItem::List &sections) const
@@ -260,7 +316,7 @@ std::string MyHTTPConnection::createBrowseableIndex(const RecordItem::List &sect
         table += spacerRow;
     }
     table += tableEnd;
-    return filledTemplate(readTemplate(), {{"%title%", htmlEscaped(title_)},
+    return filledTemplate(pageTemplate(), {{"%title%", htmlEscaped(title_)},
                                            {"%note%", htmlEscaped(note_)},
                                            {"%content%", table}});
 }

@@ -15,11 +15,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 using Clock = std::chrono::steady_clock;
@@ -165,6 +170,70 @@ std::string contentTypeOf(const HttpResponse &response, httplib::Response &reply
     return type;
 }
 
+// The part of a body a Range header asks for, as answered: the whole body (no header, or one
+// that is not a set of byte ranges), one span of it (206), or nothing it holds (416).
+struct RangeAnswer {
+    enum Kind { Whole, Part, Unsatisfiable } kind = Whole;
+    uint64_t first = 0;
+    uint64_t length = 0;
+};
+
+// A number of a byte range, digits only; none for anything else or one too large to be an offset.
+std::optional<uint64_t> rangeNumber(std::string_view text)
+{
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The ranges of header ("bytes=0-99", "bytes=500-", "bytes=-100", comma-separated) met by a
+// body of size bytes (httplib has answered a header it cannot read with 416 already). An end past the body ends at its last byte and a suffix longer than the
+// body is all of it; a range starting at or past the end, or a suffix of none, holds nothing.
+// When no range holds anything the answer is 416; several that do are sent as the one span from
+// the first byte asked to the last.
+RangeAnswer rangeAnswer(const std::string &header, uint64_t size)
+{
+    constexpr std::string_view unit = "bytes=";
+    if (header.size() < unit.size() || strncasecmp(header.c_str(), unit.data(), unit.size()) != 0)
+        return {};
+    uint64_t first = UINT64_MAX;
+    uint64_t end = 0;
+    std::string_view rest = std::string_view(header).substr(unit.size());
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view range = trimmed(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const size_t dash = range.find('-');
+        if (range.empty())
+            continue;
+        if (dash == std::string_view::npos)
+            return {};
+        const auto start = rangeNumber(range.substr(0, dash));
+        const auto last = rangeNumber(range.substr(dash + 1));
+        if ((!start && !last) || (start && last && *last < *start) || (!start && dash != 0) ||
+            (!last && dash + 1 != range.size()))
+            return {};
+        // The span [from, to) this range holds of the body.
+        const uint64_t from = start ? *start : size - std::min(*last, size);
+        const uint64_t to = start && last ? std::min(*last, size - 1) + 1 : size;
+        if (from < to && from < size) {
+            first = std::min(first, from);
+            end = std::max(end, to);
+        }
+    }
+    if (first == UINT64_MAX)
+        return {RangeAnswer::Unsatisfiable};
+    return {RangeAnswer::Part, first, end - first};
+}
+
 } // namespace
 
 struct HttpServer::Impl {
@@ -210,21 +279,38 @@ void HttpServer::Impl::answer(const httplib::Request &request, httplib::Response
     }
     // The response's content type is the only Content-Type header sent.
     const std::string type = contentTypeOf(*response, reply);
-    if (const auto *data = dynamic_cast<const HttpDataResponse *>(response.get())) {
-        reply.set_content(data->data(), type);
+    const auto *data = dynamic_cast<const HttpDataResponse *>(response.get());
+    // A streamed body is served in byte ranges too; GET says so as HEAD does.
+    if (!data)
+        reply.set_header("Accept-Ranges", "bytes");
+    const uint64_t size = response->contentLength();
+    const RangeAnswer range = request.has_header("Range") ? rangeAnswer(request.get_header_value("Range"), size)
+                                                          : RangeAnswer {RangeAnswer::Whole};
+    if (range.kind == RangeAnswer::Unsatisfiable) {
+        reply.status = 416;
+        reply.set_header("Content-Range", "bytes */" + std::to_string(size));
         return;
     }
-    // A streamed body is served in byte ranges too; GET says so as HEAD does.
-    reply.set_header("Accept-Ranges", "bytes");
+    const uint64_t first = range.kind == RangeAnswer::Part ? range.first : 0;
+    const uint64_t length = range.kind == RangeAnswer::Part ? range.length : size;
+    if (range.kind == RangeAnswer::Part) {
+        reply.status = 206;
+        reply.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(first + length - 1) +
+                                              "/" + std::to_string(size));
+    }
+    if (data) {
+        reply.set_content(data->data().substr(first, length), type);
+        return;
+    }
     // The server asks for everything from offset on; the response hands out what it reads in
-    // one go and the server asks again for the rest.
-    reply.set_content_provider(response->contentLength(), type,
-                               [connection, response](size_t offset, size_t length, httplib::DataSink &sink) {
-                                   if (response->offset() != offset)
-                                       response->setOffset(offset);
-                                   const auto bytes = response->readDataOfLength(length);
-                                   return bytes && sink.write(bytes->data(), bytes->size());
-                               });
+    // one go and the server asks again for the rest. A read that gives nothing (the file
+    // shrank, or failed) ends the transfer: the client never waits for bytes that will not come.
+    reply.set_content_provider(length, type, [connection, response, first](size_t offset, size_t left, httplib::DataSink &sink) {
+        if (response->offset() != first + offset)
+            response->setOffset(first + offset);
+        const auto bytes = response->readDataOfLength(left);
+        return bytes && !bytes->empty() && sink.write(bytes->data(), bytes->size());
+    });
 }
 
 void HttpServer::Impl::receive()
@@ -358,6 +444,9 @@ bool HttpServer::Impl::answerRequest(ClientConnection &connection)
     bool closeRequested = false;
     bool keep = false;
     const bool answered = answerer.answer(stream, closeRequested, [&keep](httplib::Request &request) {
+        // Ranges are measured against the response by answer(), never by httplib, which lets
+        // an end past the body stand.
+        request.ranges.clear();
         // A body is never read, so it must not pass for the next request: the connection
         // ends with this answer, and the answer says so.
         keep = !hasBody(request);

@@ -10,8 +10,9 @@
 
 // A small HTTP/1.1 server for GET and HEAD. Every request is answered on a worker thread by a
 // new connection object from the connection factory; a response of known length is sent
-// whole, or one single byte range of it (206), and HEAD gets the headers alone. While it runs
-// the service can be published on the local network.
+// whole, or one single byte range of it (206; several ranges asked are sent as the one span
+// that holds them all), or 416 when no range asked holds any of it; HEAD gets the headers
+// alone. While it runs the service can be published on the local network.
 //
 // One thread accepts connections and reads request heads for all of them; a connection takes
 // a worker only once its head is whole, and gives it back after the answer. So clients that

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <set>
 
 using namespace std::string_literals;
@@ -95,6 +96,136 @@ TEST_F(ServerTest, DownloadsSendTheFileAsAnAttachment)
     const auto post = client_->Post("/", "x", "text/plain");
     ASSERT_TRUE(post);
     EXPECT_EQ(post->status, 405);
+}
+
+// Whether every thread of this process but the calling one is asleep or blocked (none runs),
+// waiting up to 10 s for it: a thread that spins never gets there.
+bool otherThreadsSettle()
+{
+    const std::string self = std::to_string(gettid());
+    const auto running = [&self] {
+        DIR *tasks = opendir("/proc/self/task");
+        bool any = false;
+        while (const dirent *entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.' || entry->d_name == self)
+                continue;
+            std::ifstream stat("/proc/self/task/"s + entry->d_name + "/stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            // The state follows the command name, which ends with the last ")".
+            any = any || (text.size() > text.rfind(')') + 2 && text[text.rfind(')') + 2] == 'R');
+        }
+        closedir(tasks);
+        return any;
+    };
+    for (int wait = 0; wait < 1000; ++wait) {
+        if (!running())
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST_F(ServerTest, EveryRangeIsAnsweredWholeAndClampedToTheFile)
+{
+    const std::string &memo = test::recordings().memo;
+    const uint64_t size = memo.size();
+    const auto n = [](uint64_t value) { return std::to_string(value); };
+    const std::string link = "/Memo%201%2Em4a?" + rootKey("Memo 1.m4a");
+    const struct {
+        std::string range;
+        int status;
+        std::string contentRange;
+        uint64_t first = 0;
+        uint64_t length = 0;
+    } cases[] = {
+        {"bytes=100-199", 206, "bytes 100-199/" + n(size), 100, 100},
+        // An end past the end of the file ends at its last byte.
+        {"bytes=" + n(size - 1) + "-" + n(size + 1000), 206, "bytes " + n(size - 1) + "-" + n(size - 1) + "/" + n(size), size - 1, 1},
+        {"bytes=0-" + n(size), 206, "bytes 0-" + n(size - 1) + "/" + n(size), 0, size},
+        // A start at or past the end holds nothing.
+        {"bytes=" + n(size) + "-", 416, "bytes */" + n(size)},
+        {"bytes=" + n(size) + "-" + n(size + 1000), 416, "bytes */" + n(size)},
+        {"bytes=" + n(size + 10) + "-" + n(size + 20), 416, "bytes */" + n(size)},
+        // A suffix longer than the file is all of it; one of no bytes holds nothing.
+        {"bytes=-" + n(size + 5000), 206, "bytes 0-" + n(size - 1) + "/" + n(size), 0, size},
+        {"bytes=-10", 206, "bytes " + n(size - 10) + "-" + n(size - 1) + "/" + n(size), size - 10, 10},
+        {"bytes=-0", 416, "bytes */" + n(size)},
+        // Of several ranges, those holding nothing are left out; the rest go as one span.
+        {"bytes=0-9, " + n(size + 5) + "-" + n(size + 9), 206, "bytes 0-9/" + n(size), 0, 10},
+        {"bytes=" + n(size) + "-, -0", 416, "bytes */" + n(size)},
+        {"bytes=200-209,10-19", 206, "bytes 10-209/" + n(size), 10, 200},
+    };
+    for (const auto &c : cases) {
+        // Each answer is whole, and the connection closed after it, within the second the client waits.
+        const auto reply = test::rawRequest(server_.port(), test::get(link, "GET", "Range: " + c.range + "\r\n"), 1000);
+        ASSERT_TRUE(reply) << c.range;
+        EXPECT_EQ(reply->status, c.status) << c.range;
+        EXPECT_EQ(reply->header("content-range"), c.contentRange) << c.range;
+        EXPECT_EQ(reply->header("content-length"), std::to_string(c.length)) << c.range;
+        EXPECT_TRUE(reply->body == memo.substr(c.first, c.length)) << c.range << ": " << reply->body.size() << " bytes";
+    }
+    // Every answer was over when its client left: no thread of the server is still at work.
+    EXPECT_TRUE(otherThreadsSettle());
+    // And each of the server's threads still answers.
+    for (int i = 0; i < 16; ++i) {
+        const auto reply = test::rawRequest(server_.port(), test::get(link, "HEAD"), 1000);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+    }
+}
+
+// The row of a page that shows the display name, from its icon to its link; empty when none does.
+std::string pageRow(const std::string &page, const std::string &displayName)
+{
+    const size_t name = page.find(">" + displayName + "</font>");
+    if (name == std::string::npos)
+        return {};
+    const size_t start = page.rfind("<tr>", name);
+    return page.substr(start, page.find("</tr>", name) - start);
+}
+
+TEST_F(ServerTest, APageShowsEveryChangeOfTheStoreAtOnce)
+{
+    const RecordItem::Ptr root = test::documentsRoot();
+    const std::string docs = root->fullPath();
+    const auto rootPage = [this] { return client_->Get("/")->body; };
+    const auto folderPage = [this] { return client_->Get("/Folder%20A?" + rootKey("Folder A"))->body; };
+    const auto probe = [&root](const std::string &name) { return root->children()[size_t(test::rowOf(root, name))]; };
+    test::writeFile(docs + "/Cache probe.m4a", std::string(1000, 'x'));
+    // Each page is asked for before the change too, so that a page built before it is at hand.
+    std::string before = rootPage();
+    RecordManager::shared().addItemWithPath("Cache probe.m4a", root, true);
+    std::string row = pageRow(rootPage(), "Cache probe");
+    ASSERT_NE(row, "") << "added";
+    EXPECT_NE(row.find("New.png"), std::string::npos);
+
+    probe("Cache probe.m4a")->setIsRead(true);
+    EXPECT_NE(pageRow(rootPage(), "Cache probe").find("SmallPlay.png"), std::string::npos) << "marked read";
+
+    before = pageRow(rootPage(), "Cache probe");
+    probe("Cache probe.m4a")->setDuration(65);
+    EXPECT_NE(pageRow(rootPage(), "Cache probe"), before) << "its length measured";
+
+    // The file grew on disk, and the store read its status again.
+    before = pageRow(rootPage(), "Cache probe");
+    test::writeFile(docs + "/Cache probe.m4a", std::string(3'000'000, 'x'));
+    probe("Cache probe.m4a")->date();
+    EXPECT_NE(pageRow(rootPage(), "Cache probe"), before) << "grown";
+
+    rootPage();
+    ASSERT_TRUE(probe("Cache probe.m4a")->rename("Cache probe 2"));
+    EXPECT_EQ(pageRow(rootPage(), "Cache probe"), "") << "renamed";
+    EXPECT_NE(pageRow(rootPage(), "Cache probe 2"), "") << "renamed";
+
+    folderPage();
+    const RecordItem::Ptr folder = probe("Folder A");
+    ASSERT_EQ(probe("Cache probe 2.m4a")->moveTo(folder).size(), 1u);
+    EXPECT_EQ(pageRow(rootPage(), "Cache probe 2"), "") << "moved";
+    EXPECT_NE(pageRow(folderPage(), "Cache probe 2"), "") << "moved";
+
+    const RecordItem::Ptr moved = folder->children()[size_t(test::rowOf(folder, "Cache probe 2.m4a"))];
+    ASSERT_TRUE(moved->remove());
+    EXPECT_EQ(pageRow(folderPage(), "Cache probe 2"), "") << "deleted";
 }
 
 // Watches a folder for any file in it being opened or read.

@@ -4,6 +4,7 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 #include "store/RecordManager.h"
+#include "wifi/HTTPFileResponse.h"
 #include "wifi/MyHTTPConnection.h"
 
 #include <arpa/inet.h>
@@ -12,6 +13,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
 
 namespace test {
 
@@ -32,7 +35,7 @@ Recordings makeRecordings()
 {
     static TempDir outside;
     Recordings made;
-    made.memo = variedBytes(300 * 1024);
+    made.memo = variedBytes(HTTPFileResponse::maxChunk + 300 * 1024);
     made.outsideFolder = outside.path();
     made.secret = "TOP-SECRET-" + variedBytes(16);
     writeFile(outside.file("secret.mp3"), made.secret);
@@ -125,7 +128,7 @@ int connectLoopback(int port)
     return fd;
 }
 
-std::string rawExchange(int port, const std::string &bytes, bool closeSending)
+std::string rawExchange(int port, const std::string &bytes, bool closeSending, int timeoutMs)
 {
     const int fd = connectLoopback(port);
     // The server may drop the connection before taking everything; what it answered counts.
@@ -140,7 +143,11 @@ std::string rawExchange(int port, const std::string &bytes, bool closeSending)
     std::string received;
     char buffer[65536];
     pollfd readable {fd, POLLIN, 0};
-    while (poll(&readable, 1, 20000) == 1) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto left = [&] {
+        return int(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now()).count()));
+    };
+    while (poll(&readable, 1, left()) == 1) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
@@ -150,9 +157,9 @@ std::string rawExchange(int port, const std::string &bytes, bool closeSending)
     return received;
 }
 
-std::optional<Reply> rawRequest(int port, const std::string &bytes)
+std::optional<Reply> rawRequest(int port, const std::string &bytes, int timeoutMs)
 {
-    return parsed(rawExchange(port, bytes));
+    return parsed(rawExchange(port, bytes, false, timeoutMs));
 }
 
 std::string get(const std::string &target, const std::string &method, const std::string &extra)

@@ -13,7 +13,7 @@ namespace test {
 
 // The recordings every test of this folder sees, made once per process in the app's Documents
 // before the store first lists them:
-//   Memo 1.m4a              300 KB of varied bytes (more than one read chunk)
+//   Memo 1.m4a              300 KB more than one read chunk, of varied bytes
 //   <b>&"q'ü.mp3            a name that must be escaped
 //   Folder A/inner.wav, Folder A/Deep/deep.aac
 //   link.mp3 -> a file outside the app home, Escape -> a folder outside it
@@ -43,10 +43,10 @@ struct Reply {
 // A new connection to port on 127.0.0.1.
 int connectLoopback(int port);
 // Sends bytes on a new loopback connection, closes the sending side when asked, and gives
-// what the server sent until it closed the connection (or 20 s passed).
-std::string rawExchange(int port, const std::string &bytes, bool closeSending = false);
+// what the server sent until it closed the connection (or the client waited timeoutMs for it).
+std::string rawExchange(int port, const std::string &bytes, bool closeSending = false, int timeoutMs = 20000);
 // The first answer of rawExchange; none when the server dropped the connection without one.
-std::optional<Reply> rawRequest(int port, const std::string &bytes);
+std::optional<Reply> rawRequest(int port, const std::string &bytes, int timeoutMs = 20000);
 // A request line and "Connection: close" for target.
 std::string get(const std::string &target, const std::string &method = "GET", const std::string &extra = "");
 
