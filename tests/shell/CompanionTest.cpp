@@ -128,8 +128,21 @@ TEST_F(CompanionTest, recordsStopsAndPlaysFromTheTerminal)
     EXPECT_EQ(recordings().size(), 1u);
     EXPECT_EQ(companion({"play"}).printed, (QJsonObject{{"current", "play"}, {"success", true}}));
     EXPECT_EQ(companion({"pause"}).printed, (QJsonObject{{"current", "play"}, {"success", true}}));
-    // The only recording has no next one.
-    EXPECT_EQ(companion({"next"}).printed, (QJsonObject{{"current", "play"}, {"success", false}}));
+    // What the app refused exits with 3 after its reply: the only recording has no next one, and
+    // only the record page records.
+    struct Refused {
+        const char *action;
+        QJsonObject reply;
+    };
+    for (const Refused &c : {Refused{"next", {{"current", "play"}, {"success", false}}},
+                             Refused{"record", {{"current", "play"}, {"success", false}}}}) {
+        const Outcome outcome = companion({c.action});
+        EXPECT_EQ(outcome.printed, c.reply) << c.action;
+        EXPECT_EQ(outcome.status, 3) << c.action;
+    }
+    test::runLoopFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(companion({"info"}).printed.value("recording"), false) << "a record from the list records nothing";
+    EXPECT_EQ(recordings().size(), 1u);
 }
 
 TEST_F(CompanionTest, aSentRecordingArrivesUnreadWithoutReplacingOne)
