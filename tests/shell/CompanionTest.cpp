@@ -219,6 +219,10 @@ TEST_F(CompanionTest, theAppHomeAndWhatTheAppMakesInItArePrivate)
     for (const std::string &name : files())
         EXPECT_EQ(mode(Paths::join(documents, name)), 0600u) << name;
     EXPECT_EQ(mode(Paths::join(home.path(), "Library/read.plist")), 0600u);
+    // What it makes for the user outside the home (a movie in the videos folder, a program it
+    // starts) keeps the user's own mask, handed on from the launcher to the app it runs.
+    const std::string environ = FileOps::readFile("/proc/" + std::to_string(app.processId()) + "/environ").value_or("");
+    EXPECT_NE(environ.find(std::string("VOICEREC_USER_UMASK=022") + '\0'), std::string::npos);
 }
 
 } // namespace
