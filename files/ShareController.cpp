@@ -84,7 +84,10 @@ bool ShareController::perform(menus::Action action, const std::string &path)
 
 void ShareController::openIn(const std::string &path)
 {
-    UrlOpener::shared().openURL(path);
+    UrlOpener::shared().askForApplication(path, this, [this, path](bool found) {
+        if (!found || !UrlOpener::shared().openURL(path))
+            showAlert("NoApplicationToOpen");
+    });
 }
 
 void ShareController::sendEmail(const std::string &path)
@@ -126,6 +129,12 @@ void ShareController::didFinishFileTransfer(bool sent)
     IdleInhibitor::shared().setInhibited(false);
 }
 
+void ShareController::showAlert(const char *messageKey)
+{
+    alert_ = new AlertView({}, ui::text(messageKey), ui::text("OK"));
+    alert_->show(host_.rootView());
+}
+
 void ShareController::hiddenActionSheet()
 {
     if (export_)
@@ -138,8 +147,7 @@ void ShareController::exportToAlbum(const std::string &path)
         return;
     PhotoAlbum &album = PhotoAlbum::shared();
     if (album.authorizationStatus() == PhotoAlbum::Authorization::Denied) {
-        alert_ = new AlertView({}, ui::text("EnablePhotosAccess"), ui::text("OK"));
-        alert_->show(host_.rootView());
+        showAlert("EnablePhotosAccess");
         return;
     }
     IdleInhibitor::shared().setInhibited(true);
