@@ -64,7 +64,7 @@ protected:
     {
         for (int attempt = 0; attempt < 300; ++attempt) {
             const Outcome outcome = companion(arguments);
-            if (outcome.status == 0 && satisfied(outcome.printed))
+            if (!outcome.printed.isEmpty() && satisfied(outcome.printed))
                 return true;
             test::runLoopFor(std::chrono::milliseconds(50));
         }

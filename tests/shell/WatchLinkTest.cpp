@@ -186,8 +186,8 @@ TEST_F(WatchLinkTest, aRecordingFromTheWatchStopsPlayback)
     root()->fileListPage().play();
     ASSERT_TRUE(files()->isPlaying());
     test::TempDir arrivals;
-    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"}, arrivals.file("incoming")));
-    watch->sendFile(arrivals.file("incoming"), "from watch.wav");
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"}, arrivals.file("incoming.wav")));
+    watch->sendFile(arrivals.file("incoming.wav"), "from watch.wav");
     ASSERT_TRUE(test::runLoopUntil([&] { return !files()->isPlaying(); }));
     ASSERT_TRUE(test::runLoopUntil([&] {
         return !files()->current()->hud() && files()->current()->tableView()->numberOfRowsInSection(0) == 5;
