@@ -84,10 +84,7 @@ bool ShareController::perform(menus::Action action, const std::string &path)
 
 void ShareController::openIn(const std::string &path)
 {
-    UrlOpener::shared().askForApplication(path, this, [this, path](bool found) {
-        if (!found || !UrlOpener::shared().openURL(path))
-            showAlert("NoApplicationToOpen");
-    });
+    UrlOpener::shared().openURL(path);
 }
 
 void ShareController::sendEmail(const std::string &path)
@@ -129,12 +126,6 @@ void ShareController::didFinishFileTransfer(bool sent)
     IdleInhibitor::shared().setInhibited(false);
 }
 
-void ShareController::showAlert(const char *messageKey)
-{
-    alert_ = new AlertView({}, ui::text(messageKey), ui::text("OK"));
-    alert_->show(host_.rootView());
-}
-
 void ShareController::hiddenActionSheet()
 {
     if (export_)
@@ -147,7 +138,8 @@ void ShareController::exportToAlbum(const std::string &path)
         return;
     PhotoAlbum &album = PhotoAlbum::shared();
     if (album.authorizationStatus() == PhotoAlbum::Authorization::Denied) {
-        showAlert("EnablePhotosAccess");
+        alert_ = new AlertView({}, ui::text("EnablePhotosAccess"), ui::text("OK"));
+        alert_->show(host_.rootView());
         return;
     }
     IdleInhibitor::shared().setInhibited(true);

@@ -26,8 +26,7 @@ public:
 
 // The five ways of sharing a recording, each given the recording's path by the screen on the
 // main thread:
-// - open in: the desktop opens the file with the application of its choice; without one for
-//   its type (or when the desktop cannot be asked) "NoApplicationToOpen" says so;
+// - open in: the desktop opens the file with the application of its choice;
 // - mail: a new mail with the recording attached, subject and body its file name (nothing
 //   happens when no mail can be sent);
 // - message: a new message with the recording attached (nothing happens where no message can
@@ -73,9 +72,6 @@ signals:
     void exportEnded(jobprogress::Outcome outcome);
 
 private:
-    // An alert with one "OK" over the root view.
-    void showAlert(const char *messageKey);
-
     ShareHost &host_;
     QPointer<ProgressOverlay> sending_;
     QPointer<OverlayTask> export_;

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-
-class QObject;
 
 // Hands an address or a file to the desktop's preferred application: a web page to the browser,
 // a recording to whatever opens its type. On Linux this is `xdg-open` started with the address as
@@ -21,7 +18,4 @@ public:
     // Asks the desktop to open the address or file path; false when that could not be asked
     // (no opener installed, or it could not be started). It does not wait for the application.
     virtual bool openURL(const std::string &url) = 0;
-    // Asks whether the desktop has an application for the file's type; the answer comes later,
-    // on the main thread while context lives, true when the desktop cannot tell.
-    virtual void askForApplication(const std::string &path, QObject *context, std::function<void(bool)> answer) = 0;
 };

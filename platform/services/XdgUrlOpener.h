@@ -6,7 +6,4 @@
 class XdgUrlOpener : public UrlOpener {
 public:
     bool openURL(const std::string &url) override;
-    // Asks `xdg-mime` for the default application of the file's type (found by its name and
-    // contents), without waiting for it.
-    void askForApplication(const std::string &path, QObject *context, std::function<void(bool)> answer) override;
 };

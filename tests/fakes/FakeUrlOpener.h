@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-// Notes every address it is asked to open, and answers `succeeds`; every file type has an
-// application while `hasApplication` is set.
+// Notes every address it is asked to open, and answers `succeeds`.
 class FakeUrlOpener : public UrlOpener {
 public:
     // Installs a fresh fake as the shared instance and answers it.
@@ -18,12 +17,6 @@ public:
         return succeeds;
     }
 
-    void askForApplication(const std::string &, QObject *, std::function<void(bool)> answer) override
-    {
-        answer(hasApplication);
-    }
-
     std::vector<std::string> opened;
     bool succeeds = true;
-    bool hasApplication = true;
 };

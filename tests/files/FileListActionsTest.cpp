@@ -14,8 +14,6 @@
 #include "platform/ui/View.h"
 #include "tests/fakes/FakeMailer.h"
 #include "tests/fakes/FakeUrlOpener.h"
-#include <fstream>
-#include "platform/services/XdgUrlOpener.h"
 #include "tests/fakes/FakeWatchSession.h"
 #include "tests/files/Recordings.h"
 #include "tests/shell/ShellFixture.h"
@@ -311,52 +309,6 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     }
     EXPECT_EQ(opener.opened.back(), path);
     EXPECT_TRUE(FileOps::exists(path));
-}
-
-// "Open in Another App" asks the desktop (xdg-mime, xdg-open) for an application of the file's
-// type; a desktop that has none for it is told so instead of nothing happening.
-TEST_F(FileListActionsTest, OpenInSaysWhenNoApplicationCanOpenTheRecording)
-{
-    test::TempDir xdg;
-    const std::string applications = xdg.file("data/applications");
-    QDir().mkpath(QString::fromStdString(applications));
-    QDir().mkpath(QString::fromStdString(xdg.file("config")));
-    const test::ScopedEnvironment desktop({{"XDG_DATA_HOME", xdg.file("data")}, {"XDG_DATA_DIRS", xdg.file("data")},
-                                           {"XDG_CONFIG_HOME", xdg.file("config")}, {"XDG_CONFIG_DIRS", xdg.file("config")},
-                                           {"XDG_CURRENT_DESKTOP", ""}, {"DESKTOP_SESSION", ""}});
-    UrlOpener::setShared(std::make_unique<XdgUrlOpener>());
-    FakeWatchSession::install();
-    launchWith({"memo.wav"});
-    const std::string opened = xdg.file("opened");
-    for (const bool known : {false, true}) {
-        SCOPED_TRACE(known);
-        if (known) {
-            // An application for WAV files that only leaves a mark that it ran.
-            std::ofstream(applications + "/voicerec-test-player.desktop")
-                << "[Desktop Entry]\nType=Application\nName=Player\nExec=touch " << opened
-                << "\nMimeType=audio/x-wav;audio/vnd.wave;\n";
-            std::ofstream(xdg.file("config/mimeapps.list"))
-                << "[Default Applications]\naudio/x-wav=voicerec-test-player.desktop\n"
-                << "audio/vnd.wave=voicerec-test-player.desktop\n";
-        }
-        select("memo.wav");
-        files()->exportAction();
-        choose(20, 3);
-        // The desktop answers in its own time; the screen goes on meanwhile.
-        const auto answered = [&] { return actions().share().alert() != nullptr || FileOps::exists(opened); };
-        ASSERT_TRUE(test::runLoopUntil(answered, std::chrono::seconds(60)));
-        AlertView *alert = actions().share().alert();
-        EXPECT_EQ(alert != nullptr, !known);
-        if (!alert)
-            continue;
-        EXPECT_EQ(alert->message(), ui::text("NoApplicationToOpen"));
-        test::screenshot(window(), "open-in-without-application");
-        QPointer<AlertView> guard(alert);
-        alert->dismissWithClickedButtonIndex(0);
-        ASSERT_TRUE(test::runLoopUntil([&] { return guard.isNull(); }));
-    }
-    UrlOpener::setShared(nullptr);
-    WatchSession::setShared(nullptr);
 }
 
 // Hiding the screen's sheets (as a rotation does) closes the cancel question over a running edit
