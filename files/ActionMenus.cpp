@@ -125,7 +125,8 @@ Sheet deleteConfirmation(int selectedRows)
 
 Sheet formatMenu(const std::string &recordFormat)
 {
-    Sheet sheet(1, {}, true);
+    // The formats are equals: none is red, which would read as the one chosen.
+    Sheet sheet(1, {}, false);
     sheet.localizedButtons = false;
     for (const auto &format : AudioFormats::sheetNames())
         if (lowercased(format) != lowercased(recordFormat))

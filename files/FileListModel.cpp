@@ -66,7 +66,14 @@ std::optional<RecordItem::List> FileListModel::load() const
     case Mode::TopLevel:
         break;
     }
-    return RecordManager::shared().recordList();
+    RecordItem::List roots = RecordManager::shared().recordList();
+    // The headers' counts are read while drawing: the folders never opened are counted here,
+    // off the main thread.
+    for (const RecordItem::Ptr &root : roots) {
+        root->count();
+        root->size();
+    }
+    return roots;
 }
 
 RecordItem::List FileListModel::searchResult(const RecordItem::List &roots, const std::string &key)

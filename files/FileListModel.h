@@ -30,8 +30,9 @@ public:
     const std::optional<RecordItem::List> &groupList() const { return groupList_; }
     void setGroupList(RecordItem::List sections) { groupList_ = std::move(sections); }
 
-    // What the worker loads for this mode: the store's roots (top level), the folder with its
-    // children read (folder), or the search result (search; only when there is none yet).
+    // What the worker loads for this mode: the store's roots with their counts read (top
+    // level), the folder with its children read (folder), or the search result (search; only
+    // when there is none yet).
     std::optional<RecordItem::List> load() const;
 
     int numberOfSections() const;

@@ -7,6 +7,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/services/Biometrics.h"
+#include "platform/services/NowPlaying.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -38,6 +39,7 @@ void LoginViewController::coverRootView(int orientation)
     layoutToOrientation(orientation, false);
     barrier_.raise(cover);
     NotificationCenter::shared().post(NotificationCenter::DidLock);
+    NowPlaying::shared().setNamesHidden(true);
     requestBiometricCheck();
     lock();
 }
@@ -49,8 +51,10 @@ void LoginViewController::uncover()
     const bool wasLocked = isLocked();
     barrier_.lower();
     view()->setParent(nullptr);
-    if (wasLocked)
-        NotificationCenter::shared().post(NotificationCenter::DidUnlock);
+    if (!wasLocked)
+        return;
+    NotificationCenter::shared().post(NotificationCenter::DidUnlock);
+    NowPlaying::shared().setNamesHidden(false);
 }
 
 void LoginViewController::requestBiometricCheck()

@@ -23,7 +23,8 @@ class ZelTextField;
 //
 // The lock state is told through the notification centre: NotificationCenter::DidLock when the
 // lock screen is put up, NotificationCenter::DidUnlock when it is taken away. The Wi-Fi transfer
-// observes them to stop its server while the app is locked. Main thread.
+// observes them to stop its server while the app is locked. While locked the desktop's
+// now-playing display names no recording. Main thread.
 class LoginViewController : public ViewController {
     Q_OBJECT
 public:

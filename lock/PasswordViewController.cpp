@@ -10,6 +10,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
+#include <QShortcut>
+
 PasswordViewController::PasswordViewController() = default;
 
 void PasswordViewController::loadView()
@@ -20,6 +22,9 @@ void PasswordViewController::loadView()
     backgroundView_->setContentMode(ImageView::ContentMode::AspectFill);
     cancelButton_ = new Button(view);
     cancelButton_->addTarget([this] { cancelAction(); });
+    // Escape closes the editor as a tap beside the fields does (an alert over it takes Escape first).
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { cancelAction(); });
 
     using ReturnKey = TextField::ReturnKey;
     oldPassword_ = ZelTextField::makePasscodeField("password_locked.png", "OldPass", ReturnKey::Next);

@@ -13,9 +13,9 @@ class ZelTextField;
 // The passcode editor: a full-screen overlay with up to three secure fields (old, new,
 // confirm) in which the user sets, changes or removes the passcode (rules in PasswordEditor).
 // Its owner adds the view over the root view, lays it out with every layout pass and sends
-// inHere(); the editor removes itself on Done or on a tap beside the fields. passwordDidChange()
-// tells the owner that a passcode was stored or removed. The biometric button exists only when
-// a check could be made when the view was built. Main thread.
+// inHere(); the editor removes itself on Done, on a tap beside the fields or on Escape.
+// passwordDidChange() tells the owner that a passcode was stored or removed. The biometric
+// button exists only when a check could be made when the view was built. Main thread.
 class PasswordViewController : public ViewController {
     Q_OBJECT
 public:

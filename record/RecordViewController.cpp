@@ -735,21 +735,31 @@ void RecordViewController::inputGainWithValue(float gain)
 
 void RecordViewController::formatAction()
 {
-    QStringList names;
-    for (const std::string &name : AudioFormats::sheetNames())
-        names << QString::fromStdString(name);
-    showSheet(1, formatButton_, names);
+    // The formats are equals: none is red, and the current one carries the check mark.
+    QStringList titles;
+    const std::string current = format();
+    for (const std::string &name : AudioFormats::sheetNames()) {
+        const QString title = ui::text(name);
+        titles << (localized(name) == current ? QStringLiteral("\u2713 ") + title : title);
+    }
+    showSheet(1, formatButton_, QString(), titles);
 }
 
 void RecordViewController::showSheet(int tag, Button *related, const QStringList &keys)
 {
-    // The first choice is the destructive one (index 0); at most one sheet is on screen.
-    if (sheet_)
-        sheet_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
+    // The first choice is the destructive one (index 0).
     QStringList others;
     for (qsizetype i = 1; i < keys.size(); ++i)
         others << ui::text(keys[i].toStdString());
-    sheet_ = new ActionSheet(ui::text("Cancel"), ui::text(keys.front().toStdString()), others);
+    showSheet(tag, related, ui::text(keys.front().toStdString()), others);
+}
+
+void RecordViewController::showSheet(int tag, Button *related, const QString &destructive, const QStringList &others)
+{
+    // At most one sheet is on screen.
+    if (sheet_)
+        sheet_->dismissWithClickedButtonIndex(ui::closedWithoutChoice, false);
+    sheet_ = new ActionSheet(ui::text("Cancel"), destructive, others);
     sheet_->setTag(tag);
     connect(sheet_, &ActionSheet::didDismiss, this, [this, tag](int index) {
         sheet_ = nullptr;

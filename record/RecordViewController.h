@@ -219,7 +219,10 @@ private:
     void importAction();
     void selectWithPicker(FilePicker::Kind kind);
     void showTip(Button *button, const char *key);
+    // A sheet whose first key is the destructive choice; the others follow.
     void showSheet(int tag, Button *related, const QStringList &keys);
+    // A sheet of titles as shown: a destructive choice at index 0 unless empty, then the others.
+    void showSheet(int tag, Button *related, const QString &destructive, const QStringList &others);
     void actionSheetDidDismiss(int tag, int index);
 
     Navigator &navigator_;

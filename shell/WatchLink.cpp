@@ -93,7 +93,8 @@ bool toplay(RemoteCommands &commands)
 }
 
 // Carries out the action on the page in front; answers "success". The list's playback acts
-// only while the list is in front, recording and stopping only while the record page is.
+// only while the list is in front, recording and stopping only while the record page is; a
+// "record" elsewhere is refused.
 bool carryOut(RemoteCommands &commands, Page page, const QString &action, const QJsonObject &message, QJsonObject &reply)
 {
     const bool onPlay = page == Page::Play;
@@ -118,8 +119,10 @@ bool carryOut(RemoteCommands &commands, Page page, const QString &action, const 
         if (onPlay)
             files.play();
     } else if (action == "record") {
-        if (onRecord)
-            record.recordW();
+        // Only the record page records: elsewhere the watch hears that nothing started.
+        if (!onRecord)
+            return false;
+        record.recordW();
     } else if (action == "pause") {
         if (onRecord)
             record.pauseW();

@@ -364,8 +364,11 @@ uint64_t RecordItem::size() const
         RecordManager::shared().countChange();
         return *bytes;
     }
+    const auto children = innerChildren();
+    if (!children)
+        return unloadedTotals().bytes;
     uint64_t total = 0;
-    for (const Ptr &child : innerChildren().value_or(List()))
+    for (const Ptr &child : *children)
         total += child->size();
     return total;
 }
@@ -379,10 +382,34 @@ int64_t RecordItem::count() const
 {
     if (!isFolder())
         return 1;
+    const auto children = innerChildren();
+    if (!children)
+        return unloadedTotals().files;
     int64_t total = 0;
-    for (const Ptr &child : innerChildren().value_or(List()))
+    for (const Ptr &child : *children)
         total += child->count();
     return total;
+}
+
+RecordItem::Totals RecordItem::unloadedTotals() const
+{
+    // A stand-in for this folder, under the same parent but no child of it, lists the folder
+    // as loading would (the walk sees the same ancestors, so no link leads it round).
+    Ptr standIn;
+    {
+        std::shared_lock lock(treeLock());
+        if (unloadedTotals_)
+            return *unloadedTotals_;
+        standIn.reset(new RecordItem(innerName_));
+        standIn->parent_ = parent_;
+        standIn->innerFolderChecked_ = true;
+        standIn->innderIsFolder_ = true;
+    }
+    standIn->loadChildren();
+    const Totals totals {standIn->count(), standIn->size()};
+    std::unique_lock lock(treeLock());
+    unloadedTotals_ = totals;
+    return totals;
 }
 
 double RecordItem::duration() const

@@ -68,13 +68,16 @@ public:
     // Creation date in seconds since the epoch; none when it cannot be read.
     std::optional<double> date() const;
     std::string displayDate() const;
-    // A file's size; a folder's is the sum over its loaded children. A file's size is read from
+    // A file's size; a folder's is the sum over its children. A file's size is read from
     // disk once and kept: every later read of the file's status by the store (loading its
     // folder, its date) refreshes it, so a file changed on disk shows its new size then.
     uint64_t size() const;
     std::string displaySize() const;
-    // Files in the loaded subtree; a file counts 1.
+    // The recordings below this node; a file counts 1.
     int64_t count() const;
+    // (For a folder never loaded, count() and size() are what its loading would list, counted
+    // once on disk without loading it, so the counts above it are whole while the list still
+    // shows it as never opened. Whatever the app changes in a folder loads it first.)
 
     double duration() const;
     void setDuration(double seconds);
@@ -147,12 +150,20 @@ private:
     // memory only. Answers those deleted.
     List deleteChildren(const List &children);
 
+    struct Totals {
+        int64_t files = 0;
+        uint64_t bytes = 0;
+    };
+    // The files and bytes below this folder while it is not loaded; counted once.
+    Totals unloadedTotals() const;
+
     std::string innerName_;
     std::optional<std::string> innerDisplayName_;
     std::weak_ptr<RecordItem> parent_;
     mutable std::optional<List> innerChildren_;
     mutable bool innerFolderChecked_ = false;
     mutable bool innderIsFolder_ = false;
+    mutable std::optional<Totals> unloadedTotals_;
     std::atomic<double> duration_ {-1};
     mutable std::atomic<int64_t> size_ {-1}; // a file's size as last read; -1 before
     std::atomic<bool> isPlaying_ {false};

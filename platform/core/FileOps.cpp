@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -477,17 +478,40 @@ std::string FileOps::errorText(int error)
 }
 
 namespace {
+
+// The user's mask as a program of the app that made its files private hands it on to the one
+// it runs in its place (voicerec runs voicerec-app): that one starts with the private mask.
+constexpr const char *userMaskVariable = "VOICEREC_USER_UMASK";
+
+std::optional<mode_t> handedOnMask()
+{
+    const char *text = std::getenv(userMaskVariable);
+    if (!text || !*text)
+        return std::nullopt;
+    char *end = nullptr;
+    const unsigned long mask = std::strtoul(text, &end, 8);
+    if (*end || mask > 0777)
+        return std::nullopt;
+    return mode_t(mask);
+}
+
 // Read while the process is still one thread (static initialisation), before main changes it.
 const mode_t startingMask = [] {
+    if (const auto mask = handedOnMask())
+        return *mask;
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
 }();
+
 } // namespace
 
 void FileOps::keepNewFilesPrivate()
 {
     ::umask(077);
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", unsigned(startingMask));
+    ::setenv(userMaskVariable, text, 1);
 }
 
 mode_t FileOps::userMask()

@@ -75,7 +75,8 @@ public:
     static std::string errorText(int error);
 
     // From now on every file and folder the process creates is private to the user (mask 077):
-    // recordings, settings, copies, temporary files. Called first thing in main.
+    // recordings, settings, copies, temporary files. Called first thing in main. The user's
+    // own mask is handed on to the programs the process runs in its place.
     static void keepNewFilesPrivate();
     // The file-creation mask the process started with, for what it makes for the user.
     static mode_t userMask();

@@ -130,7 +130,7 @@ MprisNowPlaying::~MprisNowPlaying()
 
 QVariantMap MprisNowPlaying::metadata() const
 {
-    const auto &info = nowPlayingInfo();
+    const auto info = shownInfo();
     if (!info)
         return {{"mpris:trackid", QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"))}};
     QVariantMap map{

@@ -48,6 +48,24 @@ void NowPlaying::setNowPlayingInfo(std::optional<NowPlayingInfo> info)
     nowPlayingInfoDidChange();
 }
 
+void NowPlaying::setNamesHidden(bool hidden)
+{
+    if (hidden == namesHidden_)
+        return;
+    namesHidden_ = hidden;
+    nowPlayingInfoDidChange();
+}
+
+std::optional<NowPlayingInfo> NowPlaying::shownInfo() const
+{
+    std::optional<NowPlayingInfo> shown = info_;
+    if (shown && namesHidden_) {
+        shown->title.clear();
+        shown->album.clear();
+    }
+    return shown;
+}
+
 void NowPlaying::setPlaybackState(NowPlayingState state)
 {
     if (state == state_)

@@ -67,6 +67,11 @@ public:
     // Sets the display, or clears it with none.
     void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
     const std::optional<NowPlayingInfo> &nowPlayingInfo() const { return info_; }
+    // While the app is locked the desktop is shown no names: the display keeps its times and
+    // artwork, with an empty title and album.
+    void setNamesHidden(bool hidden);
+    // The display as the desktop is shown it.
+    std::optional<NowPlayingInfo> shownInfo() const;
 
     void setPlaybackState(NowPlayingState state);
     NowPlayingState playbackState() const { return state_; }
@@ -94,5 +99,6 @@ private:
     // The receivers in the order they began; the last one is current.
     std::vector<RemoteControlReceiver *> receivers_;
     std::optional<NowPlayingInfo> info_;
+    bool namesHidden_ = false;
     NowPlayingState state_ = NowPlayingState::Stopped;
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/TextField.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -75,4 +76,12 @@ void TextField::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
     updateTextMargins();
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    QLineEdit::keyPressEvent(event);
+    // QLineEdit lets Return travel on to the views above it once it has reported it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }

@@ -7,7 +7,9 @@
 
 // A one-line text field as the screens use it: secure entry (password echo), a placeholder, a
 // clear button, clearing when editing begins, a Return key type, a stretchable background
-// image and a left view. Return reports returnPressed(). Subclasses place the text by
+// image and a left view. Return reports returnPressed() and goes no further: what the report
+// opens (an alert that takes Return as its default) never sees the key that opened it.
+// Subclasses place the text by
 // overriding textRectForBounds(); the text is drawn in that rectangle's horizontal span,
 // centred on its middle line. Main thread.
 class TextField : public QLineEdit {
@@ -38,6 +40,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // Places the left view and the text (by textRectForBounds()); subclasses call it when what

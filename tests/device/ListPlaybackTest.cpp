@@ -11,6 +11,7 @@
 #include "tests/device/MonitorCapture.h"
 #include "tests/fakes/FakeNowPlaying.h"
 #include "tests/services/MprisClient.h"
+#include "lock/Passcode.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QRegularExpression>
@@ -262,6 +263,24 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     EXPECT_FALSE(list()->session().paused());
     ASSERT_TRUE(test::runLoopUntil([&] { return announcements->output().count("Seeked") > jumps; }));
     EXPECT_NEAR(lastSeeked(*announcements), 0.5, 1e-6);
+}
+
+// While the lock screen is up the desktop's players see no recording's name; unlocked, they do.
+TEST_F(ListOnDeviceTest, WhileLockedMprisClientsSeeNoName)
+{
+    NowPlaying::setShared(nullptr);
+    NowPlaying::setShared(std::make_unique<MprisNowPlaying>());
+    launchWith({"Tone.wav"});
+    select("Tone.wav");
+    const QStringList names{"metadata", "--format", "{{title}}|{{album}}|{{mpris:length}}"};
+    const std::string shown = "Tone|" + list()->session().currentItem()->parent()->displayFilemame() + "|2000000";
+    ASSERT_EQ(test::playerctl(names), shown);
+    ASSERT_TRUE(Passcode::store("1"));
+    root()->didEnterBackground();
+    ASSERT_TRUE(root()->isLocked());
+    EXPECT_EQ(test::playerctl(names), "||2000000");
+    root()->login();
+    EXPECT_EQ(test::playerctl(names), shown);
 }
 
 // A keyboard's play key and a headset's button send the toggle, a sound panel may send stop: the

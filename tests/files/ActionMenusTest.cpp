@@ -164,7 +164,7 @@ TEST(ActionMenus, TheFormatSheetLeavesOutTheRecordsOwnFormatAndKeepsTheOrder)
     const menus::Sheet mp3 = menus::formatMenu("mp3");
     EXPECT_EQ(mp3.buttons, (std::vector<std::string>{"AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"}));
     EXPECT_EQ(mp3.cancelIndex(), 7);
-    EXPECT_TRUE(mp3.destructive) << "the first offered format is red";
+    EXPECT_FALSE(mp3.destructive) << "no offered format reads as the one chosen";
     EXPECT_FALSE(mp3.localizedButtons);
     const menus::Sheet ringtone = menus::formatMenu("m4r");
     EXPECT_EQ(ringtone.buttons.size(), 8u);

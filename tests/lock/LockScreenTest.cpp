@@ -6,6 +6,8 @@
 #include "lock/PasswordViewController.h"
 #include "lock/ZelTextField.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SettingsKeys.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 #include "tests/fakes/FakeBiometrics.h"
@@ -15,6 +17,7 @@
 #include <QShortcut>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -238,6 +241,149 @@ TEST_F(LockTest, TheLockButtonsEditorSetsChangesAndRemovesThePasscode)
     EXPECT_EQ(editor->view()->parentWidget(), nullptr);
     EXPECT_EQ(editor->newPassword()->text(), "");
     EXPECT_FALSE(Passcode::isSet());
+}
+
+// Return submits where no button is (the lock screen) and where one is (the editor): the alert
+// it opens stays up until the user answers it, and its own Return answers it.
+TEST_F(LockTest, AWrongPasscodeSubmittedWithReturnShowsItsAlertUntilAnswered)
+{
+    ASSERT_TRUE(Passcode::store("2468"));
+    launch();
+    focusWindow();
+    ASSERT_TRUE(locked());
+    ASSERT_TRUE(test::runLoopUntil([&] { return login()->passwordText()->hasFocus(); }));
+    struct Submit {
+        const char *screen;
+        std::function<AlertView *()> alert;
+        std::function<QWidget *()> field; // the field that takes the keyboard back
+        const char *message;
+    };
+    const Submit lockScreen{"lock screen", [&] { return login()->alert(); }, [&] { return login()->passwordText(); },
+                            "PasswordError"};
+    type(login()->passwordText(), "2467");
+    const auto checkAlert = [&](const Submit &submit) {
+        test::runLoopFor(std::chrono::milliseconds(50));
+        AlertView *alert = submit.alert();
+        ASSERT_NE(alert, nullptr) << submit.screen;
+        EXPECT_TRUE(alert->isVisible() && !alert->isDismissed()) << submit.screen << ": the Return that submitted closed it";
+        EXPECT_EQ(alert->message(), ui::text(submit.message)) << submit.screen;
+        test::screenshot(window(), std::string("wrong-passcode-") + submit.message);
+        QPointer<AlertView> guard(alert);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window(), Qt::Key_Return);
+        ASSERT_TRUE(test::runLoopUntil([&] { return guard.isNull(); })) << submit.screen;
+        EXPECT_TRUE(submit.field()->hasFocus()) << submit.screen;
+    };
+    checkAlert(lockScreen);
+    EXPECT_TRUE(locked());
+
+    type(login()->passwordText(), "2468");
+    ASSERT_TRUE(test::runLoopUntil([&] { return !login()->isLocked(); }));
+    openEditor();
+    PasswordViewController *editor = root()->passwordViewController();
+    ASSERT_TRUE(test::runLoopUntil([&] { return editor->oldPassword()->hasFocus(); }));
+    type(editor->oldPassword(), "1357");
+    type(editor->newPassword(), "");
+    type(editor->confirmPassword(), "");
+    checkAlert({"editor", [&] { return editor->alert(); }, [&] { return editor->oldPassword(); }, "OldPasswordError"});
+    EXPECT_TRUE(editor->view()->isVisible());
+    EXPECT_TRUE(Passcode::matches("2468"));
+}
+
+TEST_F(LockTest, EscapeClosesTheEditorWithoutStoringAndFirstClosesItsAlert)
+{
+    launch();
+    focusWindow();
+    openEditor();
+    PasswordViewController *editor = root()->passwordViewController();
+    ASSERT_TRUE(test::runLoopUntil([&] { return editor->newPassword()->hasFocus(); }));
+    type(editor->newPassword(), "12");
+    type(editor->confirmPassword(), "13");
+    test::runLoopFor(std::chrono::milliseconds(20));
+    ASSERT_NE(editor->alert(), nullptr);
+    QPointer<AlertView> alert(editor->alert());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window(), Qt::Key_Escape);
+    ASSERT_TRUE(test::runLoopUntil([&] { return alert.isNull(); }));
+    EXPECT_TRUE(editor->view()->isVisible()) << "Escape answered the alert only";
+    ASSERT_TRUE(test::runLoopUntil([&] { return editor->confirmPassword()->hasFocus(); }));
+    QTest::keyClick(editor->confirmPassword(), Qt::Key_Escape);
+    EXPECT_EQ(editor->view()->parentWidget(), nullptr);
+    EXPECT_EQ(editor->newPassword()->text(), "");
+    EXPECT_FALSE(Passcode::isSet());
+}
+
+// A passcode that cannot be written (the settings file's place is taken by a directory) is not
+// stored: the editor says so and stays open on the confirm field.
+TEST_F(LockTest, APasscodeThatCannotBeSavedIsReportedAndNotStored)
+{
+    launch();
+    focusWindow();
+    const std::filesystem::path settings = UserDefaults::shared().path();
+    std::filesystem::remove(settings);
+    ASSERT_TRUE(std::filesystem::create_directory(settings));
+    openEditor();
+    PasswordViewController *editor = root()->passwordViewController();
+    QTest::keyClicks(editor->newPassword(), "12");
+    QTest::keyClicks(editor->confirmPassword(), "12");
+    test::tapCenter(editor->doneButton());
+    ASSERT_NE(editor->alert(), nullptr);
+    EXPECT_EQ(editor->alert()->message(), ui::text("PasswordNotSaved"));
+    dismissAlert(editor->alert());
+    EXPECT_TRUE(editor->confirmPassword()->hasFocus());
+    EXPECT_TRUE(editor->view()->isVisible());
+    EXPECT_FALSE(Passcode::isSet());
+    EXPECT_EQ(record()->lockButton()->imageName(), "Unlocked.png");
+    std::filesystem::remove(settings);
+}
+
+// The lock screen's field and hidden button on the pad and in the landscape layout.
+TEST_F(LockTest, LockScreenLayoutsOfThePadAndTheLandscape)
+{
+    ASSERT_TRUE(Passcode::store("1"));
+    struct Case {
+        const char *orientation; // "SupportOrientation"
+        QSize window;
+        QRect field;
+        QRect button;
+        const char *shot;
+    };
+    launch("pad");
+    // Pad portrait: (768 / 2 - 120, 325), the button 10 right of the field; landscape: fixed.
+    for (const Case &c : {Case{"Portrait", {768, 1024}, {264, 325, 240, 35}, {514, 325, 29, 35}, "lock-pad-portrait"},
+                          Case{"Landscape", {1024, 768}, {392, 200, 240, 35}, {619, 200, 29, 35}, "lock-pad-landscape"}}) {
+        setDefault(SettingsKeys::SupportOrientation, c.orientation);
+        replaceRoot("pad");
+        root()->didEnterBackground();
+        ASSERT_TRUE(test::runLoopUntil([&] { return locked(); })) << c.orientation;
+        EXPECT_EQ(window()->size(), c.window) << c.orientation;
+        EXPECT_EQ(login()->view()->geometry(), root()->view()->rect()) << c.orientation;
+        EXPECT_EQ(login()->passwordText()->geometry(), c.field) << c.orientation;
+        EXPECT_EQ(login()->loginButton()->geometry(), c.button) << c.orientation;
+        test::screenshot(window(), c.shot);
+    }
+}
+
+// After every rotation the lock screen's field is emptied and takes the keyboard again, shown
+// or not, and the lock screen follows the new layout.
+TEST_F(LockTest, ARotationEmptiesTheLockFieldAndLaysItOutAgain)
+{
+    ASSERT_TRUE(Passcode::store("1"));
+    launch("pad");
+    focusWindow();
+    ASSERT_TRUE(locked());
+    ASSERT_EQ(login()->passwordText()->geometry(), QRect(392, 200, 240, 35));
+    QTest::keyClicks(login()->passwordText(), "98");
+    window()->resize(768, 1024);
+    ASSERT_TRUE(test::runLoopUntil([&] { return login()->passwordText()->text().isEmpty(); }));
+    EXPECT_TRUE(locked());
+    EXPECT_EQ(login()->passwordText()->geometry(), QRect(264, 325, 240, 35));
+    EXPECT_TRUE(test::runLoopUntil([&] { return login()->passwordText()->hasFocus(); }));
+
+    root()->login();
+    login()->passwordText()->setText("left over");
+    window()->resize(1024, 768);
+    EXPECT_TRUE(test::runLoopUntil([&] { return login()->passwordText()->text().isEmpty(); }))
+        << "the field is emptied also when the lock screen is not shown";
+    EXPECT_FALSE(login()->isLocked());
 }
 
 TEST(ZelTextFieldTest, LooksByType)

@@ -104,6 +104,29 @@ TEST_F(ModesTest, TheFormatSheetStoresTheChoiceAndTheNextRecordingUsesIt)
     EXPECT_EQ(Paths::extension(names[0]), "wav");
 }
 
+// The format sheet shows the formats as equals, in their order, none red; the current one
+// carries the check mark, whichever it is.
+TEST_F(ModesTest, TheFormatSheetMarksTheCurrentFormatOnly)
+{
+    launch();
+    openSettings();
+    const QStringList order{"MP3", "AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"};
+    for (const auto &[choice, current] : std::vector<std::pair<int, QString>>{{7, "AMR"}, {0, "MP3"}, {3, "M4A"}}) {
+        choose(record()->formatButton(), 1, choice);
+        ASSERT_EQ(record()->formatButton()->title(), current);
+        test::tapCenter(record()->formatButton());
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() && record()->sheet()->isShown(); }));
+        ActionSheet *sheet = record()->sheet();
+        EXPECT_EQ(sheet->destructiveButtonIndex(), -1) << current.toStdString();
+        for (int i = 0; i < int(order.size()); ++i)
+            EXPECT_EQ(sheet->buttonTitleAtIndex(i), (order[i] == current ? QString("\u2713 ") : QString()) + order[i])
+                << current.toStdString();
+        test::screenshot(window(), "format-sheet-" + current.toStdString());
+        test::tapCenter(sheet->buttonAtIndex(sheet->cancelButtonIndex()));
+        ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() == nullptr; }));
+    }
+}
+
 TEST_F(ModesTest, SmartAndGainReachTheRecorder)
 {
     launch();

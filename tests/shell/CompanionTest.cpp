@@ -64,7 +64,7 @@ protected:
     {
         for (int attempt = 0; attempt < 300; ++attempt) {
             const Outcome outcome = companion(arguments);
-            if (outcome.status == 0 && satisfied(outcome.printed))
+            if (!outcome.printed.isEmpty() && satisfied(outcome.printed))
                 return true;
             test::runLoopFor(std::chrono::milliseconds(50));
         }
@@ -128,8 +128,21 @@ TEST_F(CompanionTest, recordsStopsAndPlaysFromTheTerminal)
     EXPECT_EQ(recordings().size(), 1u);
     EXPECT_EQ(companion({"play"}).printed, (QJsonObject{{"current", "play"}, {"success", true}}));
     EXPECT_EQ(companion({"pause"}).printed, (QJsonObject{{"current", "play"}, {"success", true}}));
-    // The only recording has no next one.
-    EXPECT_EQ(companion({"next"}).printed, (QJsonObject{{"current", "play"}, {"success", false}}));
+    // What the app refused exits with 3 after its reply: the only recording has no next one, and
+    // only the record page records.
+    struct Refused {
+        const char *action;
+        QJsonObject reply;
+    };
+    for (const Refused &c : {Refused{"next", {{"current", "play"}, {"success", false}}},
+                             Refused{"record", {{"current", "play"}, {"success", false}}}}) {
+        const Outcome outcome = companion({c.action});
+        EXPECT_EQ(outcome.printed, c.reply) << c.action;
+        EXPECT_EQ(outcome.status, 3) << c.action;
+    }
+    test::runLoopFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(companion({"info"}).printed.value("recording"), false) << "a record from the list records nothing";
+    EXPECT_EQ(recordings().size(), 1u);
 }
 
 TEST_F(CompanionTest, aSentRecordingArrivesUnreadWithoutReplacingOne)
@@ -206,6 +219,10 @@ TEST_F(CompanionTest, theAppHomeAndWhatTheAppMakesInItArePrivate)
     for (const std::string &name : files())
         EXPECT_EQ(mode(Paths::join(documents, name)), 0600u) << name;
     EXPECT_EQ(mode(Paths::join(home.path(), "Library/read.plist")), 0600u);
+    // What it makes for the user outside the home (a movie in the videos folder, a program it
+    // starts) keeps the user's own mask, handed on from the launcher to the app it runs.
+    const std::string environ = FileOps::readFile("/proc/" + std::to_string(app.processId()) + "/environ").value_or("");
+    EXPECT_NE(environ.find(std::string("VOICEREC_USER_UMASK=022") + '\0'), std::string::npos);
 }
 
 } // namespace

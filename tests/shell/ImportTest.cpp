@@ -130,6 +130,34 @@ TEST(DocumentImport, CopiesRecordingsConvertsEverythingElseAndDeletesOnlyTheInbo
     EXPECT_EQ(listed, stored);
 }
 
+// Another app may hand over an address that is no file: it is answered YES and nothing is
+// imported; a file address of the same name is imported.
+TEST_F(ShellTest, AnAddressThatIsNoFileIsAnsweredAndImportsNothing)
+{
+    launch();
+    test::TempDir outside;
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", mono44k, outside.file("memo.wav")));
+    struct Case {
+        std::string url;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"https://example.com/memo.wav", false},
+        {"ftp://example.com" + outside.file("memo.wav"), false},
+        {"mailto:someone@example.com", false},
+        {"memo.wav", false},
+        {"", false},
+        {"file://" + outside.file("memo.wav"), true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(delegate.openURL(c.url)) << c.url;
+        EXPECT_EQ(delegate.importer().isImporting(), c.imported) << c.url;
+    }
+    ASSERT_TRUE(test::runLoopUntil([&] { return !delegate.importer().isImporting(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(test::runLoopUntil([&] { return storedItem("memo.wav") != nullptr; }));
+    EXPECT_EQ(RecordManager::shared().localRoot()->children().size(), 1u) << "only the file address was imported";
+}
+
 TEST_F(ShellTest, ATapOnTheBoxWhileConvertingAsksAndYesCancelsLeavingNothing)
 {
     launch();

@@ -66,7 +66,7 @@ TEST_F(WatchLinkTest, commandsAreCarriedOutOnThePageInFrontAndAnswered)
         {"play", {{"action", "play"}}, {{"current", "play"}, {"success", true}}},
         {"pause", {{"action", "pause"}}, {{"current", "play"}, {"success", true}}},
         {"plus", {{"action", "plus"}}, {{"current", "play"}, {"success", true}}},
-        {"record on the files page", {{"action", "record"}}, {{"current", "play"}, {"success", true}}},
+        {"record on the files page", {{"action", "record"}}, {{"current", "play"}, {"success", false}}},
         {"stop on the files page", {{"action", "stop"}}, {{"current", "play"}, {"success", true}}},
         {"adjust", {{"action", "adjust"}, {"volume", 0.25}}, {{"current", "play"}, {"success", true}}},
         {"adjust without a number", {{"action", "adjust"}, {"volume", "loud"}}, {{"current", "play"}, {"success", true}}},
@@ -177,6 +177,26 @@ TEST_F(WatchLinkTest, recordingsFromTheWatchAreStoredAsNewUnreadOnesWithoutRepla
                                         [&](const auto &mark) { return mark.first.ends_with(std::string(" ") + name); });
         EXPECT_TRUE(unread) << name;
     }
+}
+
+// A recording arriving from the watch stops what the list plays, then the list shows it.
+TEST_F(WatchLinkTest, aRecordingFromTheWatchStopsPlayback)
+{
+    addRecordings();
+    const auto sink = NullSink::install();
+    launch();
+    root()->navViewWithIndex(1);
+    ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
+    root()->fileListPage().play();
+    ASSERT_TRUE(files()->isPlaying());
+    test::TempDir arrivals;
+    ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=1", {"-ar", "8000", "-ac", "1"}, arrivals.file("incoming.wav")));
+    watch->sendFile(arrivals.file("incoming.wav"), "from watch.wav");
+    ASSERT_TRUE(test::runLoopUntil([&] { return !files()->isPlaying(); }));
+    ASSERT_TRUE(test::runLoopUntil([&] {
+        return !files()->current()->hud() && files()->current()->tableView()->numberOfRowsInSection(0) == 5;
+    }));
+    EXPECT_FALSE(files()->isPlaying());
 }
 
 // Anything else would be listed as an unread recording that cannot play: a name that is not a

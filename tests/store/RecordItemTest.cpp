@@ -162,17 +162,28 @@ TEST(RecordItem, DetailTexts)
     EXPECT_EQ(talk->displayIntro(), "mp3" + separator + "1 KB" + separator + "01:15.50");
     EXPECT_EQ(talk->fullDisplayIntro(), key({App, "Talk.mp3", "mp3", "1 KB", "01:15.50"}));
 
-    // An unopened folder has no count and no size yet; opening counts its loaded subtree.
-    EXPECT_EQ(box->displayIntro(), "0 Recordings");
+    // A folder never opened is counted on disk, at every depth, without being loaded: the
+    // counts above it are whole from the start and stay so as its folders are opened.
+    EXPECT_EQ(box->displayIntro(), "3 Recordings" + separator + "4 KB");
+    EXPECT_FALSE(box->childrenIsLoad());
+    EXPECT_EQ(root->count(), 5);
+    EXPECT_EQ(root->size(), 6000u);
     box->children();
-    EXPECT_EQ(box->displayIntro(), "2 Recordings" + separator + "3 KB");
+    EXPECT_EQ(box->displayIntro(), "3 Recordings" + separator + "4 KB");
     childNamed(box, "Inner")->children();
     EXPECT_EQ(box->count(), 3);
     EXPECT_EQ(box->size(), 4000u);
     EXPECT_EQ(box->displayIntro(), "3 Recordings" + separator + "4 KB");
+    EXPECT_EQ(root->count(), 5);
     const RecordItem::Ptr single = childNamed(root, "Single");
     single->children();
     EXPECT_EQ(single->displayIntro(), "1 Recording" + separator + "1 KB") << "one, in the singular";
+
+    // An empty folder counts none, opened or not.
+    ASSERT_EQ(FileOps::createDirectories(documents("Empty")), 0);
+    const RecordItem::Ptr empty = RecordItem::initWithPath("Empty");
+    empty->setParent(root);
+    EXPECT_EQ(empty->displayIntro(), "0 Recordings");
 }
 
 TEST(RecordItem, AFilesSizeIsReadOnceAndFollowsTheFileWhenTheStoreNextReadsItsStatus)

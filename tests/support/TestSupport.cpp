@@ -15,7 +15,34 @@
 #include <random>
 #include <iostream>
 
+namespace {
+
+void setVariable(const std::string &name, const std::optional<std::string> &value)
+{
+    if (value && !value->empty())
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
+} // namespace
+
 namespace test {
+
+ScopedEnvironment::ScopedEnvironment(const std::vector<std::pair<std::string, std::string>> &values)
+{
+    for (const auto &[name, value] : values) {
+        const char *old = getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setVariable(name, value);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (const auto &[name, value] : saved_)
+        setVariable(name, value);
+}
 
 TempDir::TempDir()
 {

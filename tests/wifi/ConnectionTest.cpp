@@ -1,5 +1,7 @@
 // The connection's answers without a server: request pieces, keys, pages and downloads.
 #include "platform/services/HttpConnection.h"
+#include "platform/core/Paths.h"
+#include "platform/core/FileOps.h"
 #include "store/RecordManager.h"
 #include "tests/wifi/WifiFixture.h"
 #include "wifi/HTTPFileResponse.h"
@@ -164,6 +166,69 @@ TEST(MyHTTPConnection, ImagesComeFromTheBundleReencoded)
         EXPECT_EQ(body.substr(0, c.magic.size()), c.magic) << c.uri;
         EXPECT_EQ(body.empty(), c.magic.empty()) << c.uri;
     }
+}
+
+std::string pageFor(const std::string &uri)
+{
+    MyHTTPConnection connection("", "");
+    const auto response = connection.httpResponseForMethod("GET", uri);
+    return response ? static_cast<HttpDataResponse &>(*response).data() : std::string("(no response)");
+}
+
+// A folder the device never opened shows "..." until it is opened, while the header above it
+// counts what is inside it already: the header reads the same before and after the opening.
+TEST(MyHTTPConnection, AFolderNeverOpenedShowsDotsAndTheHeaderCountsItsRecordings)
+{
+    const auto root = test::documentsRoot();
+    const RecordItem::Ptr folder = root->children()[size_t(test::rowOf(root, "Folder A"))];
+    const std::string before = pageFor("/");
+    EXPECT_FALSE(folder->childrenIsLoad()) << "the page opens no folder";
+    const std::string header = "<strong>" + root->fullDisplayIntro() + "</strong>";
+    EXPECT_NE(before.find(header), std::string::npos) << before;
+    EXPECT_NE(before.find("Folder A</font><br /><font color=\"#999999\">...</font>"), std::string::npos) << before;
+
+    folder->children();
+    folder->children()[size_t(test::rowOf(folder, "Deep"))]->children();
+    const std::string after = pageFor("/");
+    EXPECT_NE(after.find(header), std::string::npos) << "the count did not change by the opening";
+    EXPECT_NE(after.find("Folder A</font><br /><font color=\"#999999\">" + folder->displayIntro() + "</font>"),
+              std::string::npos);
+    EXPECT_EQ(folder->displayIntro().rfind("2 Recordings", 0), 0u) << folder->displayIntro();
+}
+
+// A folder named like an image cannot be opened from the page: its link is taken for a
+// (missing) image. A missing page template gives an empty page.
+TEST(MyHTTPConnection, AFolderNamedLikeAnImageAndAMissingTemplate)
+{
+    const std::string documents = RecordManager::documentRoot();
+    ASSERT_TRUE(FileOps::createDirectories(Paths::join(documents, "Album.png")) == 0);
+    test::writeFile(Paths::join(documents, "Album.png/inside.wav"), "RIFF");
+    const auto root = RecordManager::shared().recordList().front();
+    const std::string link = "/Album%2Epng?" + std::to_string(test::rowOf(root, "Album.png")) + "%3A0";
+    EXPECT_NE(pageFor("/").find("<a href=\"" + link.substr(1) + "\">"), std::string::npos);
+    MyHTTPConnection connection("", "");
+    const auto response = connection.httpResponseForMethod("GET", link);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(static_cast<HttpDataResponse &>(*response).data(), "");
+    EXPECT_EQ(response->httpHeaders(), HttpResponse::Headers({{"Content-Type", "image/png"}}));
+
+    const test::TempDir noResources;
+    const test::ScopedEnvironment environment({{"VOICEREC_RESOURCES", noResources.path()}});
+    EXPECT_EQ(pageFor("/"), "");
+}
+
+// With no recordings and no folders the root page holds the table with one spacer row per root
+// and nothing else.
+TEST(MyHTTPConnection, ThePageOfAnEmptyStore)
+{
+    const std::string page = pageFor("/");
+    const std::string table = "<table cellpadding=\"10\" cellspacing=\"0\" border=\"0\" width=\"100%\">";
+    const size_t roots = RecordManager::shared().recordList().size();
+    std::string expected = table;
+    for (size_t i = 0; i < roots; ++i)
+        expected += "<tr><td> </td></tr>";
+    EXPECT_NE(page.find(expected + "</table>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<strong>"), std::string::npos);
 }
 
 TEST(MyHTTPConnection, LinksOutOfTheRootsNameNothing)

@@ -124,8 +124,10 @@ public:
                 app_.exit(refused);
                 return;
             }
-            printLine(line.value("reply").toObject());
-            app_.exit(done);
+            const QJsonObject reply = line.value("reply").toObject();
+            printLine(reply);
+            // The app carried the command out only when it says so.
+            app_.exit(reply.value("success").toBool() ? done : refused);
         });
         connection_.sendLine({{"type", "message"}, {"id", 1}, {"message", message}});
     }
