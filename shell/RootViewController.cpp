@@ -142,7 +142,11 @@ void RootViewController::viewWillTransitionToSize(QSize size, double duration)
     if (systemIsAtLeast9() && size.width() < Screen::longerSide())
         currentInterfaceOrientation_ = 1;
     processOrientation(currentInterfaceOrientation_);
-    Timer::after(duration, this, [this] { didRotateFromInterfaceOrientation(); });
+    ++pendingRotations_;
+    Timer::after(duration, this, [this] {
+        --pendingRotations_;
+        didRotateFromInterfaceOrientation();
+    });
 }
 
 void RootViewController::processOrientation(int orientation)
