@@ -144,7 +144,11 @@ void RootViewController::viewWillTransitionToSize(QSize size, double duration)
     const bool wasPortrait = laidOutPortrait_;
     processOrientation(currentInterfaceOrientation_);
     layoutTurned_ = layoutTurned_ || laidOutPortrait_ != wasPortrait;
-    Timer::after(duration, this, [this] { didRotateFromInterfaceOrientation(); });
+    ++pendingRotations_;
+    Timer::after(duration, this, [this] {
+        --pendingRotations_;
+        didRotateFromInterfaceOrientation();
+    });
 }
 
 void RootViewController::processOrientation(int orientation)

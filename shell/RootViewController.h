@@ -50,6 +50,9 @@ public:
     bool isCanRotate() const override { return canRotate_; }
     bool isPortrait() override;
     int customOrientation() override { return isPortrait() ? 1 : 3; }
+    // A change of the window's size is under way: its layout is done, the page in front is
+    // chosen at its end.
+    bool isRotating() const { return pendingRotations_ > 0; }
     // Portrait layout: brings the page to the front, animated; landscape: nothing.
     void navViewWithIndex(int index) override;
     void replaceRootViewController() override;
@@ -112,5 +115,7 @@ private:
     bool laidOutPortrait_ = true;
     bool layoutTurned_ = false;
     int currentInterfaceOrientation_ = 0;
+    // Size changes whose end has not come yet.
+    int pendingRotations_ = 0;
     NotificationCenter::Token foregroundObserver_ = 0;
 };

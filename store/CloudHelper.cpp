@@ -38,9 +38,14 @@ bool CloudHelper::downloadFileIfNotAvailable(const std::string &path) const
     return false;
 }
 
-void CloudHelper::cloudCheck() const
+void CloudHelper::cloudCheck()
 {
-    WorkerThreads::shared().start([this] { cloudCheckThread(); });
+    // Counted before the thread exists, so a sweep just asked for is already running.
+    ++runningSweeps_;
+    WorkerThreads::shared().start([this] {
+        cloudCheckThread();
+        --runningSweeps_;
+    });
 }
 
 void CloudHelper::cloudCheckThread() const

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
 // The app's view of its cloud container, through the installed CloudProvider: where the
 // container's Documents folder is (if there is one), whether a file can be used now, the sweep
 // that fetches every file not here yet, and the move of files an older layout left at the
-// container's top level. Keeps no state (the container is looked up at every call); safe to
-// call from any thread. Without a container every operation answers none or does nothing.
+// container's top level. Keeps no state but the count of sweeps running (the container is
+// looked up at every call); safe to call from any thread. Without a container every operation
+// answers none or does nothing.
 class CloudHelper {
 public:
     static CloudHelper &sharedInstance();
@@ -20,8 +22,10 @@ public:
     bool downloadFileIfNotAvailable(const std::string &path) const;
     // Starts the sweep on a worker thread of its own (joined when the app quits): every file of the container's Documents tree,
     // whatever its name, is given to downloadFileIfNotAvailable.
-    void cloudCheck() const;
+    void cloudCheck();
     void cloudCheckThread() const;
+    // Whether a sweep started by cloudCheck() has not ended yet.
+    bool isSweeping() const { return runningSweeps_ > 0; }
     // Sweeps one directory and everything below it.
     void documentCheck(const std::string &directory) const;
     // Moves each file (not folder) at the container's top level into its Documents folder,
@@ -32,4 +36,6 @@ public:
 private:
     CloudHelper() = default;
     static void moveReplacing(const std::string &from, const std::string &to);
+
+    std::atomic<int> runningSweeps_{0};
 };

@@ -90,7 +90,11 @@ private:
                     [this, connection](qint64 id, const QString &path, const QString &name) {
                         handleFile(connection, id, path, name);
                     });
-            connect(connection, &WatchConnection::fileTransferFinished, this, &Server::finishTransfer);
+            // Queued: a connection that drops reports its cut-off transfers before it reports its
+            // end, and the delegate must not hear of a transfer lost with the companion while the
+            // session still counts that companion as reachable.
+            connect(connection, &WatchConnection::fileTransferFinished, this, &Server::finishTransfer,
+                    Qt::QueuedConnection);
             connect(connection, &WatchConnection::closed, this, [this, connection] { forget(connection); });
         }
     }

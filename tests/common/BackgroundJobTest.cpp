@@ -20,7 +20,9 @@ public:
     {
         start([this, steps = std::move(steps)] {
             steps(*this);
-            finish([this] { discardedOnMainThread = MainThread::isCurrent(); });
+            // The discard runs later on the main thread: it holds a share, as the app's jobs do,
+            // since the job's owner may have let it go by then.
+            finish([job = sharedAs<StepJob>()] { job->discardedOnMainThread = MainThread::isCurrent(); });
         });
     }
 

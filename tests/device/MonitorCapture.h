@@ -42,7 +42,8 @@ public:
     {
         raw_ += process_.readAllStandardOutput();
         samples_.resize(size_t(raw_.size()) / 2);
-        std::memcpy(samples_.data(), raw_.data(), samples_.size() * 2);
+        if (!samples_.empty()) // before the first samples, data() may be null
+            std::memcpy(samples_.data(), raw_.data(), samples_.size() * 2);
         return samples_;
     }
 

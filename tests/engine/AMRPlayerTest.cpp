@@ -3,6 +3,7 @@
 #include "tests/engine/PlayerEvents.h"
 #include "tests/support/AmrFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,6 +25,18 @@ protected:
             sample = int16_t(sample / 4); // the writer doubles every sample
         test::writeAmr(path, samples);
         return path;
+    }
+
+    // How many of this process's file descriptors are open on the file.
+    static int descriptorsOpenOn(const std::string &path)
+    {
+        int count = 0;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error) == path)
+                ++count;
+        }
+        return count;
     }
 
     std::shared_ptr<AMRPlayer> make(const std::string &path)
@@ -164,12 +177,20 @@ TEST_F(AMRPlayerTest, InterruptionsPauseAndReachTheDelegate)
 
 TEST_F(AMRPlayerTest, PlayersLetGoWhilePlayingReleaseEverything)
 {
-    auto player = make(toneAmr(100));
+    const std::string path = toneAmr(100); // 2 s
+    auto player = make(path);
     player->play();
     sink_->advance(0.3);
+    ASSERT_TRUE(test::playUntil(*sink_, [&] { return !sink_->heard().empty(); }, 1.0));
+    EXPECT_EQ(descriptorsOpenOn(path), 1);
+
+    // The output stream stops where it was and the file is closed.
     player.reset();
+    const size_t heard = sink_->heard().size();
     sink_->advance(0.3);
-    SUCCEED();
+    EXPECT_EQ(sink_->heard().size(), heard);
+    EXPECT_EQ(descriptorsOpenOn(path), 0);
+    EXPECT_EQ(events_->count(), 0u) << "a player let go reports nothing";
 }
 
 TEST_F(AMRPlayerTest, ALostDeviceEndsPlayAsUnsuccessful)

@@ -26,8 +26,8 @@ namespace {
 
 bool temporaryIsEmpty()
 {
-    test::runLoopFor(std::chrono::milliseconds(10)); // a cancel's clean-up runs on the main thread
-    return FileOps::listDirectory(Paths::temporary()).empty();
+    // A cancel's clean-up runs on the main thread.
+    return test::runLoopUntil([] { return FileOps::listDirectory(Paths::temporary()).empty(); });
 }
 
 } // namespace

@@ -50,11 +50,11 @@ protected:
         ASSERT_TRUE(test::runLoopUntil([] { return !test::marksOnDisk().count(appKey("gone.wav")); }));
     }
 
-    // Waits for a delete or move to end (its overlay hides).
+    // Waits for a delete or move to end: its overlay has gone and the level is no longer busy.
     void waitForRows()
     {
-        ASSERT_TRUE(test::runLoopUntil([&] { return !files()->current()->hud(); }));
-        test::runLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(test::runLoopUntil(
+            [&] { return !files()->current()->hud() && !files()->current()->session().isBusy(); }));
     }
 
     static std::string appKey(const std::string &relative)

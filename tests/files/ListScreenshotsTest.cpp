@@ -21,29 +21,10 @@ protected:
             checkControlsApart(name);
     }
 
-    // The visible controls of the bar and the floating row lie inside the window and do not
-    // overlap each other beyond the one-point shared borders of the row's cells.
+    // The visible controls of the bar and the floating row lie inside the window and apart.
     void checkControlsApart(const std::string &name)
     {
-        std::vector<std::pair<std::string, QRect>> shown;
-        const std::pair<const char *, QWidget *> controls[] = {
-            {"back", files()->backButton()},      {"export", files()->exportButton()},
-            {"skip back", files()->minusSecButton()}, {"skip forward", files()->plusSecButton()},
-            {"play", files()->playButton()},      {"pause", files()->pauseButton()},
-            {"speed", files()->speedButton()},    {"loop", files()->loopButton()},
-            {"earpiece", files()->speakerButton()}, {"edit", files()->editButton()},
-            {"slider", files()->playSlider()},
-        };
-        for (const auto &[label, control] : controls) {
-            if (!control || !control->isVisibleTo(window()))
-                continue;
-            const QRect frame(control->mapTo(window(), QPoint(0, 0)), control->size());
-            // The floating row's outer cells reach one or two points past the edges, by design.
-            EXPECT_TRUE(window()->rect().adjusted(-2, 0, 2, 0).contains(frame)) << name << ": " << label << " leaves the window";
-            for (const auto &[other, otherFrame] : shown)
-                EXPECT_LE(frame.intersected(otherFrame).width(), 2) << name << ": " << label << " over " << other;
-            shown.emplace_back(label, frame);
-        }
+        EXPECT_EQ(test::layoutFaults(window(), listControls(), listOverhang, listOverhang), std::vector<std::string>{}) << name;
     }
 };
 

@@ -44,6 +44,7 @@ public:
     {
         std::lock_guard lock(mutex);
         transfers.emplace_back(path, error);
+        reachableAtReports.push_back(session && session->isReachable());
     }
 
     template <typename T> T read(const T &field)
@@ -57,6 +58,9 @@ public:
     std::vector<QJsonObject> messages;
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::pair<std::string, std::string>> transfers;
+    // Whether the session counted a companion as reachable when each transfer was reported.
+    std::vector<bool> reachableAtReports;
+    const WatchSession *session = nullptr;
     std::string receivedPath;
     bool onSessionThread = false;
 };
@@ -102,6 +106,7 @@ protected:
     {
         session = std::make_unique<SocketWatchSession>(
             SocketWatchSession::Options{dir.file("watch"), dir.file("incoming"), std::move(peerUid)});
+        delegate->session = session.get();
         ASSERT_TRUE(session->activate(delegate));
     }
     QJsonObject ask(RawPeer &peer, const QJsonObject &message, int id = 1)
@@ -265,6 +270,8 @@ TEST_F(WatchSessionTest, aTransferToTheCompanionAlwaysEndsWithAReport)
     companion.reset();
     ASSERT_TRUE(transfersSeen(3));
     EXPECT_FALSE(session->isReachable());
+    // A transfer lost with the companion is reported once the companion is gone.
+    EXPECT_EQ(delegate->read(delegate->reachableAtReports), (std::vector<bool>{false, true, false}));
 
     const auto transfers = delegate->read(delegate->transfers);
     EXPECT_EQ(transfers[0], std::make_pair(dir.file("out.m4a"), std::string("no companion connected")));

@@ -7,6 +7,7 @@
 #include "platform/services/AnalyticsSession.h"
 #include "platform/services/AnalyticsTracker.h"
 #include "shell/SingleInstance.h"
+#include "store/CloudHelper.h"
 #include "tests/fakes/FakeCloudProvider.h"
 
 #include <QProcess>
@@ -183,13 +184,14 @@ TEST_F(ShellTest, EveryReturnToTheForegroundStartsTheCloudSweepAgain)
         const std::vector<std::string> started = cloud->startedDownloads();
         return std::find(started.begin(), started.end(), path) != started.end();
     };
-    // The sweep of the launch runs on a thread of its own, late on a busy machine: once it has
-    // asked for the file there before the launch, it has listed the folder and sees no later file.
+    // Each sweep runs on a thread of its own, late on a busy machine: a file is written only
+    // once every sweep started so far has ended, so only a later one can ask for it.
+    const auto sweepsEnded = [] { return !CloudHelper::sharedInstance().isSweeping(); };
     const std::string before = Paths::join(container.path(), "Documents/before.m4a");
     test::writeFile(before, "");
     cloud->setStatus(before, CloudProvider::DownloadStatus::NotDownloaded);
     launch();
-    ASSERT_TRUE(test::runLoopUntil([&] { return askedFor(before); }));
+    ASSERT_TRUE(test::runLoopUntil([&] { return askedFor(before) && sweepsEnded(); }));
     for (const std::string name : {"first.m4a", "second.m4a"}) {
         const std::string away = Paths::join(container.path(), "Documents/" + name);
         test::writeFile(away, "");
@@ -197,7 +199,8 @@ TEST_F(ShellTest, EveryReturnToTheForegroundStartsTheCloudSweepAgain)
         window()->showMinimized();
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_FALSE(askedFor(away)) << name << ": not in the background";
+        EXPECT_TRUE(sweepsEnded()) << name << ": going to the background starts no sweep";
         window()->showNormal();
-        EXPECT_TRUE(test::runLoopUntil([&] { return askedFor(away); })) << name;
+        EXPECT_TRUE(test::runLoopUntil([&] { return askedFor(away) && sweepsEnded(); })) << name;
     }
 }

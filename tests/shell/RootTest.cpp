@@ -63,8 +63,9 @@ TEST_F(ShellTest, LayoutFollowsTheDeviceTheOrientationSettingAndTheWindowWidth)
         EXPECT_EQ(root()->isCanRotate(), true) << c.what;
 
         root()->navViewWithIndex(1);
-        test::runLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(test::runLoopUntil([&] { return !root()->scrollView()->isAnimating(); })) << c.what;
         EXPECT_EQ(root()->currentIndex(), c.portrait ? 1 : 0) << c.what << ": paging only one page at a time";
+        EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(c.portrait ? c.window.width() : 0, 0)) << c.what;
     }
 }
 
@@ -271,7 +272,7 @@ TEST_F(ShellTest, AtTheEndOfARotationTheFileListStaysInFrontOnlyWhilePlayingInPo
         window()->resize(1024, 768);
         ASSERT_TRUE(test::runLoopUntil([&] { return !root()->isPortrait(); }));
         ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
-        test::runLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(test::runLoopUntil([&] { return !root()->isRotating(); }));
         EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(0, 0));
         if (playing)
             files()->play();
@@ -280,8 +281,7 @@ TEST_F(ShellTest, AtTheEndOfARotationTheFileListStaysInFrontOnlyWhilePlayingInPo
         ASSERT_EQ(files()->isPlaying(), playing);
 
         window()->resize(768, 1024);
-        test::runLoopFor(std::chrono::milliseconds(50));
-        EXPECT_TRUE(root()->isPortrait());
+        ASSERT_TRUE(test::runLoopUntil([&] { return root()->isPortrait() && !root()->isRotating(); })) << playing;
         EXPECT_EQ(root()->currentIndex(), playing ? 1 : 0) << playing;
         EXPECT_EQ(root()->scrollView()->contentOffset(), QPoint(playing ? 768 : 0, 0)) << playing;
         EXPECT_EQ(files()->isPlaying(), playing) << "re-layout never stops playback";
@@ -332,8 +332,19 @@ TEST_F(ShellTest, ScreenshotsOfEveryDeviceProfile)
         setDefault(SettingsKeys::SupportOrientation, shot.orientation);
         replaceRoot(shot.device);
         root()->navViewWithIndex(shot.page);
-        test::runLoopFor(std::chrono::milliseconds(150));
+        ASSERT_TRUE(test::runLoopUntil([&] { return !root()->scrollView()->isAnimating() && !root()->isRotating(); }))
+            << shot.file;
         const QString path = QString("screenshots/%1.png").arg(shot.file);
         ASSERT_TRUE(window()->grab().save(path)) << path.toStdString();
+        // What a look at the picture would check: the controls shown lie inside the window and
+        // apart (side by side both pages are shown, else the one in front).
+        const bool sideBySide = !root()->isPortrait();
+        if (sideBySide || shot.page == 0) {
+            EXPECT_EQ(test::layoutFaults(window(), recordControls()), std::vector<std::string>{}) << shot.file;
+        }
+        if (sideBySide || shot.page == 1) {
+            EXPECT_EQ(test::layoutFaults(window(), listControls(), listOverhang, listOverhang), std::vector<std::string>{})
+                << shot.file;
+        }
     }
 }

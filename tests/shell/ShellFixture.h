@@ -77,6 +77,31 @@ protected:
         test::runLoopUntil([&] { return files()->current()->session().isLoading() && !files()->current()->hud(); });
     }
 
+    // The buttons of the record page and the controls of the list's bar and floating row, for
+    // layout checks (the floating row's outer cells reach listOverhang points past the window's
+    // edges and its cells share borders of as many points, by design).
+    static constexpr int listOverhang = 2;
+    std::vector<test::NamedView> recordControls() const
+    {
+        RecordViewController *r = record();
+        return {{"record", r->recordOrPauseButton()}, {"list", r->listOrStopButton()},
+                {"settings", r->settingsButton()},    {"rotate", r->roateButton()},
+                {"format", r->formatButton()},        {"lock", r->lockButton()},
+                {"import", r->importButton()},        {"mix", r->mixButton()},
+                {"app", r->appButton()},              {"timing", r->timingButton()},
+                {"smart", r->smartButton()},          {"input gain", r->inputGainButton()}};
+    }
+    std::vector<test::NamedView> listControls() const
+    {
+        FileListViewController *f = files();
+        return {{"back", f->backButton()},          {"export", f->exportButton()},
+                {"skip back", f->minusSecButton()}, {"skip forward", f->plusSecButton()},
+                {"play", f->playButton()},          {"pause", f->pauseButton()},
+                {"speed", f->speedButton()},        {"loop", f->loopButton()},
+                {"earpiece", f->speakerButton()},   {"edit", f->editButton()},
+                {"slider", f->playSlider()}};
+    }
+
     static void setDefault(const std::string &key, const std::string &value)
     {
         UserDefaults::shared().setString(key, value);

@@ -245,6 +245,25 @@ void screenshot(QWidget *widget, const std::string &name)
     widget->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
 }
 
+std::vector<std::string> layoutFaults(QWidget *window, const std::vector<NamedView> &controls, int overhang,
+                                      int sharedBorder)
+{
+    std::vector<std::string> faults;
+    std::vector<std::pair<std::string, QRect>> shown;
+    for (const auto &[name, control] : controls) {
+        if (!control || !control->isVisibleTo(window))
+            continue;
+        const QRect frame(control->mapTo(window, QPoint(0, 0)), control->size());
+        if (!window->rect().adjusted(-overhang, 0, overhang, 0).contains(frame))
+            faults.push_back(name + " leaves the window");
+        for (const auto &[other, otherFrame] : shown)
+            if (frame.intersected(otherFrame).width() > sharedBorder)
+                faults.push_back(name + " over " + other);
+        shown.emplace_back(name, frame);
+    }
+    return faults;
+}
+
 void drag(QWidget *window, QPoint from, QPoint to, bool hold)
 {
     QWidget *target = window->childAt(from);

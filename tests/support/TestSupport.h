@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -88,6 +89,14 @@ void drag(QWidget *window, QPoint from, QPoint to, bool hold = false);
 // Saves what the widget shows as screenshots/NAME.png in the working directory, for a person
 // to look at.
 void screenshot(QWidget *widget, const std::string &name);
+// A control of a screen, with the name the faults below give it.
+using NamedView = std::pair<std::string, QWidget *>;
+// What a look at a screenshot would find wrong with the controls: each one shown (the others
+// are skipped) must lie inside the window, or at most overhang points past its left or right
+// edge, and overlap no other shown one by more than sharedBorder points across. One line per
+// fault ("NAME leaves the window", "NAME over OTHER"); none when the layout is sound.
+std::vector<std::string> layoutFaults(QWidget *window, const std::vector<NamedView> &controls, int overhang = 0,
+                                      int sharedBorder = 0);
 
 // For a run of many tests in one process (--in-one-process): how to put back process-wide state
 // that a library keeps, as at a start. Every registered reset runs before each test, after the

@@ -2,6 +2,7 @@
 #include "platform/ui/PagingView.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractAnimation>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -39,9 +40,14 @@ TEST(PagingView, ANewMoveCancelsTheRunningAnimation)
     PagingView view;
     view.resize(320, 480);
     view.setContentSize({640, 480});
+    std::vector<int> offsets;
+    QObject::connect(&view, &PagingView::didScroll, [&](QPoint offset) { offsets.push_back(offset.x()); });
     view.setContentOffset({320, 0}, true);
     view.setContentOffset({0, 0});
-    test::runLoopFor(std::chrono::milliseconds(450));
+    EXPECT_FALSE(view.isAnimating());
+    // The cancelled animation runs out (and goes) without moving the view.
+    ASSERT_TRUE(test::runLoopUntil([&] { return view.findChildren<QAbstractAnimation *>().isEmpty(); }));
     EXPECT_EQ(view.contentOffset(), QPoint(0, 0));
+    EXPECT_TRUE(offsets.empty());
     EXPECT_FALSE(view.isAnimating());
 }
