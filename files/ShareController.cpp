@@ -84,7 +84,9 @@ bool ShareController::perform(menus::Action action, const std::string &path)
 
 void ShareController::openIn(const std::string &path)
 {
-    UrlOpener::shared().openURL(path);
+    const auto noApplication = [this] { showAlert("NoApplicationToOpen"); };
+    if (!UrlOpener::shared().openURL(path, this, noApplication))
+        noApplication();
 }
 
 void ShareController::sendEmail(const std::string &path)
@@ -126,6 +128,12 @@ void ShareController::didFinishFileTransfer(bool sent)
     IdleInhibitor::shared().setInhibited(false);
 }
 
+void ShareController::showAlert(const char *messageKey)
+{
+    alert_ = new AlertView({}, ui::text(messageKey), ui::text("OK"));
+    alert_->show(host_.rootView());
+}
+
 void ShareController::hiddenActionSheet()
 {
     if (export_)
@@ -138,8 +146,7 @@ void ShareController::exportToAlbum(const std::string &path)
         return;
     PhotoAlbum &album = PhotoAlbum::shared();
     if (album.authorizationStatus() == PhotoAlbum::Authorization::Denied) {
-        alert_ = new AlertView({}, ui::text("EnablePhotosAccess"), ui::text("OK"));
-        alert_->show(host_.rootView());
+        showAlert("EnablePhotosAccess");
         return;
     }
     IdleInhibitor::shared().setInhibited(true);

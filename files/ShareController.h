@@ -26,7 +26,8 @@ public:
 
 // The five ways of sharing a recording, each given the recording's path by the screen on the
 // main thread:
-// - open in: the desktop opens the file with the application of its choice;
+// - open in: the desktop opens the file with the application of its choice; when it answers
+//   that none can (or there is no desktop opener), "NoApplicationToOpen" says so;
 // - mail: a new mail with the recording attached, subject and body its file name (nothing
 //   happens when no mail can be sent);
 // - message: a new message with the recording attached (nothing happens where no message can
@@ -72,6 +73,9 @@ signals:
     void exportEnded(jobprogress::Outcome outcome);
 
 private:
+    // An alert with one "OK" over the root view.
+    void showAlert(const char *messageKey);
+
     ShareHost &host_;
     QPointer<ProgressOverlay> sending_;
     QPointer<OverlayTask> export_;

@@ -11,7 +11,7 @@ public:
     // Installs a fresh fake as the shared instance and answers it.
     static FakeUrlOpener &install();
 
-    bool openURL(const std::string &url) override
+    bool openURL(const std::string &url, QObject * = nullptr, std::function<void()> = {}) override
     {
         opened.push_back(url);
         return succeeds;

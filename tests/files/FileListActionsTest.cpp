@@ -9,6 +9,7 @@
 #include "platform/core/LocalizedStrings.h"
 #include "platform/core/PropertyList.h"
 #include "platform/services/VideosFolderAlbum.h"
+#include "platform/services/XdgUrlOpener.h"
 #include "platform/ui/OverlayTask.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/View.h"
@@ -19,8 +20,13 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/JobHold.h"
 
+#include <QStandardPaths>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -309,6 +315,84 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     }
     EXPECT_EQ(opener.opened.back(), path);
     EXPECT_TRUE(FileOps::exists(path));
+}
+
+// Whether an xdg-open this process started is still there, running or not yet reaped: once it
+// has gone, the app has heard how it ended.
+bool xdgOpenRunning()
+{
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == "xdg-open" && parent == ::getpid())
+            return true;
+    }
+    return false;
+}
+
+// "Open in Another App" hands the recording to the real xdg-open in a private plain desktop:
+// without an application for its type (and no browser to fall back to) the screen says so;
+// with one, that application opens it and nothing is said.
+TEST_F(FileListActionsTest, OpenInSaysWhenNoApplicationCanOpenTheRecording)
+{
+    if (QStandardPaths::findExecutable("xdg-open").isEmpty())
+        GTEST_SKIP() << "xdg-open is not installed";
+    test::TempDir xdg;
+    const std::string applications = xdg.file("data/applications");
+    QDir().mkpath(QString::fromStdString(applications));
+    QDir().mkpath(QString::fromStdString(xdg.file("config")));
+    // xdg-open asks the desktop's handlers only when a display is there; "false" is the only
+    // browser it may fall back to.
+    const test::ScopedEnvironment desktop(
+        {{"XDG_DATA_HOME", xdg.file("data")}, {"XDG_DATA_DIRS", xdg.file("data")}, {"XDG_CONFIG_HOME", xdg.file("config")},
+         {"XDG_CONFIG_DIRS", xdg.file("config")}, {"XDG_CURRENT_DESKTOP", ""}, {"DESKTOP_SESSION", ""},
+         {"KDE_FULL_SESSION", ""}, {"GNOME_DESKTOP_SESSION_ID", ""}, {"MATE_DESKTOP_SESSION_ID", ""}, {"DISPLAY", ""},
+         {"WAYLAND_DISPLAY", "wayland-test"}, {"BROWSER", "false"}});
+    UrlOpener::setShared(std::make_unique<XdgUrlOpener>());
+    FakeWatchSession::install();
+    launchWith({"memo.wav"});
+    const std::string opened = xdg.file("opened");
+    const std::string player = xdg.file("player");
+    test::writeFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
+    std::filesystem::permissions(player, std::filesystem::perms::owner_all);
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known);
+        if (known) {
+            test::writeFile(applications + "/voicerec-test-player.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Player\nExec=" + player +
+                                " %f\nMimeType=audio/x-wav;audio/wav;audio/vnd.wave;\n");
+            test::writeFile(xdg.file("config/mimeapps.list"),
+                            "[Default Applications]\naudio/x-wav=voicerec-test-player.desktop\n"
+                            "audio/wav=voicerec-test-player.desktop\naudio/vnd.wave=voicerec-test-player.desktop\n");
+        }
+        select("memo.wav");
+        files()->exportAction();
+        choose(20, 3);
+        const auto answered = [&] { return actions().share().alert() != nullptr || FileOps::exists(opened); };
+        ASSERT_TRUE(test::runLoopUntil(answered, std::chrono::seconds(60)));
+        ASSERT_TRUE(test::runLoopUntil([] { return !xdgOpenRunning(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(FileOps::readFile(opened), known ? std::optional(documents("memo.wav")) : std::nullopt);
+        AlertView *alert = actions().share().alert();
+        ASSERT_EQ(alert != nullptr, !known);
+        if (known)
+            continue;
+        EXPECT_EQ(alert->message(), ui::text("NoApplicationToOpen"));
+        test::screenshot(window(), "open-in-without-application");
+        QPointer<AlertView> shown(alert);
+        alert->dismissWithClickedButtonIndex(0);
+        ASSERT_TRUE(test::runLoopUntil([&] { return shown.isNull(); }));
+    }
+    UrlOpener::setShared(nullptr);
+    WatchSession::setShared(nullptr);
 }
 
 // Hiding the screen's sheets (as a rotation does) closes the cancel question over a running edit
