@@ -22,16 +22,6 @@
 #include <numbers>
 #include <sys/stat.h>
 
-namespace {
-
-bool temporaryIsEmpty()
-{
-    test::runLoopFor(std::chrono::milliseconds(10)); // a cancel's clean-up runs on the main thread
-    return FileOps::listDirectory(Paths::temporary()).empty();
-}
-
-} // namespace
-
 TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSource)
 {
     test::TempDir outside;
@@ -79,7 +69,7 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
             ASSERT_NE(stored, nullptr);
             EXPECT_FALSE(stored->isRead());
             EXPECT_EQ(RecordManager::shared().localRoot()->children().front(), stored) << "listed first";
-            EXPECT_TRUE(temporaryIsEmpty());
+            EXPECT_TRUE(test::temporaryIsEmpty());
             EXPECT_TRUE(stored->remove());
         }
     }
@@ -126,7 +116,7 @@ TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
     EXPECT_EQ(display.image(), "Cross.png");
     EXPECT_EQ(display.label(), localized("Cancelled"));
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"long.wav"});
-    EXPECT_TRUE(temporaryIsEmpty());
+    EXPECT_TRUE(test::temporaryIsEmpty());
 }
 
 TEST(EditJob, AnEditThatFailsSaysWhyToItsCaller)
@@ -142,7 +132,7 @@ TEST(EditJob, AnEditThatFailsSaysWhyToItsCaller)
     EXPECT_FALSE(result.failureReason.empty());
     EXPECT_EQ(result.failureReason, trim->editor->failureReason());
     EXPECT_EQ(display.label(), localized("Failed"));
-    EXPECT_TRUE(temporaryIsEmpty());
+    EXPECT_TRUE(test::temporaryIsEmpty());
 }
 
 TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverything)
@@ -183,7 +173,7 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
         EXPECT_EQ(display.label(), localized("Failed"));
         EXPECT_TRUE(FileOps::isDirectory(Paths::join(volumeTarget, "inside")));
         EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(record->fullPath()), 2.0, 0.05) << "the source stays";
-        EXPECT_TRUE(temporaryIsEmpty());
+        EXPECT_TRUE(test::temporaryIsEmpty());
     }
 }
 
@@ -291,5 +281,5 @@ TEST(EditJobRunner, ATapOnTheBoxAsksAndYesCancelsTheJobLeavingNoResult)
     EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Cancelled});
     EXPECT_TRUE(screen.saved.empty());
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"long.wav"});
-    EXPECT_TRUE(temporaryIsEmpty());
+    EXPECT_TRUE(test::temporaryIsEmpty());
 }

@@ -46,8 +46,14 @@ std::string output(const std::vector<std::string> &argv, std::string *errors = n
 // makeMedia("sine=frequency=440:duration=3", {"-ar", "44100", "-ac", "1"}, "/tmp/x.wav").
 bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &outputOptions,
                const std::string &path);
+// Makes a media file of spoken English: espeak-ng speaks the text and ffmpeg converts it with
+// the output options, e.g. makeSpeech("Hello.", {"-ar", "8000", "-ac", "1"}, "/tmp/x.wav").
+bool makeSpeech(const std::string &text, const std::vector<std::string> &outputOptions, const std::string &path);
 
 void writeFile(const std::string &path, const std::string &content);
+// Whether the app's temporary folder is empty, or becomes so while the event loop runs (a
+// cancelled job's clean-up runs on the main thread).
+bool temporaryIsEmpty();
 
 // A sine tone of interleaved 16-bit samples (the same on every channel), amplitude 0.5.
 std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t frames);
@@ -69,6 +75,11 @@ void drag(QWidget *window, QPoint from, QPoint to, bool hold = false);
 // Saves what the widget shows as screenshots/NAME.png in the working directory, for a person
 // to look at.
 void screenshot(QWidget *widget, const std::string &name);
+
+// Installs the desktop's now-playing display (MPRIS on the session bus) as the shared one, as
+// FakeNowPlaying::install() does the fake: the previous display gives up the bus name first, so
+// that the new one can take it.
+void installMprisNowPlaying();
 
 // For a run of many tests in one process (--in-one-process): how to put back process-wide state
 // that a library keeps, as at a start. Every registered reset runs before each test, after the
