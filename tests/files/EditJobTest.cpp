@@ -256,6 +256,30 @@ TEST(EditJobRunner, AsksBeforeReplacingRunsUnderTheOverlayAndReportsTheStoredRes
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()).size(), 2u);
 }
 
+TEST(EditJobRunner, AFailedJobEndsWithItsReason)
+{
+    Screen screen;
+    EditJobRunner runner(screen);
+    std::vector<std::pair<jobprogress::Outcome, std::string>> ended;
+    QObject::connect(&runner, &EditJobRunner::jobEnded, [&](jobprogress::Outcome outcome, const std::string &reason) {
+        ended.emplace_back(outcome, reason);
+    });
+    const std::string path = Paths::join(RecordManager::documentRoot(), "broken.wav");
+    test::writeFile(path, "RIFF but no audio after it");
+    RecordManager::shared().addItemWithPath("broken.wav");
+    auto trim = editjobs::trim(test::child(RecordManager::shared().localRoot(), "broken.wav"), 0, 1);
+    ASSERT_TRUE(trim);
+    const std::shared_ptr<Editor> editor = trim->editor;
+
+    runner.editor(*trim);
+    ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }, std::chrono::minutes(1)));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].first, jobprogress::Outcome::Failed);
+    EXPECT_FALSE(ended[0].second.empty());
+    EXPECT_EQ(ended[0].second, editor->failureReason());
+    EXPECT_TRUE(screen.saved.empty());
+}
+
 TEST(EditJobRunner, ATapOnTheBoxAsksAndYesCancelsTheJobLeavingNoResult)
 {
     Screen screen;
