@@ -643,7 +643,7 @@ void RecordViewController::lockAction()
 
 void RecordViewController::importAction()
 {
-    showSheet(3, importButton_, {"iCloud Drive", "iTunes"});
+    showSheet(ImportSheet, importButton_, {"iCloud Drive", "iTunes"});
 }
 
 void RecordViewController::selectWithPicker(FilePicker::Kind kind)
@@ -705,7 +705,7 @@ void RecordViewController::smartAction()
         session_.setOptions(options);
         return;
     }
-    showSheet(2, smartButton_, {"Quiet", "Noisy"});
+    showSheet(SmartSheet, smartButton_, {"Quiet", "Noisy"});
 }
 
 void RecordViewController::smartWithNoise(float threshold)
@@ -723,7 +723,7 @@ void RecordViewController::inputGainAction()
         session_.setInputGain(1.0f);
         return;
     }
-    showSheet(4, inputGainButton_, {"2x", "3x", "4x", "5x"});
+    showSheet(GainSheet, inputGainButton_, {"2x", "3x", "4x", "5x"});
 }
 
 void RecordViewController::inputGainWithValue(float gain)
@@ -737,10 +737,10 @@ void RecordViewController::formatAction()
     QStringList names;
     for (const std::string &name : AudioFormats::sheetNames())
         names << QString::fromStdString(name);
-    showSheet(1, formatButton_, names);
+    showSheet(FormatSheet, formatButton_, names);
 }
 
-void RecordViewController::showSheet(int tag, Button *related, const QStringList &keys)
+void RecordViewController::showSheet(SheetTag tag, Button *related, const QStringList &keys)
 {
     // The first choice is the destructive one (index 0); at most one sheet is on screen.
     if (sheet_)
@@ -760,36 +760,34 @@ void RecordViewController::showSheet(int tag, Button *related, const QStringList
         sheet_->showInView(navigator_.rootView());
 }
 
-void RecordViewController::actionSheetDidDismiss(int tag, int index)
+void RecordViewController::actionSheetDidDismiss(SheetTag tag, int index)
 {
     switch (tag) {
-    case 1:
+    case FormatSheet:
         if (const auto names = AudioFormats::sheetNames(); index >= 0 && size_t(index) < names.size())
             setFormat(localized(names[size_t(index)]));
         break;
-    case 2:
+    case SmartSheet:
         if (index == 0 || index == 1)
             smartWithNoise(index == 0 ? 0.06f : 0.1f);
         break;
-    case 3:
+    case ImportSheet:
         if (index == 0)
             selectWithPicker(FilePicker::Kind::Document);
         else if (index == 1)
             selectWithPicker(FilePicker::Kind::MediaLibrary);
         break;
-    case 4:
+    case GainSheet:
         if (index >= 0 && index < 4)
             inputGainWithValue(float(index + 2));
         break;
-    case 5:
+    case MixSourceSheet:
         if (index == 0)
             mixWithDocumentPicker();
         else if (index == 1)
             mixWithMediaPiker();
         else
             session_.startCancelled();
-        break;
-    default:
         break;
     }
 }
@@ -876,7 +874,7 @@ void RecordViewController::hiddenTimingPiker()
 
 void RecordViewController::chooseMixSource()
 {
-    showSheet(5, recordOrPauseButton_, {"iCloud Drive", "iTunes"});
+    showSheet(MixSourceSheet, recordOrPauseButton_, {"iCloud Drive", "iTunes"});
 }
 
 void RecordViewController::mixWithDocumentPicker()

@@ -23,7 +23,7 @@ class TimePicker;
 
 // Page 0 of the root controller: the record screen. From here every recording is started,
 // paused, resumed and stopped; while it runs, two level meters and the elapsed time follow the
-// recorder 100 times a second and the microphone blinks. A finished recording is handed to the
+// recorder at the display's refresh rate (at most 100 times a second) and the microphone blinks. A finished recording is handed to the
 // recordings store and the app pages to the file list with the new recording selected.
 //
 // The flow, the modes and the recorder live in its RecordSession (headless); this class is its
@@ -108,7 +108,9 @@ public:
     // The recording flow behind the screen.
     const RecordSession &session() const { return session_; }
 
-    // The sheet on screen (tags: 1 format, 2 smart threshold, 4 gain, 5 mix source), if any.
+    // What each of the screen's sheets chooses; a sheet's tag.
+    enum SheetTag { FormatSheet = 1, SmartSheet = 2, ImportSheet = 3, GainSheet = 4, MixSourceSheet = 5 };
+    // The sheet on screen, if any.
     ActionSheet *sheet() const { return sheet_; }
     // The scheduled window's pickers; shown one after the other by a scheduled start.
     TimePicker *datePikerStart() const { return datePikerStart_; }
@@ -219,8 +221,8 @@ private:
     void importAction();
     void selectWithPicker(FilePicker::Kind kind);
     void showTip(Button *button, const char *key);
-    void showSheet(int tag, Button *related, const QStringList &keys);
-    void actionSheetDidDismiss(int tag, int index);
+    void showSheet(SheetTag tag, Button *related, const QStringList &keys);
+    void actionSheetDidDismiss(SheetTag tag, int index);
 
     Navigator &navigator_;
     Scheduler &scheduler_;
