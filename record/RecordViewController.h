@@ -23,8 +23,9 @@ class TimePicker;
 
 // Page 0 of the root controller: the record screen. From here every recording is started,
 // paused, resumed and stopped; while it runs, two level meters and the elapsed time follow the
-// recorder at the display's refresh rate (at most 100 times a second) and the microphone blinks. A finished recording is handed to the
-// recordings store and the app pages to the file list with the new recording selected.
+// recorder at the display's refresh rate (at most 100 times a second) and the microphone
+// blinks. A finished recording is handed to the recordings store and the app pages to the file
+// list with the new recording selected.
 //
 // The flow, the modes and the recorder live in its RecordSession (headless); this class is its
 // view: it builds and lays out the widgets, feeds the session the taps, the sheets' and pickers'
