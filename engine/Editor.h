@@ -58,14 +58,12 @@ public:
     void setIsPitch(bool on) { isPitch_ = on; }
     float pitchShift() const { return pitchShift_; }
     void setPitchShift(float factor) { pitchShift_ = factor; }
-    float volumeZoom() const { return volumeZoom_; }
     void setVolumeZoom(float factor) { volumeZoom_ = factor; }
     float scale() const { return scale_; }
     void setScale(float factor) { scale_ = factor; }
     bool isRing() const { return isRing_; }
     void setIsRing(bool on) { isRing_ = on; }
     // The outside file mixed under the single source ("" for none).
-    const std::string &compositionURL() const { return compositionURL_; }
     void setCompositionURL(std::string path) { compositionURL_ = std::move(path); }
     // The sources of a mix (with processParams, their volumes) or a join (without); the job
     // replaces each AMR entry by its MP3 copy.
@@ -129,7 +127,6 @@ protected:
     // State for the outputs.
     AudioMix *audioMix() const { return audioMix_.get(); }
     float lastProcess() const { return lastProcess_; }
-    bool hasWriter() const { return writer_ != nullptr; }
     void setReadyForMoreMediaData(bool ready) { ready_ = ready; }
     // Progress, kept within 0…1 and never lowered.
     void setProgress(double value);

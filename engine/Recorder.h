@@ -134,7 +134,6 @@ protected:
     bool openEncoder(AudioEncoder &encoder, const std::function<bool(const std::string &path)> &open, std::string *error);
     // A write failure stops the recording (queue thread); reported once per recording.
     void reportWriteFailure(const std::string &error);
-    const AudioStreamDescription &dataFormat() const { return dataFormat_; }
     const AudioFormat &audioFormat() const { return audioFormat_; }
 
 private:

@@ -7,8 +7,6 @@
 #include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/View.h"
 
-#include <atomic>
-
 namespace {
 constexpr int targetExistsTag = 11;
 constexpr int confirmCancelTag = 200;
@@ -76,21 +74,22 @@ void EditJobRunner::editorStart(const EditJob &job, bool replace)
     IdleInhibitor::shared().setInhibited(true);
     running_ = job.editor;
     const std::shared_ptr<Editor> editor = job.editor;
-    auto outcome = std::make_shared<std::atomic<jobprogress::Outcome>>(jobprogress::Outcome::Failed);
+    // Written by the job's worker before the overlay is told the task has returned.
+    auto result = std::make_shared<EditJobTask::Result>();
     task_ = OverlayTask::start(
         host_.rootView(), {confirmCancelTag, [editor] { return !editor->finished(); }, [editor] { editor->cancel(); }},
-        [this, handover = handover_, job, replace, outcome](ProgressOverlay &overlay) {
+        [this, handover = handover_, job, replace, result](ProgressOverlay &overlay) {
             // The list shows the result before the overlay says "Completed". The runner is
             // used on the main thread only, while the handover is open: it lives then.
             const auto saved = [this, &handover, &job](const std::string &path) {
                 handover->run([this, &job, &path] { host_.editResultSaved(job.folder, path); });
             };
-            *outcome = EditJobTask::editorTask(job, replace, overlay, saved).outcome;
+            *result = EditJobTask::editorTask(job, replace, overlay, saved);
         });
-    connect(task_, &OverlayTask::finished, this, [this, outcome] {
+    connect(task_, &OverlayTask::finished, this, [this, result] {
         task_.clear();
         running_.reset();
         IdleInhibitor::shared().setInhibited(false);
-        emit jobEnded(*outcome);
+        emit jobEnded(result->outcome, result->failureReason);
     });
 }

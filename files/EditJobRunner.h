@@ -42,8 +42,9 @@ public:
     ActionSheet *sheet() const;
 
 signals:
-    // The running job has ended and its overlay has gone.
-    void jobEnded(jobprogress::Outcome outcome);
+    // The running job has ended and its overlay has gone; failureReason says why when the
+    // outcome is Failed (the editor's or the save's reason, as the log has it), "" otherwise.
+    void jobEnded(jobprogress::Outcome outcome, const std::string &failureReason);
 
 private:
     void askToReplace(EditJob job);

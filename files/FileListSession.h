@@ -27,7 +27,7 @@ class TrimPanel;
 // while deleting or moving): while it is up (isBusy) no new load, delete or move starts; the view
 // answers overlayDidHide() once it has gone.
 //
-// Playback states (Part of the list's own words): stopped (no player), prepared (a player paused
+// Playback states (see isPlaying(), paused()): stopped (no player), prepared (a player paused
 // at the trim start, after a touch on a recording), playing (the timer runs), paused.
 //
 // Main thread only.

@@ -49,7 +49,7 @@ public:
     struct Hooks {
         // The export buttons and a long press on a row: the action sheet for the selection.
         std::function<void(FileListViewController &)> exportAction;
-        // A row's delete was committed: confirm, then call current()->deleteCurrent().
+        // A row's delete was committed: confirm, then call current()->session().deleteCurrent().
         std::function<void(FileListViewController &)> confirmDelete;
         // A choice made in the preview player: (the preview's tag, button index).
         std::function<void(FileListViewController &, int tag, int buttonIndex)> processWithTag;

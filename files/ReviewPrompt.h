@@ -17,7 +17,7 @@ public:
 
     ReviewPrompt(UserDefaults &defaults, std::string appVersion, std::string reviewAddress);
 
-    // Run at a start of playback while waitingReview is NO: true when the sheet is to be shown.
+    // Run at a start of playback while waitingReview is false: true when the sheet is to be shown.
     bool checkReivew();
     // The sheet was dismissed with the button index; any index but the three answers (such as
     // ui::closedWithoutChoice) changes nothing.

@@ -32,9 +32,10 @@ jobprogress::Outcome exportMovie(ToMp4 &video, PhotoAlbum &album, const std::str
         jobprogress::showBusy(display, "Saving");
         const std::string movie = video.videoURL();
         const std::string name = Paths::deletingExtension(Paths::lastComponent(path)) + "." + Paths::extension(movie);
-        const std::string error = album.saveVideo(movie, name);
+        std::string error;
+        const bool saved = album.saveVideo(movie, name, &error);
         video.clearFiles();
-        if (!error.empty()) {
+        if (!saved) {
             Log::write("%@", {error});
             outcome = jobprogress::Outcome::Failed;
         }

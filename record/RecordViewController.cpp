@@ -644,7 +644,7 @@ void RecordViewController::lockAction()
 
 void RecordViewController::importAction()
 {
-    showSheet(3, importButton_, {"iCloud Drive", "iTunes"});
+    showSheet(ImportSheet, importButton_, {"iCloud Drive", "iTunes"});
 }
 
 void RecordViewController::selectWithPicker(FilePicker::Kind kind)
@@ -706,7 +706,7 @@ void RecordViewController::smartAction()
         session_.setOptions(options);
         return;
     }
-    showSheet(2, smartButton_, {"Quiet", "Noisy"});
+    showSheet(SmartSheet, smartButton_, {"Quiet", "Noisy"});
 }
 
 void RecordViewController::smartWithNoise(float threshold)
@@ -724,7 +724,7 @@ void RecordViewController::inputGainAction()
         session_.setInputGain(1.0f);
         return;
     }
-    showSheet(4, inputGainButton_, {"2x", "3x", "4x", "5x"});
+    showSheet(GainSheet, inputGainButton_, {"2x", "3x", "4x", "5x"});
 }
 
 void RecordViewController::inputGainWithValue(float gain)
@@ -742,10 +742,10 @@ void RecordViewController::formatAction()
         const QString title = ui::text(name);
         titles << (localized(name) == current ? QStringLiteral("\u2713 ") + title : title);
     }
-    showSheet(1, formatButton_, QString(), titles);
+    showSheet(FormatSheet, formatButton_, QString(), titles);
 }
 
-void RecordViewController::showSheet(int tag, Button *related, const QStringList &keys)
+void RecordViewController::showSheet(SheetTag tag, Button *related, const QStringList &keys)
 {
     // The first choice is the destructive one (index 0).
     QStringList others;
@@ -754,7 +754,7 @@ void RecordViewController::showSheet(int tag, Button *related, const QStringList
     showSheet(tag, related, ui::text(keys.front().toStdString()), others);
 }
 
-void RecordViewController::showSheet(int tag, Button *related, const QString &destructive, const QStringList &others)
+void RecordViewController::showSheet(SheetTag tag, Button *related, const QString &destructive, const QStringList &others)
 {
     // At most one sheet is on screen.
     if (sheet_)
@@ -771,36 +771,34 @@ void RecordViewController::showSheet(int tag, Button *related, const QString &de
         sheet_->showInView(navigator_.rootView());
 }
 
-void RecordViewController::actionSheetDidDismiss(int tag, int index)
+void RecordViewController::actionSheetDidDismiss(SheetTag tag, int index)
 {
     switch (tag) {
-    case 1:
+    case FormatSheet:
         if (const auto names = AudioFormats::sheetNames(); index >= 0 && size_t(index) < names.size())
             setFormat(localized(names[size_t(index)]));
         break;
-    case 2:
+    case SmartSheet:
         if (index == 0 || index == 1)
             smartWithNoise(index == 0 ? 0.06f : 0.1f);
         break;
-    case 3:
+    case ImportSheet:
         if (index == 0)
             selectWithPicker(FilePicker::Kind::Document);
         else if (index == 1)
             selectWithPicker(FilePicker::Kind::MediaLibrary);
         break;
-    case 4:
+    case GainSheet:
         if (index >= 0 && index < 4)
             inputGainWithValue(float(index + 2));
         break;
-    case 5:
+    case MixSourceSheet:
         if (index == 0)
             mixWithDocumentPicker();
         else if (index == 1)
             mixWithMediaPiker();
         else
             session_.startCancelled();
-        break;
-    default:
         break;
     }
 }
@@ -887,7 +885,7 @@ void RecordViewController::hiddenTimingPiker()
 
 void RecordViewController::chooseMixSource()
 {
-    showSheet(5, recordOrPauseButton_, {"iCloud Drive", "iTunes"});
+    showSheet(MixSourceSheet, recordOrPauseButton_, {"iCloud Drive", "iTunes"});
 }
 
 void RecordViewController::mixWithDocumentPicker()

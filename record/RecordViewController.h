@@ -23,8 +23,9 @@ class TimePicker;
 
 // Page 0 of the root controller: the record screen. From here every recording is started,
 // paused, resumed and stopped; while it runs, two level meters and the elapsed time follow the
-// recorder 100 times a second and the microphone blinks. A finished recording is handed to the
-// recordings store and the app pages to the file list with the new recording selected.
+// recorder at the display's refresh rate (at most 100 times a second) and the microphone
+// blinks. A finished recording is handed to the recordings store and the app pages to the file
+// list with the new recording selected.
 //
 // The flow, the modes and the recorder live in its RecordSession (headless); this class is its
 // view: it builds and lays out the widgets, feeds the session the taps, the sheets' and pickers'
@@ -108,7 +109,9 @@ public:
     // The recording flow behind the screen.
     const RecordSession &session() const { return session_; }
 
-    // The sheet on screen (tags: 1 format, 2 smart threshold, 4 gain, 5 mix source), if any.
+    // What each of the screen's sheets chooses; a sheet's tag.
+    enum SheetTag { FormatSheet = 1, SmartSheet = 2, ImportSheet = 3, GainSheet = 4, MixSourceSheet = 5 };
+    // The sheet on screen, if any.
     ActionSheet *sheet() const { return sheet_; }
     // The scheduled window's pickers; shown one after the other by a scheduled start.
     TimePicker *datePikerStart() const { return datePikerStart_; }
@@ -220,10 +223,10 @@ private:
     void selectWithPicker(FilePicker::Kind kind);
     void showTip(Button *button, const char *key);
     // A sheet whose first key is the destructive choice; the others follow.
-    void showSheet(int tag, Button *related, const QStringList &keys);
+    void showSheet(SheetTag tag, Button *related, const QStringList &keys);
     // A sheet of titles as shown: a destructive choice at index 0 unless empty, then the others.
-    void showSheet(int tag, Button *related, const QString &destructive, const QStringList &others);
-    void actionSheetDidDismiss(int tag, int index);
+    void showSheet(SheetTag tag, Button *related, const QString &destructive, const QStringList &others);
+    void actionSheetDidDismiss(SheetTag tag, int index);
 
     Navigator &navigator_;
     Scheduler &scheduler_;

@@ -27,7 +27,7 @@ public:
     void willEnterForeground() override;
     void performActionForShortcutItem(const ShortcutItem &item, std::function<void(bool)> completion) override;
     // A file URL opened by another app (its copy in the Inbox) is imported and the copy
-    // deleted afterwards; any other URL is ignored. Answers YES in every case.
+    // deleted afterwards; any other URL is ignored. Answers true in every case.
     bool openURL(const std::string &url) override;
     Window *window() const override { return window_.get(); }
     void setWindow(std::unique_ptr<Window> window);

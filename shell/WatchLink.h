@@ -18,7 +18,7 @@ class RemoteCommands;
 // pause and stop a recording, load the list, set the volume and read the state, which then
 // names no recording. Whatever would show or play a recording (the list's play, its skips and
 // walks, and the page changes "back" and "toplay") is refused: nothing happens and the reply
-// says "success" NO.
+// says "success" false.
 class WatchLink : public WatchSessionDelegate {
 public:
     // The remote commands of the moment (the window's root controller), or none. Main thread.

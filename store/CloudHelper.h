@@ -16,9 +16,9 @@ public:
 
     // The container's "Documents" folder; none without a container.
     std::optional<std::string> cloudContainer() const;
-    // YES when the file can be used now: a local file, or a cloud item that is here. A cloud
-    // item whose contents are not here yet starts downloading and answers NO; a path whose
-    // lookup fails (nothing there) answers NO and starts nothing.
+    // True when the file can be used now: a local file, or a cloud item that is here. A cloud
+    // item whose contents are not here yet starts downloading and answers false; a path whose
+    // lookup fails (nothing there) answers false and starts nothing.
     bool downloadFileIfNotAvailable(const std::string &path) const;
     // Starts the sweep on a worker thread of its own (joined when the app quits): every file of the container's Documents tree,
     // whatever its name, is given to downloadFileIfNotAvailable.

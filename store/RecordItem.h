@@ -94,7 +94,7 @@ public:
     bool isPlaying() const;
     void setIsPlaying(bool playing);
 
-    // NO while the store marks this node's key unread.
+    // False while the store marks this node's key unread.
     bool isRead() const;
     // Changes the mark and writes the marks file.
     void setIsRead(bool read);
@@ -102,14 +102,14 @@ public:
     void setIsReadNotSave(bool read);
 
     // Renames on disk and in the tree; a file keeps its extension, lower-cased. Never replaces
-    // an existing file; an empty name, ".", ".." or a name holding "/" or NUL answers NO. A NO
+    // an existing file; an empty name, ".", ".." or a name holding "/" or NUL answers false. A refusal
     // is the caller's to tell the user (the name is theirs); nothing is logged.
     bool rename(const std::string &newName);
-    // Deletes a loaded child with everything below it; answers NO when it is not a loaded child.
+    // Deletes a loaded child with everything below it; answers false when it is not a loaded child.
     // A delete drops the unread marks of the deleted recordings, those below a folder at every
     // depth, and writes the marks file once, after the whole delete, when any mark went.
     bool removeFromChildren(const Ptr &child);
-    // Asks the parent to delete this node; a root answers NO.
+    // Asks the parent to delete this node; a root answers false.
     bool remove();
     // Deletes several children; answers those deleted.
     List removeChildren(const List &children);

@@ -50,13 +50,13 @@ public:
     // existing file starts the pruning sweep on a worker thread.
     PropertyList::Dictionary readDict();
     // Marks key read (removes it) or unread (sets it true); writes the file when needSave is
-    // YES and something changed.
+    // true and something changed.
     void setRead(bool read, const std::string &key, bool needSave);
 
     // Registers a new recording of the Documents root as unread.
     void addItemWithPath(const std::string &name);
     // Registers an edit result in a folder: marks the child of that name unread, or lists a
-    // new node first when isNew is YES and no child has that name.
+    // new node first when isNew is true and no child has that name.
     void addItemWithPath(const std::string &name, const RecordItem::Ptr &parent, bool isNew);
     // Creates a top-level folder in the root of that index (0 Documents, else iCloud); none when
     // the root is missing, the name is taken or the directory cannot be made.

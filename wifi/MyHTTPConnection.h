@@ -32,7 +32,6 @@ public:
     // The key of the parent of the folder whose page is answered; empty for a top-level one.
     std::string parentIndexKey() const;
 
-    const std::string &parameterString() const { return parameterString_; }
     void setParameterString(const std::string &key) { parameterString_ = key; }
 
     // The requested name and index key of a request URI: its last path component split at

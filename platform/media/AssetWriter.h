@@ -27,7 +27,7 @@ class VideoStreamWriter;
 // is one continuous stream from time 0. A picture is shown from its time until the next one,
 // the last until the end of the audio.
 //
-// Readiness is YES from startWriting until markAsFinished or a failure; the observer hears
+// Readiness is true from startWriting until markAsFinished or a failure; the observer hears
 // every change at once, on the thread that caused it. finishWriting flushes the encoder and
 // writes the trailer on a worker thread, then runs the completion there; status() and error()
 // tell how it went. Calls other than status(), error() and isReadyForMoreMediaData() come from

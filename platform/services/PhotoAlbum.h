@@ -19,7 +19,7 @@ public:
     // Authorized when the album can be written, denied otherwise. Main thread.
     virtual Authorization authorizationStatus() = 0;
     // Copies the movie into the album as name ("base~N.ext" with the first free N when taken,
-    // never replacing a file) and waits for it. Answers "" or the error's description; a failed
-    // save leaves nothing in the album. Any thread.
-    virtual std::string saveVideo(const std::string &path, const std::string &name) = 0;
+    // never replacing a file) and waits for it. Answers false with error saying why when it
+    // failed; a failed save leaves nothing in the album. Any thread.
+    virtual bool saveVideo(const std::string &path, const std::string &name, std::string *error) = 0;
 };

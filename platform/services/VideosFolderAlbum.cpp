@@ -23,11 +23,13 @@ PhotoAlbum::Authorization VideosFolderAlbum::authorizationStatus()
     return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0 ? Authorization::Authorized : Authorization::Denied;
 }
 
-std::string VideosFolderAlbum::saveVideo(const std::string &path, const std::string &name)
+bool VideosFolderAlbum::saveVideo(const std::string &path, const std::string &name, std::string *error)
 {
-    int error = 0;
+    int code = 0;
     // The movie is the user's: readable as the user's other files are.
-    if (FileOps::copyToFreeName(path, folder(), name, &error, FileOps::userFileMode()).empty())
-        return FileOps::errorText(error);
-    return {};
+    if (!FileOps::copyToFreeName(path, folder(), name, &code, FileOps::userFileMode()).empty())
+        return true;
+    if (error)
+        *error = FileOps::errorText(code);
+    return false;
 }

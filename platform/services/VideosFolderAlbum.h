@@ -9,5 +9,5 @@ public:
     static std::string folder();
 
     Authorization authorizationStatus() override;
-    std::string saveVideo(const std::string &path, const std::string &name) override;
+    bool saveVideo(const std::string &path, const std::string &name, std::string *error) override;
 };

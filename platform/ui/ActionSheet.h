@@ -47,9 +47,6 @@ public:
     void dismissWithClickedButtonIndex(int index, bool animated);
     bool isShown() const { return isVisible() && !isDismissed(); }
 
-    // The button Return presses.
-    int highlightedIndex() const { return highlighted_; }
-
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void layOut() override;
@@ -69,7 +66,7 @@ private:
     int cancelIndex_ = -1;
     int destructiveIndex_ = -1;
     int tag_ = 0;
-    int highlighted_ = -1;
+    int highlighted_ = -1; // the button Return presses
     QRectF anchor_;
     QWidget *panel_ = nullptr;
     std::vector<QPointer<Button>> buttons_;

@@ -12,9 +12,9 @@
 // runs the task on its own thread and hides when the task returns, after showing the task's end
 // state for a moment (ProgressOverlay).
 //
-// A tap inside the overlay's box while canCancel() answers YES asks "ConfirmCancel" in a sheet
+// A tap inside the overlay's box while canCancel() answers true asks "ConfirmCancel" in a sheet
 // with the given tag (red "Yes" at index 0, cancel "No"): on the pad from the box, elsewhere in
-// the covered view. "Yes" calls cancel() when canCancel() still answers YES. When the task has
+// the covered view. "Yes" calls cancel() when canCancel() still answers true. When the task has
 // returned the question no longer applies: it goes without an answer (ui::closedWithoutChoice),
 // and the overlay, still up with the end state, takes the tap that was meant for it. When the
 // overlay has hidden, finished() is emitted. The object belongs to its overlay and goes with

@@ -16,11 +16,8 @@ public:
     double value() const { return value_; }
     // Clamped to the bounds; reports nothing (only taps do).
     void setValue(double value);
-    double minimumValue() const { return minimum_; }
-    double maximumValue() const { return maximum_; }
     void setMinimumValue(double minimum);
     void setMaximumValue(double maximum);
-    double stepValue() const { return step_; }
     void setStepValue(double step) { step_ = step; }
     QColor tintColor() const { return tint_; }
     void setTintColor(const QColor &tint);

@@ -7,7 +7,6 @@
 #include "engine/Player.h"
 #include "files/PreviewPresenter.h"
 #include "platform/core/MainThread.h"
-#include "platform/services/MprisNowPlaying.h"
 #include "tests/device/MonitorCapture.h"
 #include "tests/fakes/FakeNowPlaying.h"
 #include "tests/services/MprisClient.h"
@@ -214,8 +213,7 @@ TEST_F(ListOnDeviceTest, ALateFinishOfTheReplacedPlayerLeavesTheNewOnePlaying)
 // preview player is open it takes the commands, and the list has them back after it.
 TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
 {
-    NowPlaying::setShared(nullptr);
-    NowPlaying::setShared(std::make_unique<MprisNowPlaying>());
+    test::installMprisNowPlaying();
     launchWith({"Tone.wav"});
     select("Tone.wav");
     const RecordItem::Ptr item = list()->session().currentItem();
@@ -292,8 +290,7 @@ TEST_F(ListOnDeviceTest, ThePlayKeyTogglesAndStopPausesTheListAndThePreview)
         QString command;
         bool playing;
     };
-    NowPlaying::setShared(nullptr);
-    NowPlaying::setShared(std::make_unique<MprisNowPlaying>());
+    test::installMprisNowPlaying();
     makeTone("Long.wav", 60);
     launchWith({});
     select("Long.wav");

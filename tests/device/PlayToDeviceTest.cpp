@@ -20,9 +20,8 @@ TEST(PlayToDevice, WhatThePlayerPlaysIsHeardOnTheSinksMonitor)
 {
     test::TempDir dir;
     const std::string speech = dir.file("speech.wav");
-    ASSERT_TRUE(test::run({"espeak-ng", "-w", dir.file("voice.wav"), "Playback reaches the speaker."}));
-    ASSERT_TRUE(test::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", dir.file("voice.wav"), "-ar",
-                           std::to_string(rate), "-ac", "1", "-c:a", "pcm_s16le", speech}));
+    ASSERT_TRUE(test::makeSpeech("Playback reaches the speaker.", {"-ar", std::to_string(rate), "-ac", "1", "-c:a", "pcm_s16le"},
+                                 speech));
     std::vector<int16_t> fixture;
     std::string error;
     ASSERT_TRUE(WavFile::read(speech, rate, fixture, &error)) << error;

@@ -19,9 +19,8 @@ TEST(RecordFromDevice, RecordsWhatTheMicrophoneHearsIntoWavAndM4a)
 {
     test::TempDir dir;
     const std::string speech = dir.file("speech.wav");
-    ASSERT_TRUE(test::run({"espeak-ng", "-w", dir.file("voice.wav"), "The quick brown fox jumps over the lazy dog."}));
-    ASSERT_TRUE(test::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-i", dir.file("voice.wav"), "-ar", "44100", "-ac",
-                           "1", "-c:a", "pcm_s16le", speech}));
+    ASSERT_TRUE(test::makeSpeech("The quick brown fox jumps over the lazy dog.", {"-ar", "44100", "-ac", "1", "-c:a", "pcm_s16le"},
+                                 speech));
     std::vector<int16_t> fixture;
     std::string error;
     ASSERT_TRUE(WavFile::read(speech, rate, fixture, &error)) << error;

@@ -1,8 +1,6 @@
 #include "tests/engine/EditorFixtures.h"
 
 #include "engine/AmrWriter.h"
-#include "platform/core/FileOps.h"
-#include "platform/core/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +95,6 @@ Outcome run(const std::shared_ptr<Editor> &job, const std::string &source)
         EXPECT_EQ(outcome.progress.back(), 1.0f);
     }
     return outcome;
-}
-
-bool temporaryIsEmpty()
-{
-    return FileOps::listDirectory(Paths::temporary()).empty();
 }
 
 } // namespace editor_test

@@ -34,6 +34,4 @@ struct Outcome {
 // on success; then lets the main thread run what the job queued.
 Outcome run(const std::shared_ptr<Editor> &job, const std::string &source = {});
 
-bool temporaryIsEmpty();
-
 } // namespace editor_test

@@ -142,7 +142,7 @@ TEST(EditorOutputs, AacRepackagingHasTheLastTenthAndCanBeCancelled)
     const auto outcome = run(cancelled, source);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_LT(cancelled->progress(), 1.0f);
-    EXPECT_TRUE(temporaryIsEmpty());
+    EXPECT_TRUE(test::temporaryIsEmpty());
 }
 
 TEST(EditorOutputs, RingtonesTakeFortySecondsAndFadeIn)

@@ -313,7 +313,7 @@ TEST(Editor, CancelAtAnyStageEndsCancelledWithAnEmptyTemporaryDirectory)
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_TRUE(job->cancelled());
         EXPECT_LT(job->progress(), 1.0f);
-        EXPECT_TRUE(temporaryIsEmpty());
+        EXPECT_TRUE(test::temporaryIsEmpty());
     }
 }
 

@@ -22,15 +22,13 @@ constexpr int32_t kFrameSize = 2048;
 constexpr int32_t kOversampling = 4;
 constexpr int32_t kDelay = 2048; // one frame: the oldest sample of a frame leaves first
 
-// Spoken English at the given rate, made with espeak-ng and converted with sox.
+// Spoken English at the given rate, mono.
 Samples speech(int rate)
 {
     test::TempDir dir;
-    const std::string wav = dir.file("speech.wav");
     const std::string raw = dir.file("speech.raw");
-    EXPECT_TRUE(test::run({"espeak-ng", "-w", wav, "The quick brown fox jumps over the lazy dog, "
-                                                   "while seven singing voices carry the melody."}));
-    EXPECT_TRUE(test::run({"sox", wav, "-r", std::to_string(rate), "-c", "1", "-b", "16", "-e", "signed-integer", raw}));
+    EXPECT_TRUE(test::makeSpeech("The quick brown fox jumps over the lazy dog, while seven singing voices carry the melody.",
+                                 {"-ar", std::to_string(rate), "-ac", "1", "-f", "s16le", "-c:a", "pcm_s16le"}, raw));
     const auto bytes = FileOps::readFile(raw).value_or("");
     Samples samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);

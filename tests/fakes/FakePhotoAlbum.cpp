@@ -10,12 +10,16 @@ FakePhotoAlbum &FakePhotoAlbum::install()
     return installed;
 }
 
-std::string FakePhotoAlbum::saveVideo(const std::string &path, const std::string &name)
+bool FakePhotoAlbum::saveVideo(const std::string &path, const std::string &name, std::string *error)
 {
     std::lock_guard lock(mutex_);
-    if (refusal.empty())
+    if (refusal.empty()) {
         saved_.push_back({name, FileOps::fileSize(path).value_or(0)});
-    return refusal;
+        return true;
+    }
+    if (error)
+        *error = refusal;
+    return false;
 }
 
 std::vector<FakePhotoAlbum::Saved> FakePhotoAlbum::saved() const

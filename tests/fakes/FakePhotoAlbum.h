@@ -18,7 +18,7 @@ public:
     static FakePhotoAlbum &install();
 
     Authorization authorizationStatus() override { return authorization; }
-    std::string saveVideo(const std::string &path, const std::string &name) override;
+    bool saveVideo(const std::string &path, const std::string &name, std::string *error) override;
     std::vector<Saved> saved() const;
 
     Authorization authorization = Authorization::NotDetermined;

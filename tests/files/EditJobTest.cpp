@@ -22,16 +22,6 @@
 #include <numbers>
 #include <sys/stat.h>
 
-namespace {
-
-bool temporaryIsEmpty()
-{
-    // A cancel's clean-up runs on the main thread.
-    return test::runLoopUntil([] { return FileOps::listDirectory(Paths::temporary()).empty(); });
-}
-
-} // namespace
-
 TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSource)
 {
     test::TempDir outside;
@@ -79,7 +69,7 @@ TEST(EditJob, EveryMenuJobOnEachFormatStoresADecodableUnreadResultBesideItsSourc
             ASSERT_NE(stored, nullptr);
             EXPECT_FALSE(stored->isRead());
             EXPECT_EQ(RecordManager::shared().localRoot()->children().front(), stored) << "listed first";
-            EXPECT_TRUE(temporaryIsEmpty());
+            EXPECT_TRUE(test::temporaryIsEmpty());
             EXPECT_TRUE(stored->remove());
         }
     }
@@ -126,7 +116,7 @@ TEST(EditJob, ACancelledJobLeavesNeitherResultNorTemporaryFiles)
     EXPECT_EQ(display.image(), "Cross.png");
     EXPECT_EQ(display.label(), localized("Cancelled"));
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"long.wav"});
-    EXPECT_TRUE(temporaryIsEmpty());
+    EXPECT_TRUE(test::temporaryIsEmpty());
 }
 
 TEST(EditJob, AnEditThatFailsSaysWhyToItsCaller)
@@ -142,7 +132,7 @@ TEST(EditJob, AnEditThatFailsSaysWhyToItsCaller)
     EXPECT_FALSE(result.failureReason.empty());
     EXPECT_EQ(result.failureReason, trim->editor->failureReason());
     EXPECT_EQ(display.label(), localized("Failed"));
-    EXPECT_TRUE(temporaryIsEmpty());
+    EXPECT_TRUE(test::temporaryIsEmpty());
 }
 
 TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverything)
@@ -183,7 +173,7 @@ TEST(EditJob, AReplacementTakesTheOldFilesPlaceAndRowAndAFailedMoveKeepsEverythi
         EXPECT_EQ(display.label(), localized("Failed"));
         EXPECT_TRUE(FileOps::isDirectory(Paths::join(volumeTarget, "inside")));
         EXPECT_NEAR(Helper::shared().realDurationWithAudioUrl(record->fullPath()), 2.0, 0.05) << "the source stays";
-        EXPECT_TRUE(temporaryIsEmpty());
+        EXPECT_TRUE(test::temporaryIsEmpty());
     }
 }
 
@@ -266,6 +256,30 @@ TEST(EditJobRunner, AsksBeforeReplacingRunsUnderTheOverlayAndReportsTheStoredRes
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()).size(), 2u);
 }
 
+TEST(EditJobRunner, AFailedJobEndsWithItsReason)
+{
+    Screen screen;
+    EditJobRunner runner(screen);
+    std::vector<std::pair<jobprogress::Outcome, std::string>> ended;
+    QObject::connect(&runner, &EditJobRunner::jobEnded, [&](jobprogress::Outcome outcome, const std::string &reason) {
+        ended.emplace_back(outcome, reason);
+    });
+    const std::string path = Paths::join(RecordManager::documentRoot(), "broken.wav");
+    test::writeFile(path, "RIFF but no audio after it");
+    RecordManager::shared().addItemWithPath("broken.wav");
+    auto trim = editjobs::trim(test::child(RecordManager::shared().localRoot(), "broken.wav"), 0, 1);
+    ASSERT_TRUE(trim);
+    const std::shared_ptr<Editor> editor = trim->editor;
+
+    runner.editor(*trim);
+    ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }, std::chrono::minutes(1)));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].first, jobprogress::Outcome::Failed);
+    EXPECT_FALSE(ended[0].second.empty());
+    EXPECT_EQ(ended[0].second, editor->failureReason());
+    EXPECT_TRUE(screen.saved.empty());
+}
+
 TEST(EditJobRunner, ATapOnTheBoxAsksAndYesCancelsTheJobLeavingNoResult)
 {
     Screen screen;
@@ -291,7 +305,7 @@ TEST(EditJobRunner, ATapOnTheBoxAsksAndYesCancelsTheJobLeavingNoResult)
     EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Cancelled});
     EXPECT_TRUE(screen.saved.empty());
     EXPECT_EQ(FileOps::listDirectory(RecordManager::documentRoot()), std::vector<std::string>{"long.wav"});
-    EXPECT_TRUE(temporaryIsEmpty());
+    EXPECT_TRUE(test::temporaryIsEmpty());
 }
 
 TEST(EditJob, AFormatNoEditWritesStartsNoJobRatherThanAnother)

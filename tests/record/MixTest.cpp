@@ -46,7 +46,7 @@ protected:
     {
         test::tapCenter(record()->recordOrPauseButton());
         ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() && record()->sheet()->isShown(); }));
-        ASSERT_EQ(record()->sheet()->tag(), 5);
+        ASSERT_EQ(record()->sheet()->tag(), RecordViewController::MixSourceSheet);
         test::tapCenter(record()->sheet()->buttonAtIndex(index < 0 ? record()->sheet()->cancelButtonIndex() : index));
     }
 
@@ -192,7 +192,7 @@ TEST_F(ImportTest, ThePickedFileReachesTheImportWithItsName)
             test::tapCenter(record()->settingsButton());
         test::tapCenter(record()->importButton());
         ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() && record()->sheet()->isShown(); }));
-        ASSERT_EQ(record()->sheet()->tag(), 3);
+        ASSERT_EQ(record()->sheet()->tag(), RecordViewController::ImportSheet);
         test::tapCenter(record()->sheet()->buttonAtIndex(c.index));
         ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() == nullptr; }));
         test::runLoopUntil([&] { return imported.has_value(); }, std::chrono::milliseconds(c.imported ? 5000 : 300));

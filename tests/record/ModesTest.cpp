@@ -33,7 +33,7 @@ protected:
     }
 
     // Taps a button, waits for its sheet and taps the choice of the index.
-    void choose(Button *button, int tag, int index)
+    void choose(Button *button, RecordViewController::SheetTag tag, int index)
     {
         test::tapCenter(button);
         ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() && record()->sheet()->isShown(); }));
@@ -53,10 +53,10 @@ TEST_F(ModesTest, ModeButtonsToggleTheirTagsAndTheExclusiveModesExcludeEachOther
     EXPECT_EQ(record()->recordOrPauseButton()->imageName(), "AppRecord.png");
     EXPECT_TRUE(test::runLoopUntil([&] { return record()->appButton()->window()->findChild<TipPopover *>(); }));
 
-    choose(record()->smartButton(), 2, 1);
+    choose(record()->smartButton(), RecordViewController::SmartSheet, 1);
     EXPECT_TRUE(record()->isSmart());
     EXPECT_EQ(record()->noiseValue(), 0.1f);
-    choose(record()->inputGainButton(), 4, 2);
+    choose(record()->inputGainButton(), RecordViewController::GainSheet, 2);
     EXPECT_EQ(record()->inputGainButton()->tag(), 1);
     EXPECT_EQ(Recorder::inputGain(), 4.0f);
 
@@ -92,7 +92,7 @@ TEST_F(ModesTest, TheFormatSheetStoresTheChoiceAndTheNextRecordingUsesIt)
     launch();
     EXPECT_EQ(record()->formatButton()->title(), "MP3");
     openSettings();
-    choose(record()->formatButton(), 1, 6);
+    choose(record()->formatButton(), RecordViewController::FormatSheet, 6);
     EXPECT_EQ(UserDefaults::shared().stringForKey(SettingsKeys::RecordingFormat), "WAV");
     EXPECT_EQ(record()->formatButton()->title(), "WAV");
     test::tapCenter(record()->settingsButton());

@@ -1,7 +1,7 @@
 // The MPRIS player on a session bus of the test's own (the executable runs under
 // dbus-run-session), driven and read by real D-Bus clients: playerctl and gdbus.
 #include "platform/core/Paths.h"
-#include "platform/services/MprisNowPlaying.h"
+#include "platform/services/NowPlaying.h"
 #include "tests/services/MprisClient.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,9 +31,7 @@ class MprisTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        // The previous player gives up the bus name before the new one takes it.
-        NowPlaying::setShared(nullptr);
-        NowPlaying::setShared(std::make_unique<MprisNowPlaying>());
+        test::installMprisNowPlaying();
         NowPlaying::shared().beginReceiving(&receiver);
     }
     void TearDown() override { NowPlaying::setShared(nullptr); }

@@ -29,7 +29,8 @@ TEST(VideosFolderAlbum, theMovieAndAFolderMadeForItHaveTheUsersPermissions)
 
     VideosFolderAlbum album;
     ASSERT_EQ(album.authorizationStatus(), PhotoAlbum::Authorization::Authorized);
-    EXPECT_EQ(album.saveVideo(dir.file("temp.mp4"), "memo.mp4"), "");
+    std::string error;
+    EXPECT_TRUE(album.saveVideo(dir.file("temp.mp4"), "memo.mp4", &error)) << error;
     EXPECT_EQ(permissions(videos), FileOps::userFolderMode());
     EXPECT_EQ(permissions(Paths::join(videos, "memo.mp4")), FileOps::userFileMode());
     EXPECT_EQ(FileOps::readFile(Paths::join(videos, "memo.mp4")), "movie");

@@ -1,5 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/core/FileOps.h"
+#include "platform/core/Paths.h"
+#include "platform/services/MprisNowPlaying.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -129,13 +133,30 @@ std::string output(const std::vector<std::string> &argv, std::string *errors)
     return process.readAllStandardOutput().toStdString();
 }
 
-bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &outputOptions,
-               const std::string &path)
+namespace {
+
+bool convert(std::vector<std::string> input, const std::vector<std::string> &outputOptions, const std::string &path)
 {
-    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", lavfiSource};
+    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
+    argv.insert(argv.end(), input.begin(), input.end());
     argv.insert(argv.end(), outputOptions.begin(), outputOptions.end());
     argv.push_back(path);
     return run(argv);
+}
+
+} // namespace
+
+bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &outputOptions,
+               const std::string &path)
+{
+    return convert({"-f", "lavfi", "-i", lavfiSource}, outputOptions, path);
+}
+
+bool makeSpeech(const std::string &text, const std::vector<std::string> &outputOptions, const std::string &path)
+{
+    const TempDir dir;
+    const std::string voice = dir.file("voice.wav");
+    return run({"espeak-ng", "-w", voice, text}) && convert({"-i", voice}, outputOptions, path);
 }
 
 void writeFile(const std::string &path, const std::string &content)
@@ -184,6 +205,17 @@ void forEachMutant(const std::vector<std::string> &seeds, size_t count, const st
     std::mt19937 random(20261215);
     for (size_t i = 0; i < count && !seeds.empty(); ++i)
         use(mutated(seeds[random() % seeds.size()], random));
+}
+
+void installMprisNowPlaying()
+{
+    NowPlaying::setShared(nullptr);
+    NowPlaying::setShared(std::make_unique<MprisNowPlaying>());
+}
+
+bool temporaryIsEmpty()
+{
+    return runLoopUntil([] { return FileOps::listDirectory(Paths::temporary()).empty(); });
 }
 
 std::vector<int16_t> tone(double frequency, int sampleRate, int channels, size_t frames)

@@ -60,8 +60,14 @@ std::string output(const std::vector<std::string> &argv, std::string *errors = n
 // makeMedia("sine=frequency=440:duration=3", {"-ar", "44100", "-ac", "1"}, "/tmp/x.wav").
 bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &outputOptions,
                const std::string &path);
+// Makes a media file of spoken English: espeak-ng speaks the text and ffmpeg converts it with
+// the output options, e.g. makeSpeech("Hello.", {"-ar", "8000", "-ac", "1"}, "/tmp/x.wav").
+bool makeSpeech(const std::string &text, const std::vector<std::string> &outputOptions, const std::string &path);
 
 void writeFile(const std::string &path, const std::string &content);
+// Whether the app's temporary folder is empty, or becomes so while the event loop runs (a
+// cancelled job's clean-up runs on the main thread).
+bool temporaryIsEmpty();
 
 // A bounded fuzz round: use is called with count variants of the seeds, each a copy of one with
 // a few random changes (bytes overwritten, often with 0x00 or 0xFF, a run cut out or repeated,
@@ -97,6 +103,11 @@ using NamedView = std::pair<std::string, QWidget *>;
 // fault ("NAME leaves the window", "NAME over OTHER"); none when the layout is sound.
 std::vector<std::string> layoutFaults(QWidget *window, const std::vector<NamedView> &controls, int overhang = 0,
                                       int sharedBorder = 0);
+
+// Installs the desktop's now-playing display (MPRIS on the session bus) as the shared one, as
+// FakeNowPlaying::install() does the fake: the previous display gives up the bus name first, so
+// that the new one can take it.
+void installMprisNowPlaying();
 
 // For a run of many tests in one process (--in-one-process): how to put back process-wide state
 // that a library keeps, as at a start. Every registered reset runs before each test, after the
