@@ -151,8 +151,11 @@ protected:
 
 TEST_P(CrashRecovery, AKilledRecordingIsRepairedAtTheNextStartAndLosesAtMostTheLastSecond)
 {
-    // From when the file is there to the kill, which follows at once; the wait for the killed
-    // process to go, long on a busy machine, is no recording.
+    // Recorded at the least: from when the file is there to the kill, which follows at once; the
+    // wait for the killed process to go, long on a busy machine, is no recording. The tone input
+    // captures in real time from its open, which comes before the file is made (late on a busy
+    // machine), so at the most it holds the time from the launch to the kill.
+    const Clock::time_point launched = Clock::now();
     Clock::time_point began;
     Clock::time_point killed;
     const std::string path = recordThenKill([&] {
@@ -162,6 +165,7 @@ TEST_P(CrashRecovery, AKilledRecordingIsRepairedAtTheNextStartAndLosesAtMostTheL
     });
     ASSERT_FALSE(path.empty());
     const double recorded = std::chrono::duration<double>(killed - began).count();
+    const double sinceLaunch = std::chrono::duration<double>(killed - launched).count();
     const uint64_t killedSize = FileOps::fileSize(path).value_or(0);
     const double length = lengthAfterRepair(path);
     RecordProperty("bytesAfterKill", std::to_string(killedSize));
@@ -169,7 +173,7 @@ TEST_P(CrashRecovery, AKilledRecordingIsRepairedAtTheNextStartAndLosesAtMostTheL
     std::printf("%s: %llu bytes on disk after the kill, %.3f s playable of %.3f s recorded\n", GetParam().extension,
                 static_cast<unsigned long long>(killedSize), length, recorded);
     EXPECT_GE(length, recorded - 1.0);
-    EXPECT_LE(length, recorded + 0.1);
+    EXPECT_LE(length, sinceLaunch);
 }
 
 // A pause hands what was recorded to the file and keeps the audio the encoder still holds for
