@@ -14,10 +14,11 @@ TEST(FormatCodecs, EveryFormatOfTheTableHasItsEditOutputAndARecorder)
         SCOPED_TRACE(std::string(format.extension));
         EXPECT_EQ(FormatCodecs::editor(format)->toFormat(), format.extension);
         const auto recorder = FormatCodecs::recorder(format);
-        if (format.recordingRate > 0)
+        if (format.recordingRate > 0) {
             EXPECT_EQ(recorder->format(), format.extension);
-        else
+        } else {
             EXPECT_FALSE(recorder) << "a format that is never recorded (the ringtone) has no recorder";
+        }
     }
 }
 

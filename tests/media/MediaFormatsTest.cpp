@@ -18,9 +18,11 @@ TEST(MediaFormats, EachWrittenContainerCarriesItsCodecAndIsFoundByItsExtensions)
         const MediaFormats::ContainerFormat &row = MediaFormats::get(container);
         SCOPED_TRACE(row.muxer);
         EXPECT_EQ(row.container, container);
-        for (std::string_view extension : row.extensions)
-            if (!extension.empty())
+        for (std::string_view extension : row.extensions) {
+            if (!extension.empty()) {
                 EXPECT_EQ(MediaFormats::withExtension(extension), &row) << extension;
+            }
+        }
         const std::string path = dir.file(std::string("out.") + std::string(row.extensions[0]));
         AudioFileWriter writer;
         std::string error;
