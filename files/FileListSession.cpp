@@ -1,13 +1,9 @@
 #include "files/FileListSession.h"
 
-#include "common/Helper.h"
 #include "common/AudioFormats.h"
-#include "engine/FormatCodecs.h"
-#include "files/NowPlayingDisplay.h"
+#include "common/Helper.h"
 #include "files/PeekSession.h"
-#include "files/StepSeconds.h"
 #include "files/TrimPanel.h"
-#include "platform/audio/AudioSession.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/WorkerThreads.h"
 #include "platform/services/WatchSession.h"
@@ -17,73 +13,25 @@
 
 namespace {
 
-constexpr double tickSeconds = 0.01;
 constexpr double selectFirstDelay = 0.35;
 constexpr int nameAlertOK = 1;
 
-float sharedSpeed = 1.0f;
-bool sharedIsHeadphone = false;
-
 } // namespace
 
-// Hands a player's reports to the main thread. Each relay belongs to one player, numbered by the
-// session, so a report that arrives after its player was replaced finds another number current
-// and is dropped (a new player may well take the old one's address).
-class FileListSession::PlayerRelay : public PlayerDelegate {
-public:
-    PlayerRelay(FileListSession *session, uint64_t generation) : session_(session), generation_(generation) {}
-
-    void playerDidFinishPlaying(Player *, bool) override
-    {
-        post([](FileListSession &session) { session.playDidEnd(); });
-    }
-    void playerBeginInterruption(Player *) override
-    {
-        post([](FileListSession &session) { session.pausePlay(); });
-    }
-    void playerEndInterruption(Player *, unsigned options) override
-    {
-        post([options](FileListSession &session) {
-            if (options)
-                session.startPlay();
-            else
-                session.stopPlay();
-        });
-    }
-
-private:
-    void post(std::function<void(FileListSession &)> action)
-    {
-        MainThread::post(session_, [session = session_, generation = generation_, action = std::move(action)] {
-            if (session && session->soundPlay_ && session->playerGeneration_ == generation)
-                action(*session);
-        });
-    }
-
-    QPointer<FileListSession> session_;
-    uint64_t generation_;
-};
-
-FileListSession::FileListSession(Delegate &delegate, Scheduler &scheduler) : delegate_(delegate), scheduler_(scheduler) {}
+FileListSession::FileListSession(Delegate &delegate, Scheduler &scheduler, FileListPlayback::PlayerFactory makePlayer)
+    : delegate_(delegate), scheduler_(scheduler), playback_(delegate, model_, scheduler, std::move(makePlayer))
+{
+}
 
 FileListSession::~FileListSession()
 {
-    cancelTimer(playTimer_);
-    cancelTimer(selectDelay_);
-    if (soundPlay_)
-        soundPlay_->stop();
-    endReceivingRemoteControl();
-}
-
-void FileListSession::cancelTimer(Scheduler::Id &timer)
-{
-    scheduler_.cancel(std::exchange(timer, 0));
+    scheduler_.cancel(std::exchange(selectDelay_, 0));
 }
 
 void FileListSession::cancelTrimming()
 {
-    if (trimViewController_)
-        trimViewController_->cancelAction();
+    if (TrimPanel *trim = playback_.trimViewController())
+        trim->cancelAction();
 }
 
 // ---- Loading
@@ -111,7 +59,7 @@ void FileListSession::newReloadFiles()
 {
     if (busy_)
         return;
-    stopPlay();
+    playback_.stopPlay();
     isNewReload_ = true;
     model_.expandAll();
     clearWorkingRows();
@@ -165,7 +113,7 @@ void FileListSession::enabledUI()
 
 void FileListSession::reloadData(const std::function<void()> &loaded)
 {
-    stopPlay();
+    playback_.stopPlay();
     // The remembered rows may name other recordings once the rows are listed again.
     clearWorkingRows();
     if (model_.mode() == FileListModel::Mode::Search) {
@@ -213,407 +161,14 @@ void FileListSession::headerTappedInSection(int section)
         hiddenSection(section);
 }
 
-// ---- Playback
-
-float FileListSession::speed()
-{
-    return sharedSpeed;
-}
-
-void FileListSession::setSpeed(float speed)
-{
-    sharedSpeed = speed;
-    if (soundPlay_)
-        soundPlay_->setRate(speed);
-}
-
-bool FileListSession::isHeadphone()
-{
-    return sharedIsHeadphone;
-}
-
-void FileListSession::setIsHeadphone(bool isHeadphone)
-{
-    sharedIsHeadphone = isHeadphone;
-    checkHeadphone();
-}
-
-int FileListSession::stepSeconds()
-{
-    return StepSeconds::read();
-}
-
-bool FileListSession::isPlaying() const
-{
-    return soundPlay_ || currentPlayViewController_;
-}
-
-bool FileListSession::paused() const
-{
-    return (!soundPlay_ || !soundPlay_->playing()) && !currentPlayViewController_;
-}
-
-double FileListSession::trimStart() const
-{
-    return trimViewController_ ? trimViewController_->startTime() : 0;
-}
-
-double FileListSession::trimEnd() const
-{
-    if (trimViewController_)
-        return trimViewController_->endTime();
-    return soundPlay_ ? soundPlay_->duration() : 0;
-}
-
-void FileListSession::setSliderRange(double minimum, double maximum)
-{
-    sliderMinimum_ = minimum;
-    sliderMaximum_ = std::max(minimum, maximum);
-    sliderValue_ = std::clamp(sliderValue_, sliderMinimum_, sliderMaximum_);
-    delegate_.sliderDidChange(sliderMinimum_, sliderMaximum_, sliderValue_);
-}
-
-void FileListSession::setSliderValue(double seconds)
-{
-    if (sliderMinimum_ >= sliderMaximum_)
-        return;
-    sliderValue_ = std::clamp(seconds, sliderMinimum_, sliderMaximum_);
-    delegate_.sliderDidChange(sliderMinimum_, sliderMaximum_, sliderValue_);
-}
-
-void FileListSession::showTimes(double elapsed, double remaining)
-{
-    delegate_.timesDidChange(elapsed, remaining);
-}
-
-void FileListSession::playWithPath(const RecordItem::Ptr &item, bool play)
-{
-    const std::string path = item ? item->fullPath() : std::string();
-    if (path.empty())
-        return;
-    stopPlay();
-    NowPlaying::shared().beginReceiving(this);
-    receivesRemoteControl_ = true;
-    isPlayControl_ = false;
-    soundPlay_ = FormatCodecs::player(path);
-    relay_ = std::make_shared<PlayerRelay>(this, ++playerGeneration_);
-    soundPlay_->setDelegate(relay_);
-    setSliderRange(soundPlay_->currentTime(), soundPlay_->duration());
-    if (trimViewController_)
-        trimViewController_->setDuration(soundPlay_->duration());
-    resetPlaying();
-    if (play)
-        startPlay();
-    else
-        updateCellDuration();
-    configNowPlayingInfoCenter();
-}
-
-void FileListSession::checkHeadphone()
-{
-    AudioSession &session = AudioSession::shared();
-    const auto wanted = isHeadphone() ? AudioSession::Category::PlayAndRecord : AudioSession::Category::Playback;
-    if (session.category() != wanted)
-        session.setCategory(wanted, false);
-    session.setActive(true);
-}
-
-void FileListSession::deactivateSession()
-{
-    AudioSession::shared().overrideOutputToSpeaker(false);
-    AudioSession::shared().setActive(false);
-}
+// ---- Walks
 
 void FileListSession::prepareSelected()
 {
     const IndexPath selected = indexPathForSelectedRow();
     const RecordItem::Ptr item = model_.itemWithIndexPath(selected);
-    if (!soundPlay_ && item && !item->isFolder())
+    if (!playback_.currentPlayer() && item && !item->isFolder())
         didSelectRowAtIndexPath(selected);
-}
-
-void FileListSession::startPlay()
-{
-    const IndexPath selected = indexPathForSelectedRow();
-    const RecordItem::Ptr item = model_.itemWithIndexPath(selected);
-    if (!item)
-        return;
-    processReadWithIndexPath(selected);
-    if (!item->isFolder()) {
-        checkHeadphone();
-        if (!soundPlay_)
-            playWithPath(item, false);
-        if (soundPlay_) {
-            if (!playerStarted()) {
-                // A player that cannot start leaves the row and the bar paused, and says why.
-                const std::string error = soundPlay_->error();
-                pausePlay();
-                delegate_.showPlayError(item->displayFilemame(), error);
-                return;
-            }
-            item->setDuration(soundPlay_->duration());
-            item->setIsPlaying(true);
-            delegate_.reloadRow(selected);
-            if (!playTimer_)
-                playTimer_ = scheduler_.schedule(tickSeconds, true, [this] { setPlayLocation(); });
-            showPlaybackState(NowPlayingState::Playing);
-        }
-    }
-    delegate_.playStatusDidChange();
-}
-
-// Asks the player to play: false when it cannot (its error() says why).
-bool FileListSession::playerStarted()
-{
-    soundPlay_->setRate(speed());
-    soundPlay_->play();
-    return soundPlay_->error().empty();
-}
-
-void FileListSession::processReadWithIndexPath(IndexPath indexPath)
-{
-    const RecordItem::Ptr item = model_.itemWithIndexPath(indexPath);
-    if (!item)
-        return;
-    item->setIsRead(true);
-    delegate_.reloadRow(indexPath);
-}
-
-void FileListSession::setPlayLocation()
-{
-    if (!soundPlay_)
-        return;
-    const double duration = soundPlay_->duration();
-    const double now = soundPlay_->currentTime();
-    setSliderRange(sliderMinimum_, duration);
-    showTimes(now, duration - now);
-    updateCellDuration();
-    if (!isPlayControl_) {
-        // The slider holds the position of the previous tick: at or past the trim end, play
-        // ends. A player with no length (a file it could not open) never ends by itself here.
-        if (duration > 0 && sliderValue_ >= trimEnd()) {
-            setSliderValue(trimStart());
-            if (trimViewController_)
-                trimViewController_->setCurrentTime(trimStart());
-            playDidEnd();
-            return;
-        }
-        setSliderValue(now);
-        if (trimViewController_)
-            trimViewController_->setCurrentTime(now);
-    }
-    changeProgress();
-}
-
-void FileListSession::updateCellDuration()
-{
-    const IndexPath selected = indexPathForSelectedRow();
-    const RecordItem::Ptr item = model_.itemWithIndexPath(selected);
-    if (!item || !soundPlay_)
-        return;
-    item->setDuration(soundPlay_->duration());
-    delegate_.reloadRow(selected);
-}
-
-void FileListSession::playDidEnd()
-{
-    resetPlaying();
-    reportSeek();
-    // Looping needs a length and a player that can play: one that cannot (and may report its
-    // end at once) would otherwise restart forever.
-    if (loop_ && soundPlay_ && soundPlay_->duration() > 0 && soundPlay_->error().empty())
-        startPlay();
-}
-
-void FileListSession::putBackIcon(IndexPath indexPath)
-{
-    const RecordItem::Ptr item = model_.itemWithIndexPath(indexPath);
-    if (!item || item->isFolder())
-        return;
-    item->setIsPlaying(false);
-    delegate_.reloadRow(indexPath);
-}
-
-void FileListSession::pausePlay(bool resetIcon)
-{
-    if (soundPlay_)
-        soundPlay_->pause();
-    if (resetIcon)
-        putBackIcon(indexPathForSelectedRow());
-    cancelTimer(playTimer_);
-    deactivateSession();
-    if (soundPlay_)
-        showPlaybackState(NowPlayingState::Paused);
-    delegate_.playStatusDidChange();
-}
-
-void FileListSession::resetPlaying()
-{
-    pausePlay();
-    if (!soundPlay_)
-        return;
-    soundPlay_->setCurrentTime(trimStart());
-    setSliderValue(trimStart());
-    if (trimViewController_)
-        trimViewController_->setCurrentTime(trimStart());
-    showTimes(soundPlay_->currentTime(), soundPlay_->duration());
-    delegate_.playStatusDidChange();
-}
-
-void FileListSession::stopPlay()
-{
-    stopPlay(indexPathForSelectedRow());
-}
-
-void FileListSession::stopPlay(IndexPath indexPath)
-{
-    endReceivingRemoteControl();
-    delegate_.resignSearchBar();
-    cancelTimer(playTimer_);
-    if (soundPlay_)
-        soundPlay_->stop();
-    soundPlay_.reset();
-    relay_.reset();
-    setSliderValue(0);
-    putBackIcon(indexPath);
-    showTimes(0, 0);
-    deactivateSession();
-    delegate_.playStatusDidChange();
-}
-
-void FileListSession::skip(const std::function<double(double current, double duration)> &position)
-{
-    pausePlay();
-    if (soundPlay_) {
-        soundPlay_->setCurrentTime(position(soundPlay_->currentTime(), soundPlay_->duration()));
-        setSliderValue(soundPlay_->currentTime());
-        reportSeek();
-    }
-    startPlay();
-}
-
-void FileListSession::minusSec(double seconds)
-{
-    skip([seconds](double current, double) { return std::max(0.0, current - seconds); });
-}
-
-void FileListSession::plusSec(double seconds)
-{
-    // Past the end is the start of the file.
-    skip([seconds](double current, double duration) { return current + seconds >= duration ? 0 : current + seconds; });
-}
-
-void FileListSession::seekTo(double seconds)
-{
-    if (!soundPlay_)
-        return;
-    soundPlay_->setCurrentTime(seconds);
-    setSliderValue(soundPlay_->currentTime());
-}
-
-void FileListSession::playSliderDown(double value)
-{
-    if (!soundPlay_ || !indexPathForSelectedRow().isValid())
-        return;
-    isPlayControl_ = true;
-    pausePlay(false);
-    delegate_.sliderBubbleDidChange(Helper::shared().displayTime(value));
-}
-
-void FileListSession::playSliderChanged(double value)
-{
-    if (!soundPlay_ || !indexPathForSelectedRow().isValid())
-        return;
-    delegate_.sliderBubbleDidChange(Helper::shared().displayTime(value));
-}
-
-void FileListSession::playSliderUp(double value)
-{
-    if (!soundPlay_ || !indexPathForSelectedRow().isValid())
-        return;
-    isPlayControl_ = false;
-    const double duration = soundPlay_->duration();
-    setSliderRange(sliderMinimum_, duration);
-    soundPlay_->setCurrentTime(value >= duration ? 0 : value);
-    setSliderValue(soundPlay_->currentTime());
-    reportSeek();
-    delegate_.sliderBubbleDidChange(std::nullopt);
-    startPlay();
-}
-
-void FileListSession::remoteControlReceivedWithEvent(RemoteControlEvent event)
-{
-    switch (event) {
-    case RemoteControlEvent::Play:
-        startPlay();
-        break;
-    case RemoteControlEvent::Pause:
-        pausePlay();
-        break;
-    case RemoteControlEvent::NextTrack:
-        plusSec(stepSeconds());
-        break;
-    case RemoteControlEvent::PreviousTrack:
-        minusSec(stepSeconds());
-        break;
-    default: // the toggle and stop arrive as play or pause
-        break;
-    }
-}
-
-bool FileListSession::remoteControlIsPlaying() const
-{
-    return soundPlay_ && soundPlay_->playing();
-}
-
-double FileListSession::remoteControlPosition() const
-{
-    return soundPlay_ ? soundPlay_->currentTime() : 0;
-}
-
-void FileListSession::remoteControlReceivingDidResume()
-{
-    configNowPlayingInfoCenter();
-    showPlaybackState(soundPlay_ && soundPlay_->playing() ? NowPlayingState::Playing : NowPlayingState::Paused);
-}
-
-bool FileListSession::isRemoteControlReceiver() const
-{
-    return receivesRemoteControl_ && NowPlaying::shared().receiver() == this;
-}
-
-void FileListSession::showPlaybackState(NowPlayingState state)
-{
-    if (isRemoteControlReceiver())
-        NowPlaying::shared().setPlaybackState(state);
-}
-
-void FileListSession::endReceivingRemoteControl()
-{
-    if (!receivesRemoteControl_)
-        return;
-    showPlaybackState(NowPlayingState::Stopped);
-    NowPlaying::shared().endReceiving(this);
-    receivesRemoteControl_ = false;
-}
-
-void FileListSession::reportSeek()
-{
-    if (soundPlay_ && isRemoteControlReceiver())
-        NowPlaying::shared().seeked(soundPlay_->currentTime());
-}
-
-void FileListSession::configNowPlayingInfoCenter()
-{
-    if (soundPlay_ && isRemoteControlReceiver())
-        NowPlaying::shared().setNowPlayingInfo(
-            updateNowPlayingInfo(currentItem(), soundPlay_->duration(), soundPlay_->currentTime()));
-}
-
-void FileListSession::changeProgress()
-{
-    if (soundPlay_ && soundPlay_->playing())
-        configNowPlayingInfoCenter();
 }
 
 void FileListSession::selectWalked(IndexPath indexPath)
@@ -725,8 +280,8 @@ void FileListSession::didSelectRowAtIndexPath(IndexPath indexPath)
         return;
     if (item->isFolder()) {
         if (lastIndexPath_.isValid())
-            stopPlay(lastIndexPath_);
-        stopPlay();
+            playback_.stopPlay(lastIndexPath_);
+        playback_.stopPlay();
         setControlViewEnabled(false);
         delegate_.deselectRow(indexPath, true);
         cancelTrimming();
@@ -734,11 +289,11 @@ void FileListSession::didSelectRowAtIndexPath(IndexPath indexPath)
         return;
     }
     if (lastIndexPath_.isValid() && lastIndexPath_ != indexPath)
-        stopPlay(lastIndexPath_);
+        playback_.stopPlay(lastIndexPath_);
     delegate_.selectRow(indexPath, true);
     setControlViewEnabled(true);
     if (!item->isPlaying())
-        playWithPath(item, false);
+        playback_.playWithPath(item, false);
     delegate_.playStatusDidChange();
     lastIndexPath_ = indexPath;
     needReselectIndexPath_ = indexPath;
@@ -760,28 +315,28 @@ void FileListSession::customTableViewCellImageTaped(IndexPath indexPath)
     delegate_.selectRow(indexPath, false);
     if (item->isFolder()) {
         if (lastIndexPath_.isValid())
-            stopPlay(lastIndexPath_);
-        stopPlay();
+            playback_.stopPlay(lastIndexPath_);
+        playback_.stopPlay();
         delegate_.deselectRow(indexPath, true);
         delegate_.selectRow(indexPath, true);
         setControlViewEnabled(true);
         cancelTrimming();
     } else {
         if (lastIndexPath_.isValid() && lastIndexPath_ != indexPath)
-            putBackIcon(lastIndexPath_);
+            playback_.putBackIcon(lastIndexPath_);
         setControlViewEnabled(true);
         const bool wasLast = lastIndexPath_ == indexPath;
         if (item->isPlaying()) {
             lastIndexPath_ = indexPath;
             if (wasLast)
-                pausePlay();
+                playback_.pausePlay();
             else
-                stopPlay();
+                playback_.stopPlay();
         } else {
-            if (wasLast && soundPlay_)
-                startPlay();
+            if (wasLast && playback_.currentPlayer())
+                playback_.startPlay();
             else
-                playWithPath(item);
+                playback_.playWithPath(item);
             lastIndexPath_ = indexPath;
             delegate_.startedPlay();
         }
@@ -795,7 +350,7 @@ void FileListSession::handleLongPress(IndexPath indexPath)
     if (delegate_.isEditing() || !model_.itemWithIndexPath(indexPath))
         return;
     if (lastIndexPath_.isValid())
-        stopPlay(lastIndexPath_);
+        playback_.stopPlay(lastIndexPath_);
     delegate_.selectRow(indexPath, false);
     setControlViewEnabled(true);
     cancelTrimming();
@@ -816,15 +371,16 @@ void FileListSession::previewRowAtIndexPath(IndexPath indexPath)
     delegate_.selectRow(indexPath, false);
     didSelectRowAtIndexPath(indexPath);
     lastIndexPath_ = indexPath;
-    pausePlay();
+    playback_.pausePlay();
     const RecordItem::Ptr item = currentItem();
-    if (!item || item->isFolder() || item->size() == 0 || !soundPlay_ || soundPlay_->duration() <= 0 ||
+    Player *player = playback_.currentPlayer();
+    if (!item || item->isFolder() || item->size() == 0 || !player || player->duration() <= 0 ||
         AudioFormats::decodedByApp(item->fullPath()))
         return;
     // The preview offers the share actions of the file menu for the same recording.
     const WatchSession &watch = WatchSession::shared();
-    currentPlayViewController_ =
-        delegate_.showPreview(item, PeekSession::tagFor(item->size(), watch.isSupported() && watch.isReachable()));
+    playback_.setPreviewController(
+        delegate_.showPreview(item, PeekSession::tagFor(item->size(), watch.isSupported() && watch.isReachable())));
 }
 
 void FileListSession::viewWillAppear()
@@ -861,7 +417,7 @@ void FileListSession::nameAlertDidDismiss(int buttonIndex, const std::string &ty
         const std::string name = Helper::shared().validFileName(typed);
         if (!name.empty() && name != item->displayFilemame()) {
             cancelTrimming();
-            resetPlaying();
+            playback_.resetPlaying();
             if (item->rename(name))
                 delegate_.reloadRow(modifyIndexPath_);
             else
@@ -876,7 +432,7 @@ void FileListSession::nameAlertDidDismiss(int buttonIndex, const std::string &ty
 
 void FileListSession::runOnRows(const std::function<void()> &work)
 {
-    stopPlay();
+    playback_.stopPlay();
     clearWorkingRows();
     startBusy(true);
     const bool search = model_.mode() == FileListModel::Mode::Search;

@@ -259,9 +259,9 @@ void FileListTableViewController::addSliderEvent()
         return;
     removeSliderEvent();
     sliderConnections_ = {
-        connect(playSlider_, &Slider::touchDown, this, [this] { session_.playSliderDown(playSlider_->value()); }),
-        connect(playSlider_, &Slider::valueChanged, this, [this] { session_.playSliderChanged(playSlider_->value()); }),
-        connect(playSlider_, &Slider::touchUp, this, [this] { session_.playSliderUp(playSlider_->value()); }),
+        connect(playSlider_, &Slider::touchDown, this, [this] { session_.playback().playSliderDown(playSlider_->value()); }),
+        connect(playSlider_, &Slider::valueChanged, this, [this] { session_.playback().playSliderChanged(playSlider_->value()); }),
+        connect(playSlider_, &Slider::touchUp, this, [this] { session_.playback().playSliderUp(playSlider_->value()); }),
     };
 }
 

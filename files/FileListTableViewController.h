@@ -46,7 +46,7 @@ public:
 
     // Wiring by the owner.
     void setDelegate(FileListTableViewControllerDelegate *delegate, QObject *lifetime);
-    void setTrimViewController(TrimPanel *trim) { session_.setTrimViewController(trim); }
+    void setTrimViewController(TrimPanel *trim) { session_.playback().setTrimViewController(trim); }
     // The root controller's view: the delete and move overlays cover it, and touches on it are
     // off while a load, delete or move runs.
     void setRootView(QWidget *view) { rootView_ = view; }

@@ -213,6 +213,9 @@ FileListTableViewController *FileListViewController::newFileListTableViewControl
     leaveTrimMode();
     auto level = std::make_unique<FileListTableViewController>();
     FileListTableViewController *list = level.get();
+    // The bar's speed and earpiece hold for every level of the screen.
+    if (!viewControllers_.empty())
+        list->session().playback().shareChoices(viewControllers_.front()->session().playback());
     viewControllers_.push_back(std::move(level));
     fileListTableViewController_ = list;
     list->setDelegate(this, this);
@@ -327,7 +330,7 @@ void FileListViewController::dropLevelsAbove(size_t count)
     // a control. The level below is current before the next one stops, since stopping reports
     // to this screen, which reads the current level.
     while (viewControllers_.size() > count) {
-        viewControllers_.back()->session().stopPlay();
+        viewControllers_.back()->session().playback().stopPlay();
         viewControllers_.pop_back();
         fileListTableViewController_ = viewControllers_.back().get();
     }
@@ -398,17 +401,17 @@ bool FileListViewController::isLoading() const
 
 bool FileListViewController::paused() const
 {
-    return fileListTableViewController_->session().paused();
+    return fileListTableViewController_->session().playback().paused();
 }
 
 bool FileListViewController::isPlaying() const
 {
-    return fileListTableViewController_->session().isPlaying();
+    return fileListTableViewController_->session().playback().isPlaying();
 }
 
 Player *FileListViewController::currentPlayer() const
 {
-    return fileListTableViewController_->session().currentPlayer();
+    return fileListTableViewController_->session().playback().currentPlayer();
 }
 
 RecordItem::Ptr FileListViewController::currentItem() const
@@ -441,7 +444,7 @@ std::string FileListViewController::currentItemName() const
 
 int FileListViewController::stepSeconds() const
 {
-    return FileListSession::stepSeconds();
+    return FileListPlayback::stepSeconds();
 }
 
 void FileListViewController::setStepSeconds(int seconds)
@@ -504,7 +507,7 @@ void FileListViewController::didFinishFileTransfer(bool sent)
 void FileListViewController::stopPlay()
 {
     leaveTrimMode();
-    fileListTableViewController_->session().stopPlay();
+    fileListTableViewController_->session().playback().stopPlay();
 }
 
 void FileListViewController::leaveTrimMode()
@@ -608,7 +611,7 @@ void FileListViewController::minusSecAction()
     if (trimPanel_ && trimPanel_->isShown())
         trimPanel_->minusSec(stepSeconds());
     else
-        fileListTableViewController_->session().minusSec(stepSeconds());
+        fileListTableViewController_->session().playback().minusSec(stepSeconds());
 }
 
 void FileListViewController::plusSecAction()
@@ -616,27 +619,27 @@ void FileListViewController::plusSecAction()
     if (trimPanel_ && trimPanel_->isShown())
         trimPanel_->plusSec(stepSeconds());
     else
-        fileListTableViewController_->session().plusSec(stepSeconds());
+        fileListTableViewController_->session().playback().plusSec(stepSeconds());
 }
 
 void FileListViewController::playAction()
 {
     previewPresenter_->checkReivew();
     // The list reports whether it plays: the buttons follow its status change.
-    fileListTableViewController_->session().startPlay();
+    fileListTableViewController_->session().playback().startPlay();
 }
 
 void FileListViewController::pauseAction()
 {
-    fileListTableViewController_->session().pausePlay(true);
+    fileListTableViewController_->session().playback().pausePlay(true);
     playButton_->show();
     pauseButton_->hide();
 }
 
 void FileListViewController::speedAction()
 {
-    const playbackbar::Speed speed = playbackbar::nextSpeed(FileListSession::speed());
-    fileListTableViewController_->session().setSpeed(speed.rate);
+    const playbackbar::Speed speed = playbackbar::nextSpeed(fileListTableViewController_->session().playback().speed());
+    fileListTableViewController_->session().playback().setSpeed(speed.rate);
     speedButton_->setTitle(qs(speed.title));
     const QColor colour = speed.highlighted ? Qt::cyan : Qt::white;
     speedButton_->setTitleColor(colour);
@@ -645,15 +648,15 @@ void FileListViewController::speedAction()
 
 void FileListViewController::loopAction()
 {
-    const bool loop = !fileListTableViewController_->session().loop();
-    fileListTableViewController_->session().setLoop(loop);
+    const bool loop = !fileListTableViewController_->session().playback().loop();
+    fileListTableViewController_->session().playback().setLoop(loop);
     loopButton_->setImage(loop ? "LoopOn.png" : "LoopOff.png");
 }
 
 void FileListViewController::speakerAction()
 {
-    const bool on = !FileListSession::isHeadphone();
-    fileListTableViewController_->session().setIsHeadphone(on);
+    const bool on = !fileListTableViewController_->session().playback().isHeadphone();
+    fileListTableViewController_->session().playback().setIsHeadphone(on);
     const QColor colour = on ? Qt::cyan : Qt::white;
     speakerButton_->setTitleColor(colour);
     speakerButton_->setTitleColor(colour, Button::State::Highlighted);
@@ -663,7 +666,7 @@ void FileListViewController::editAction()
 {
     FileListTableViewController *level = fileListTableViewController_;
     level->session().setControlViewEnabled(false);
-    level->session().stopPlay();
+    level->session().playback().stopPlay();
     TableView *table = level->tableView();
     if (table->isEditing()) {
         table->setEditing(false, true);
@@ -688,7 +691,7 @@ void FileListViewController::setSkipTitles()
 
 void FileListViewController::stepUp(const QString &sign)
 {
-    const int n = FileListSession::stepSeconds();
+    const int n = FileListPlayback::stepSeconds();
     setStepSeconds(StepSeconds::next(n, true));
     if (stepPopover_)
         stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
@@ -697,7 +700,7 @@ void FileListViewController::stepUp(const QString &sign)
 
 void FileListViewController::stepDown(const QString &sign)
 {
-    const int n = FileListSession::stepSeconds();
+    const int n = FileListPlayback::stepSeconds();
     setStepSeconds(StepSeconds::next(n, false));
     if (stepPopover_)
         stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));

@@ -3,6 +3,7 @@
 #include "engine/Player.h"
 #include "files/ActionMenus.h"
 #include "files/NowPlayingDisplay.h"
+#include "files/PlaybackCore.h"
 #include "files/StepSeconds.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/core/MainThread.h"
@@ -104,8 +105,7 @@ void PeekSession::minusSecAction()
 {
     if (!player_)
         return;
-    const double target = player_->currentTime() - stepSeconds();
-    player_->setCurrentTime(target < 0 ? 0 : target);
+    player_->setCurrentTime(PlaybackCore::skipBack(player_->currentTime(), stepSeconds()));
     NowPlaying::shared().seeked(player_->currentTime());
     updatePosition();
 }
@@ -114,8 +114,7 @@ void PeekSession::plusSecAction()
 {
     if (!player_)
         return;
-    const double target = player_->currentTime() + stepSeconds();
-    player_->setCurrentTime(target >= player_->duration() ? 0 : target);
+    player_->setCurrentTime(PlaybackCore::skipForward(player_->currentTime(), stepSeconds(), player_->duration()));
     NowPlaying::shared().seeked(player_->currentTime());
     updatePosition();
 }
@@ -131,7 +130,7 @@ void PeekSession::playSliderUp(double value)
     isPlayControl_ = false;
     if (!player_)
         return;
-    player_->setCurrentTime(value >= player_->duration() ? 0 : value);
+    player_->setCurrentTime(PlaybackCore::sliderTarget(value, player_->duration()));
     NowPlaying::shared().seeked(player_->currentTime());
     updatePosition();
     playAction();
@@ -192,20 +191,6 @@ void PeekSession::updatePosition()
 
 void PeekSession::remoteControlReceivedWithEvent(RemoteControlEvent event)
 {
-    switch (event) {
-    case RemoteControlEvent::Play:
-        playAction();
-        break;
-    case RemoteControlEvent::Pause:
-        pauseAction();
-        break;
-    case RemoteControlEvent::NextTrack:
-        plusSecAction();
-        break;
-    case RemoteControlEvent::PreviousTrack:
-        minusSecAction();
-        break;
-    default: // the toggle and stop arrive as play or pause
-        break;
-    }
+    PlaybackCore::receiveRemoteControl(event, {[this] { playAction(); }, [this] { pauseAction(); },
+                                               [this] { plusSecAction(); }, [this] { minusSecAction(); }});
 }

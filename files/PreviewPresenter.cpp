@@ -131,7 +131,7 @@ void PreviewPresenter::hiddenActionSheet()
 void PreviewPresenter::showReview()
 {
     QWidget *root = screen_.navigator().rootView();
-    if (sheet_ || !root || screen_.current()->session().paused() || TransientView::isShownIn(root->window()))
+    if (sheet_ || !root || screen_.current()->session().playback().paused() || TransientView::isShownIn(root->window()))
         return;
     sheet_ = new ActionSheet(ui::text("Continue"), ui::text("RateAndReview"), {ui::text("Cancel")});
     sheet_->setTag(ReviewPrompt::kSheetTag);

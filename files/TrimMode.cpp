@@ -95,7 +95,7 @@ void TrimMode::trimViewControllerDone(TrimViewController *)
     const RecordItem::Ptr record = screen_.currentItem();
     if (!level || !record)
         return;
-    level->session().resetPlaying();
+    level->session().playback().resetPlaying();
     if (auto job = editjobs::trim(record, panel_.startTime(), panel_.endTime()))
         runner_.editor(std::move(*job));
 }
@@ -103,14 +103,14 @@ void TrimMode::trimViewControllerDone(TrimViewController *)
 void TrimMode::trimViewControllerValueWillChange(TrimViewController *)
 {
     if (hasSelection())
-        screen_.current()->session().pausePlay(false);
+        screen_.current()->session().playback().pausePlay(false);
 }
 
 void TrimMode::trimViewControllerValueDidiChange(TrimViewController *, bool playLeft, bool playRight)
 {
     if (!hasSelection())
         return;
-    FileListSession &list = screen_.current()->session();
+    FileListPlayback &list = screen_.current()->session().playback();
     list.startPlay();
     const double start = panel_.startTime();
     if (playLeft)

@@ -17,6 +17,21 @@ AudioSession &AudioSession::shared()
     return session;
 }
 
+void AudioSession::resetShared()
+{
+    AudioSession &session = shared();
+    const AudioSession fresh;
+    std::lock_guard lock(session.mutex_);
+    session.category_ = fresh.category_;
+    session.mixWithOthers_ = fresh.mixWithOthers_;
+    session.speaker_ = fresh.speaker_;
+    session.active_ = fresh.active_;
+    session.preferredInput_ = fresh.preferredInput_;
+    session.inputGain_ = fresh.inputGain_;
+    session.callObserver_ = nullptr;
+    session.injectedErrors_.clear();
+}
+
 const char *toString(AudioSession::Category category)
 {
     switch (category) {

@@ -33,6 +33,9 @@ public:
     using Token = unsigned long;
 
     static AudioSession &shared();
+    // The session as at a start (category, mixing, routing, activation, preferred input, gain,
+    // test hooks); its interruption observers stay. For tests that share one process.
+    static void resetShared();
 
     // Each setter answers false with error set when it fails (see injectError()).
     bool setCategory(Category category, bool mixWithOthers, std::string *error = nullptr);

@@ -37,6 +37,27 @@ TEST(AudioSession, RecordsEveryCallAndKeepsTheValues)
     EXPECT_TRUE(session.availableInputs().empty());
 }
 
+// What a test run in one process does between tests: the next test finds the session as at a
+// start, whatever the one before set.
+TEST(AudioSession, ResetSharedBringsBackTheStartValues)
+{
+    auto &session = AudioSession::shared();
+    session.setCategory(AudioSession::Category::PlayAndRecord, true);
+    session.overrideOutputToSpeaker(true);
+    session.setActive(true);
+    session.setInputGain(1.5f);
+    session.setPreferredInput("mic");
+    session.injectError("active", "refused");
+    AudioSession::resetShared();
+    EXPECT_EQ(session.category(), AudioSession::Category::SoloAmbient);
+    EXPECT_FALSE(session.mixesWithOthers());
+    EXPECT_FALSE(session.outputToSpeaker());
+    EXPECT_FALSE(session.isActive());
+    EXPECT_FLOAT_EQ(session.inputGain(), 1.0f);
+    EXPECT_EQ(session.preferredInput(), "");
+    EXPECT_TRUE(session.setActive(true));
+}
+
 TEST(AudioSession, InjectedErrorsFailOnlyTheirOperationAndKeepTheOldValue)
 {
     auto &session = AudioSession::shared();

@@ -76,7 +76,7 @@ protected:
     }
 
     FileListTableViewController *list() const { return files()->current(); }
-    Player *player() const { return list()->session().currentPlayer(); }
+    Player *player() const { return list()->session().playback().currentPlayer(); }
 
     // Touches the recording's row, as a user does: its player is made, paused at the start.
     void select(const std::string &name)
@@ -101,7 +101,7 @@ protected:
         ASSERT_TRUE(test::runLoopUntil([&] { return done; }));
     }
 
-    bool waitForEnd() { return test::runLoopUntil([&] { return list()->session().paused(); }, std::chrono::seconds(20)); }
+    bool waitForEnd() { return test::runLoopUntil([&] { return list()->session().playback().paused(); }, std::chrono::seconds(20)); }
 };
 
 // Seconds reported by the last Seeked signal a gdbus monitor has seen.
@@ -122,43 +122,43 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
     launchWith({"Tone.wav", "Tone.mp3", "Tone.amr"});
     for (const std::string name : {"Tone.wav", "Tone.mp3", "Tone.amr"}) {
         SCOPED_TRACE(name);
-        list()->session().setSpeed(1);
+        list()->session().playback().setSpeed(1);
         select(name);
         // (An AMR player's length is its whole seconds and 0.6.)
         ASSERT_NEAR(player()->duration(), Paths::extension(name) == "amr" ? kLength + 0.6 : kLength, 0.03);
-        EXPECT_TRUE(list()->session().paused());
-        EXPECT_EQ(nowPlaying.receiver(), static_cast<RemoteControlReceiver *>(&list()->session()));
+        EXPECT_TRUE(list()->session().playback().paused());
+        EXPECT_EQ(nowPlaying.receiver(), static_cast<RemoteControlReceiver *>(&list()->session().playback()));
 
         // The position advances, and the slider and the time labels follow it.
-        list()->session().startPlay();
+        list()->session().playback().startPlay();
         ASSERT_TRUE(test::runLoopUntil([&] { return files()->playSlider()->value() >= 0.3; }));
-        EXPECT_FALSE(list()->session().paused());
+        EXPECT_FALSE(list()->session().playback().paused());
         EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Playing);
 
         // Skips by the step from where the paused player stands; past the end is the start. (The
         // positions are set while paused, on whole AMR frames, so no device report moves them.)
-        list()->session().pausePlay();
+        list()->session().playback().pausePlay();
         const std::vector<std::pair<double, double>> skips{{0.5, 1.5}, {1.3, 0.3}, {1.75, 0}};
         for (const auto &[from, to] : skips) {
             SCOPED_TRACE(from);
             player()->setCurrentTime(from);
             if (to > from || to == 0)
-                list()->session().plusSec(list()->session().stepSeconds());
+                list()->session().playback().plusSec(list()->session().playback().stepSeconds());
             else
-                list()->session().minusSec(list()->session().stepSeconds());
+                list()->session().playback().minusSec(list()->session().playback().stepSeconds());
             ASSERT_FALSE(nowPlaying.seeks.empty());
             EXPECT_NEAR(nowPlaying.seeks.back(), to, 1e-6);
-            EXPECT_FALSE(list()->session().paused());
-            list()->session().pausePlay();
+            EXPECT_FALSE(list()->session().playback().paused());
+            list()->session().playback().pausePlay();
         }
 
         // At twice the speed the sink plays the tone in half its length, at its own pitch and
         // without a gap; at the end the list rewinds to the start and shows the play icon.
-        list()->session().pausePlay();
-        list()->session().setSpeed(2);
+        list()->session().playback().pausePlay();
+        list()->session().playback().setSpeed(2);
         test::MonitorCapture monitor(kMonitorRate);
         ASSERT_TRUE(monitor.waitForSamples(1));
-        list()->session().minusSec(10);
+        list()->session().playback().minusSec(10);
         EXPECT_FLOAT_EQ(player()->rate(), 2);
         ASSERT_TRUE(waitForEnd());
         ASSERT_TRUE(monitor.waitForSamples(monitor.samples().size() + kMonitorRate / 2));
@@ -172,13 +172,13 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
         EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Paused);
 
         // With loop set the end starts it again from the start; without, it ends.
-        list()->session().setLoop(true);
-        list()->session().startPlay();
+        list()->session().playback().setLoop(true);
+        list()->session().playback().startPlay();
         const size_t rewinds = nowPlaying.seeks.size();
         ASSERT_TRUE(test::runLoopUntil([&] { return nowPlaying.seeks.size() > rewinds; }, std::chrono::seconds(20)));
         EXPECT_EQ(nowPlaying.seeks.back(), 0);
-        EXPECT_FALSE(list()->session().paused());
-        list()->session().setLoop(false);
+        EXPECT_FALSE(list()->session().playback().paused());
+        list()->session().playback().setLoop(false);
         ASSERT_TRUE(waitForEnd());
         EXPECT_EQ(player()->currentTime(), 0);
     }
@@ -192,18 +192,18 @@ TEST_F(ListOnDeviceTest, ALateFinishOfTheReplacedPlayerLeavesTheNewOnePlaying)
     FakeNowPlaying &nowPlaying = FakeNowPlaying::install();
     launchWith({"Tone.wav", "Tone.mp3"});
     select("Tone.mp3");
-    list()->session().startPlay();
+    list()->session().playback().startPlay();
     Player *replaced = player();
     const std::shared_ptr<PlayerDelegate> replacedOwner = replaced->delegate().lock();
     ASSERT_TRUE(replacedOwner);
 
     select("Tone.wav");
-    list()->session().startPlay();
+    list()->session().playback().startPlay();
     ASSERT_TRUE(test::runLoopUntil([&] { return player()->currentTime() > 0.2; }));
     const size_t seeks = nowPlaying.seeks.size();
     std::thread([&] { replacedOwner->playerDidFinishPlaying(replaced, true); }).join();
     settle();
-    EXPECT_FALSE(list()->session().paused());
+    EXPECT_FALSE(list()->session().playback().paused());
     EXPECT_EQ(nowPlaying.seeks.size(), seeks); // never rewound
     EXPECT_GT(player()->currentTime(), 0.2);
     EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Playing);
@@ -225,10 +225,10 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     ASSERT_TRUE(status.waitFor("Paused\n"));
     test::playerctl({"play"});
     ASSERT_TRUE(status.waitFor("Paused\nPlaying\n"));
-    EXPECT_FALSE(list()->session().paused());
+    EXPECT_FALSE(list()->session().playback().paused());
     test::playerctl({"pause"});
     ASSERT_TRUE(status.waitFor("Paused\nPlaying\nPaused\n"));
-    EXPECT_TRUE(list()->session().paused());
+    EXPECT_TRUE(list()->session().playback().paused());
     // (Positions are set while paused, so no device report moves them in between.)
     player()->setCurrentTime(0.25);
     EXPECT_EQ(test::playerctl({"position"}), "0.250000");
@@ -246,19 +246,19 @@ TEST_F(ListOnDeviceTest, MprisClientsSeeAndDriveTheListAndThePreviewInBetween)
     PeekSession *peek = files()->previewPresenter().playViewController()->session();
     ASSERT_TRUE(test::runLoopUntil([&] { return peek->isPlaying(); }));
     EXPECT_FALSE(player()->playing());
-    EXPECT_FALSE(list()->session().paused()) << "the preview plays";
+    EXPECT_FALSE(list()->session().playback().paused()) << "the preview plays";
     test::playerctl({"pause"});
     EXPECT_FALSE(peek->isPlaying());
     EXPECT_FALSE(player()->playing());
 
     // The preview goes: the list receives again and shows its recording, paused.
     files()->previewPresenter().releasePreview();
-    EXPECT_EQ(NowPlaying::shared().receiver(), static_cast<RemoteControlReceiver *>(&list()->session()));
+    EXPECT_EQ(NowPlaying::shared().receiver(), static_cast<RemoteControlReceiver *>(&list()->session().playback()));
     EXPECT_EQ(test::playerctl({"status"}), "Paused");
     player()->setCurrentTime(1.5);
     const qsizetype jumps = announcements->output().count("Seeked");
     test::playerctl({"previous"});
-    EXPECT_FALSE(list()->session().paused());
+    EXPECT_FALSE(list()->session().playback().paused());
     ASSERT_TRUE(test::runLoopUntil([&] { return announcements->output().count("Seeked") > jumps; }));
     EXPECT_NEAR(lastSeeked(*announcements), 0.5, 1e-6);
 }
@@ -298,7 +298,7 @@ TEST_F(ListOnDeviceTest, ThePlayKeyTogglesAndStopPausesTheListAndThePreview)
                                        {"stop", false},      {"stop", false},       {"play-pause", true}};
     for (const auto &[command, playing] : onTheList) {
         test::playerctl({command});
-        EXPECT_EQ(!list()->session().paused(), playing) << command.toStdString();
+        EXPECT_EQ(!list()->session().playback().paused(), playing) << command.toStdString();
         EXPECT_EQ(test::playerctl({"status"}), playing ? "Playing" : "Paused") << command.toStdString();
     }
     // Stopped by a client, the recording stays where it was.
@@ -323,5 +323,5 @@ TEST_F(ListOnDeviceTest, ThePlayKeyTogglesAndStopPausesTheListAndThePreview)
     // The preview goes: the key plays the list again.
     files()->previewPresenter().releasePreview();
     test::playerctl({"play-pause"});
-    EXPECT_FALSE(list()->session().paused());
+    EXPECT_FALSE(list()->session().playback().paused());
 }

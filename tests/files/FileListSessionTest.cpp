@@ -1,10 +1,9 @@
 // One list level without widgets: touches, inline playback and loading as (state, event) ->
 // (state, effects) tables on the session, with a view that notes what it is asked, a scheduler
-// the test moves and players on a null sink with a virtual clock.
+// the test moves and players whose clock the test moves. The players themselves (files, sound
+// output, interruptions) are tested with the engine and, on a real server, in tests/device.
 #include "files/FileListSession.h"
 #include "files/TrimPanel.h"
-#include "platform/audio/AudioSession.h"
-#include "platform/audio/NullSink.h"
 #include "store/RecordManager.h"
 #include "tests/fakes/FakeNowPlaying.h"
 #include "tests/fakes/ManualScheduler.h"
@@ -16,6 +15,40 @@
 #include <set>
 
 namespace {
+
+// A player of a 10 s recording whose position moves only when the test advances it; at the end
+// it stops and reports it, as the real ones do.
+class FakePlayer : public Player {
+public:
+    static constexpr double kDuration = 10;
+
+    void play() override { setPlaying(true); }
+    void pause() override { setPlaying(false); }
+    void stop() override { setPlaying(false); }
+    double duration() override { return kDuration; }
+
+    void advance(double seconds)
+    {
+        if (!playing())
+            return;
+        setCurrentTime(std::min(kDuration, currentTime() + seconds * rate()));
+        if (currentTime() >= kDuration) {
+            setPlaying(false);
+            if (const auto delegate = this->delegate().lock())
+                delegate->playerDidFinishPlaying(this, true);
+        }
+    }
+    // The audio session's interruption, as the player passes it on.
+    void interrupt(bool began, bool resume = false)
+    {
+        if (const auto delegate = this->delegate().lock()) {
+            if (began)
+                delegate->playerBeginInterruption(this);
+            else
+                delegate->playerEndInterruption(this, resume ? 1 : 0);
+        }
+    }
+};
 
 std::string text(IndexPath indexPath)
 {
@@ -32,6 +65,7 @@ public:
     FileListSession *session = nullptr;
     std::string controls;
     double sliderValue = 0;
+    std::optional<std::string> bubble;
 
     std::vector<IndexPath> indexPathsForSelectedRows() const override { return {selected.begin(), selected.end()}; }
     bool isEditing() const override { return editing; }
@@ -64,6 +98,7 @@ public:
         controls = std::string(enabled ? "+" : "-") + (fileControls ? "+" : "-") + (slider ? "+" : "-");
     }
     void sliderDidChange(double, double, double value) override { sliderValue = value; }
+    void sliderBubbleDidChange(const std::optional<std::string> &text) override { bubble = text; }
     void timesDidChange(double, double) override {}
     void showNameAlert(const std::string &name) override { note("nameAlert " + name); }
     void showRenameRefused() override { note("renameRefused"); }
@@ -91,9 +126,7 @@ protected:
     void SetUp() override
     {
         nowPlaying = &FakeNowPlaying::install();
-        for (const char *name : {"b.wav", "a.wav"})
-            ASSERT_TRUE(test::makeMedia("sine=frequency=440:duration=10", {"-ar", "8000", "-ac", "1"}, test::documents(name)));
-        test::makeTree(RecordManager::documentRoot(), {{"F/"}});
+        test::makeTree(RecordManager::documentRoot(), {{"b.wav", 1000}, {"a.wav", 1000}, {"F/"}});
         view.session = &session;
         session.reloadFiles();
         ASSERT_TRUE(test::runLoopUntil([&] { return !session.isBusy(); }));
@@ -113,32 +146,34 @@ protected:
     std::string state() const
     {
         std::string out = view.selected.empty() ? "none" : text(*view.selected.begin());
-        if (!session.currentPlayer())
+        if (!session.playback().currentPlayer())
             out += " stopped";
         else
-            out += session.paused() ? " paused" : " playing";
+            out += session.playback().paused() ? " paused" : " playing";
         for (int row = 0; row < 2; ++row)
             if (session.model().itemWithIndexPath({0, row})->isPlaying())
                 out += " icon" + std::to_string(row);
         return out;
     }
 
-    // The sink plays on, the session's timer ticks, and the players' reports arrive.
+    // The player plays on, the session's timer ticks, and the player's reports arrive.
     void advance(double seconds)
     {
         for (double passed = 0; passed < seconds - 1e-9; passed += 0.01) {
-            sink->advance(0.01);
+            if (FakePlayer *player = currentPlayer())
+                player->advance(0.01);
             scheduler.advance(0.01);
             QCoreApplication::sendPostedEvents();
         }
     }
 
-    double position() const { return session.currentPlayer() ? session.currentPlayer()->currentTime() : -1; }
+    FakePlayer *currentPlayer() const { return static_cast<FakePlayer *>(session.playback().currentPlayer()); }
+    double position() const { return currentPlayer() ? currentPlayer()->currentTime() : -1; }
 
     // Nothing plays, nothing is selected, no row is remembered.
     void startOver()
     {
-        session.stopPlay();
+        session.playback().stopPlay();
         view.selected.clear();
         session.reloadData();
     }
@@ -157,11 +192,10 @@ protected:
         void plusSec(double) override {}
     } range;
 
-    std::shared_ptr<NullSink> sink = NullSink::install();
     FakeNowPlaying *nowPlaying = nullptr;
     ManualScheduler scheduler;
     NotingView view;
-    FileListSession session{view, scheduler};
+    FileListSession session{view, scheduler, [](const std::string &) { return std::make_shared<FakePlayer>(); }};
 };
 
 enum class Event {
@@ -173,6 +207,7 @@ enum class Event {
 
 void apply(FileListSession &session, NotingView &view, Event event)
 {
+    const auto player = [&] { return static_cast<FakePlayer *>(session.playback().currentPlayer()); };
     const auto touch = [&](IndexPath row) {
         view.selectRow(row, false); // the table selects, then reports
         session.didSelectRowAtIndexPath(row);
@@ -185,18 +220,18 @@ void apply(FileListSession &session, NotingView &view, Event event)
     case Event::IconB: session.customTableViewCellImageTaped({0, 1}); break;
     case Event::IconFolder: session.customTableViewCellImageTaped({0, 2}); break;
     case Event::LongPressB: session.handleLongPress({0, 1}); break;
-    case Event::Play: session.startPlay(); break;
-    case Event::Pause: session.pausePlay(); break;
-    case Event::Stop: session.stopPlay(); break;
+    case Event::Play: session.playback().startPlay(); break;
+    case Event::Pause: session.playback().pausePlay(); break;
+    case Event::Stop: session.playback().stopPlay(); break;
     case Event::RemotePlay: NowPlaying::shared().deliver(RemoteControlEvent::Play); break;
     case Event::RemotePause: NowPlaying::shared().deliver(RemoteControlEvent::Pause); break;
     case Event::RemoteToggle: NowPlaying::shared().deliver(RemoteControlEvent::TogglePlayPause); break;
     case Event::RemoteStop: NowPlaying::shared().deliver(RemoteControlEvent::Stop); break;
     case Event::RemoteNext: NowPlaying::shared().deliver(RemoteControlEvent::NextTrack); break;
     case Event::RemotePrevious: NowPlaying::shared().deliver(RemoteControlEvent::PreviousTrack); break;
-    case Event::InterruptionBegins: AudioSession::shared().interrupt(AudioSession::Interruption::Began); break;
-    case Event::InterruptionEndsResuming: AudioSession::shared().interrupt(AudioSession::Interruption::Ended, true); break;
-    case Event::InterruptionEnds: AudioSession::shared().interrupt(AudioSession::Interruption::Ended, false); break;
+    case Event::InterruptionBegins: player()->interrupt(true); break;
+    case Event::InterruptionEndsResuming: player()->interrupt(false, true); break;
+    case Event::InterruptionEnds: player()->interrupt(false); break;
     }
     // The players' reports, queued for the main thread.
     QCoreApplication::sendPostedEvents();
@@ -281,8 +316,8 @@ TEST_F(FileListSessionTest, PlaybackGoesWhereTheTableSays)
         startOver();
         for (Event event : row.from) {
             apply(session, view, event);
-            if (session.currentPlayer() && event != E::TouchA)
-                session.currentPlayer()->setCurrentTime(3);
+            if (session.playback().currentPlayer() && event != E::TouchA)
+                session.playback().currentPlayer()->setCurrentTime(3);
         }
         apply(session, view, row.event);
         EXPECT_EQ(state(), row.state);
@@ -294,7 +329,7 @@ TEST_F(FileListSessionTest, PlaybackGoesWhereTheTableSays)
 // to the start (of the range) and pauses; with loop on it plays again from there.
 TEST_F(FileListSessionTest, PlayEndsAtTheEndAndLoopsFromTheStart)
 {
-    session.setTrimViewController(&range);
+    session.playback().setTrimViewController(&range);
     struct Row {
         const char *what;
         double start, end;
@@ -313,23 +348,23 @@ TEST_F(FileListSessionTest, PlayEndsAtTheEndAndLoopsFromTheStart)
         apply(session, view, Event::TouchA);
         range.start = row.start;
         range.end = row.end;
-        session.setLoop(row.loop);
-        session.resetPlaying();
-        session.startPlay();
+        session.playback().setLoop(row.loop);
+        session.playback().resetPlaying();
+        session.playback().startPlay();
         advance(row.end - row.start - 0.2);
-        ASSERT_FALSE(session.paused());
+        ASSERT_FALSE(session.playback().paused());
         double last = position();
         bool wrapped = false;
-        for (int i = 0; i < 100 && !wrapped && !session.paused(); ++i) {
+        for (int i = 0; i < 100 && !wrapped && !session.playback().paused(); ++i) {
             advance(0.01);
             wrapped = position() < last - 0.5;
             last = position();
         }
-        EXPECT_EQ(!session.paused(), row.playing);
+        EXPECT_EQ(!session.playback().paused(), row.playing);
         EXPECT_NEAR(position(), row.position, 0.05);
         EXPECT_NEAR(range.current, row.position, 0.05);
         EXPECT_NEAR(view.sliderValue, row.position, 0.05);
-        session.stopPlay();
+        session.playback().stopPlay();
     }
 }
 
@@ -351,7 +386,7 @@ TEST_F(FileListSessionTest, AReloadSelectsTheFirstRecordingAtOnceForTheWatchOthe
         EXPECT_EQ(state(), "0.0 paused");
         EXPECT_FALSE(session.needSelectFirst());
         EXPECT_FALSE(session.isWatch());
-        session.stopPlay();
+        session.playback().stopPlay();
         view.selected.clear();
     }
     view.effects.clear();
@@ -385,5 +420,139 @@ TEST_F(FileListSessionTest, TheBarFollowsTheSelectionAndEditing)
         view.editing = row.editing;
         session.setControlViewEnabled(row.enabled);
         EXPECT_EQ(view.controls, row.controls);
+    }
+}
+
+// The walks of the bar's and the watch's first, previous and next: recordings only, no wrapping.
+TEST_F(FileListSessionTest, WalksSelectTheFirstPreviousAndNextRecording)
+{
+    struct Row {
+        const char *what;
+        std::vector<Event> from;
+        bool (FileListSession::*walk)();
+        bool found;
+        std::string state;
+    };
+    const Row table[] = {
+        {"first", {}, &FileListSession::selectFirst, true, "0.0 paused"},
+        {"next", {Event::TouchA}, &FileListSession::next, true, "0.1 paused"},
+        {"next skips the folder and stops", {Event::TouchB}, &FileListSession::next, false, "0.1 paused"},
+        {"next from nothing passes the first row", {}, &FileListSession::next, true, "0.1 paused"},
+        {"previous", {Event::IconB}, &FileListSession::previous, true, "0.0 paused"},
+        {"previous stops at the first", {Event::TouchA}, &FileListSession::previous, false, "0.0 paused"},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        startOver();
+        for (Event event : row.from)
+            apply(session, view, event);
+        EXPECT_EQ((session.*row.walk)(), row.found);
+        EXPECT_EQ(state(), row.state);
+    }
+}
+
+// The position slider: held, it pauses and shows its bubble (the row keeps its pause icon); let
+// go, play goes on from there (from the start at the end); without a player it does nothing.
+TEST_F(FileListSessionTest, TheSliderPausesWhileHeldAndPlaysFromWhereItIsLetGo)
+{
+    struct Row {
+        const char *what;
+        std::vector<Event> from;
+        void (FileListPlayback::*touch)(double);
+        double value;
+        std::string state;
+        double position;
+        std::optional<std::string> bubble;
+    };
+    FileListPlayback &playback = session.playback();
+    const Row table[] = {
+        {"held", {Event::IconA}, &FileListPlayback::playSliderDown, 5, "0.0 paused icon0", 3, "00:05.00"},
+        {"moved", {Event::IconA}, &FileListPlayback::playSliderChanged, 6, "0.0 playing icon0", 3, "00:06.00"},
+        {"let go", {Event::IconA}, &FileListPlayback::playSliderUp, 6, "0.0 playing icon0", 6, std::nullopt},
+        {"let go at the end", {Event::IconA}, &FileListPlayback::playSliderUp, 10, "0.0 playing icon0", 0, std::nullopt},
+        {"let go when only touched", {Event::TouchA}, &FileListPlayback::playSliderUp, 4, "0.0 playing icon0", 4, std::nullopt},
+        {"without a player", {}, &FileListPlayback::playSliderDown, 5, "none stopped", -1, "unchanged"},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        startOver();
+        for (Event event : row.from)
+            apply(session, view, event);
+        if (FakePlayer *player = currentPlayer(); player && row.from.front() == Event::IconA)
+            player->setCurrentTime(3);
+        view.bubble = "unchanged";
+        (playback.*row.touch)(row.value);
+        EXPECT_EQ(state(), row.state);
+        EXPECT_NEAR(position(), row.position, 0.01);
+        EXPECT_EQ(view.bubble, row.bubble);
+    }
+}
+
+// Rename, move and delete, one after the other on what the one before left: what the level
+// lists afterwards and what it asked of its view. Moves and deletes run on a worker under the
+// root view's overlay.
+TEST_F(FileListSessionTest, RowActionsChangeWhatTheLevelLists)
+{
+    const auto renameTo = [&](int button, const std::string &typed) {
+        return [this, button, typed] {
+            session.rename();
+            session.nameAlertDidDismiss(button, typed);
+        };
+    };
+    const auto folder = [&] { return session.model().itemWithIndexPath({0, int(names().size()) - 1}); };
+    struct Row {
+        const char *what;
+        std::function<void()> act;
+        std::vector<std::string> names;
+        std::vector<std::string> effects;
+    };
+    const std::vector<std::string> underOverlay{"overlay root", "reloadTable", "hideOverlay"};
+    const Row table[] = {
+        {"rename", renameTo(1, "c"), {"c.wav", "b.wav", "F"}, {"nameAlert a"}},
+        {"rename cancelled", renameTo(0, "d"), {"c.wav", "b.wav", "F"}, {"nameAlert c"}},
+        {"rename to the same name", renameTo(1, "c"), {"c.wav", "b.wav", "F"}, {"nameAlert c"}},
+        {"rename to another's name", renameTo(1, "b"), {"c.wav", "b.wav", "F"}, {"nameAlert c", "renameRefused"}},
+        {"move into the folder", [&] { session.moveCurrentTo(folder()); }, {"b.wav", "F"}, underOverlay},
+        {"delete the swiped row",
+         [&] {
+             session.commitDeleteForRowAtIndexPath({0, 0});
+             session.deleteCurrent();
+         },
+         {"F"},
+         {"needDelete", "overlay root", "reloadTable", "hideOverlay"}},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        view.selected = {{0, 0}};
+        view.effects.clear();
+        row.act();
+        ASSERT_TRUE(test::runLoopUntil([&] { return !session.isBusy(); }));
+        EXPECT_EQ(names(), row.names);
+        EXPECT_EQ(view.effects, row.effects);
+    }
+    EXPECT_EQ(test::names(folder()->children()), (std::vector<std::string>{"c.wav"}));
+}
+
+// A search level lists the recordings whose name holds the key, without regard to case.
+TEST_F(FileListSessionTest, ASearchListsTheRecordingsWhoseNameHoldsTheKey)
+{
+    struct Row {
+        const char *key;
+        std::vector<std::string> names;
+    };
+    const Row table[] = {{"A", {"a.wav"}}, {"", {}}, {"F", {}}};
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.key);
+        NotingView searchView;
+        FileListSession search{searchView, scheduler};
+        searchView.session = &search;
+        search.setSearchKey(row.key);
+        search.reloadFiles();
+        ASSERT_TRUE(test::runLoopUntil([&] { return !search.isBusy(); }));
+        std::vector<std::string> listed;
+        for (int section = 0; section < search.model().numberOfSections(); ++section)
+            for (int index = 0; index < search.model().numberOfRowsInSection(section); ++index)
+                listed.push_back(search.model().itemWithIndexPath({section, index})->filename());
+        EXPECT_EQ(listed, row.names);
     }
 }

@@ -191,7 +191,7 @@ TEST_F(OutcomesTest, AJobThatEndsUnderItsCancelQuestionTakesTheQuestionAndTheTap
     EXPECT_TRUE(overlayTookTheTap);
     EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed}) << "no late \"Yes\"";
     EXPECT_TRUE(question.isNull());
-    EXPECT_TRUE(files()->current()->session().paused()) << "nothing under the overlay was tapped";
+    EXPECT_TRUE(files()->current()->session().playback().paused()) << "nothing under the overlay was tapped";
 }
 
 // Return and Escape, as on every desktop dialog: the name dialog takes the name with Return, the

@@ -153,7 +153,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
     test::writeFile(test::documents("Text.mp3"), "These are words, not sound.");
     test::writeFile(test::documents("Short.amr"), "#!AM");
     // Looping on: an end reported by a player that cannot play must not ask for play again.
-    files()->current()->session().setLoop(true);
+    files()->current()->session().playback().setLoop(true);
     struct Case {
         const char *name;
         bool icon;
@@ -184,7 +184,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
         EXPECT_EQ(message.find(RecordManager::documentRoot()), std::string::npos) << message;
         EXPECT_EQ(message.substr(prefix.size()), c.reason);
         EXPECT_FALSE(files()->current()->session().model().itemWithIndexPath(rowNamed(c.name))->isPlaying());
-        EXPECT_FALSE(files()->current()->session().isPlayTimerRunning());
+        EXPECT_FALSE(files()->current()->session().playback().isPlayTimerRunning());
         EXPECT_FALSE(files()->playButton()->isHidden());
         EXPECT_FALSE(files()->currentPlayer() && files()->currentPlayer()->playing());
     }
@@ -260,14 +260,14 @@ TEST_F(PlaybackBarTest, SpeedLoopAndEarpieceButtonsShowTheirStateAndApplyAtOnce)
     }
     for (const bool loop : {true, false}) {
         test::tapCenter(files()->loopButton());
-        EXPECT_EQ(files()->current()->session().loop(), loop);
+        EXPECT_EQ(files()->current()->session().playback().loop(), loop);
         EXPECT_EQ(files()->loopButton()->imageName(), loop ? "LoopOn.png" : "LoopOff.png");
     }
     for (const bool earpiece : {true, false}) {
         SCOPED_TRACE(earpiece);
         const AudioSessionCalls calls;
         test::tapCenter(files()->speakerButton());
-        EXPECT_EQ(FileListSession::isHeadphone(), earpiece);
+        EXPECT_EQ(files()->current()->session().playback().isHeadphone(), earpiece);
         EXPECT_EQ(files()->speakerButton()->titleColor(), earpiece ? QColor(Qt::cyan) : QColor(Qt::white));
         EXPECT_EQ(calls.calls(),
                   (std::vector<std::string>{earpiece ? "category PlayAndRecord" : "category Playback", "active 1"}));

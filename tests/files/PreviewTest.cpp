@@ -162,11 +162,11 @@ TEST_F(PreviewTest, ThePreviewFromTheListOffersTheWatchAndCountsAsPlaying)
         ASSERT_TRUE(peek);
         EXPECT_EQ(peek->tag(), reachable ? 20 : 2);
         ASSERT_TRUE(test::runLoopUntil([&] { return peek->session()->isPlaying(); }));
-        EXPECT_TRUE(list->session().isPlaying());
-        EXPECT_FALSE(list->session().paused());
+        EXPECT_TRUE(list->session().playback().isPlaying());
+        EXPECT_FALSE(list->session().playback().paused());
         EXPECT_FALSE(files()->paused()) << "the watch hears the preview playing";
         presenter().releasePreview();
-        EXPECT_TRUE(list->session().paused());
+        EXPECT_TRUE(list->session().playback().paused());
     }
     WatchSession::setShared(nullptr);
 }

@@ -176,7 +176,7 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
         SCOPED_TRACE(c.gesture);
         FileListViewController::setStepSeconds(c.from);
         files()->fileListTableViewControllerControlStatusDidChange(files()->current());
-        files()->current()->session().currentPlayer()->setCurrentTime(4);
+        files()->current()->session().playback().currentPlayer()->setCurrentTime(4);
         drag(centre(c.button), centre(c.button) + c.move, c.hold);
         EXPECT_EQ(files()->stepSeconds(), c.to);
         EXPECT_EQ(storedStep(), c.to) << "stored at once";
@@ -206,7 +206,7 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
 
     // A plain click still skips by the step.
     ButtonGestures::setPressSeconds(0.5);
-    files()->current()->session().currentPlayer()->setCurrentTime(0);
+    files()->current()->session().playback().currentPlayer()->setCurrentTime(0);
     test::tapCenter(plus);
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 9, 0.05);
 }

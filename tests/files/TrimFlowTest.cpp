@@ -31,7 +31,7 @@ protected:
         root()->navViewWithIndex(1);
         ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
         ASSERT_TRUE(files()->selectFirst());
-        files()->current()->session().playWithPath(files()->currentItem(), false);
+        files()->current()->session().playback().playWithPath(files()->currentItem(), false);
     }
 
     TrimMode &trim() { return files()->actions().trimMode(); }
@@ -52,7 +52,7 @@ TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
     control->setLeftValue(2);
     trim().trimViewControllerValueDidiChange(&trim().panel(), true, false);
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 2, 0.05);
-    EXPECT_FALSE(files()->current()->session().paused());
+    EXPECT_FALSE(files()->current()->session().playback().paused());
 
     QDir().mkpath("screenshots");
     window()->grab().save("screenshots/trim-mode.png");
@@ -111,7 +111,7 @@ TEST_F(TrimFlowTest, PlayStopsAtTheEndHandleAndLoopsFromTheStartHandle)
     ZelTrimControl *control = trim().panel().trimControl();
     control->setRightValue(4);
     control->setLeftValue(2);
-    FileListSession &list = files()->current()->session();
+    FileListPlayback &list = files()->current()->session().playback();
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop);
         list.setLoop(loop);

@@ -65,7 +65,7 @@ protected:
         FileListTableViewController *level = files()->current();
         const IndexPath selected = level->tableView()->indexPathForSelectedRow();
         return "levels " + std::to_string(files()->viewControllers().size()) + " row " +
-               std::to_string(selected.row) + (level->session().paused() ? " paused" : " playing");
+               std::to_string(selected.row) + (level->session().playback().paused() ? " paused" : " playing");
     }
 
     // Opens the folder row of the top level (the last row).

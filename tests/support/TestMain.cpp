@@ -8,6 +8,7 @@
 // With --in-one-process every selected test runs in this process, one after another, each with
 // an app home of its own and the process-wide state put back as at a start: what a test leaves
 // behind that a second use in the same process would trip on shows up there.
+#include "platform/audio/AudioSession.h"
 #include "platform/cloud/CloudProvider.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/LocalizedStrings.h"
@@ -71,6 +72,7 @@ class FreshStartForEachTest : public testing::EmptyTestEventListener {
         ASSERT_FALSE(home_.empty()) << "no app home for the test";
         UserDefaults::resetShared();
         DeviceProfile::resetSelection();
+        AudioSession::resetShared();
         CloudProvider::setShared(nullptr);
         fakes::uninstallAll();
         for (const auto &reset : resetsBeforeEachTest())
