@@ -112,7 +112,7 @@ TEST_F(ModesTest, TheFormatSheetMarksTheCurrentFormatOnly)
     openSettings();
     const QStringList order{"MP3", "AAC", "MP4", "M4A", "CAF", "AIFF", "WAV", "AMR"};
     for (const auto &[choice, current] : std::vector<std::pair<int, QString>>{{7, "AMR"}, {0, "MP3"}, {3, "M4A"}}) {
-        choose(record()->formatButton(), 1, choice);
+        choose(record()->formatButton(), RecordViewController::FormatSheet, choice);
         ASSERT_EQ(record()->formatButton()->title(), current);
         test::tapCenter(record()->formatButton());
         ASSERT_TRUE(test::runLoopUntil([&] { return record()->sheet() && record()->sheet()->isShown(); }));
