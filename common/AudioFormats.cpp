@@ -1,5 +1,6 @@
 #include "common/AudioFormats.h"
 
+#include "platform/core/EnumTable.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Text.h"
 
@@ -24,14 +25,7 @@ constexpr std::array<AudioFormat, 9> formats{{
     {Id::M4R, "", "m4r", Container::M4A, 0},
 }};
 
-constexpr bool rowsFollowTheIds()
-{
-    for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i].id != Id(i))
-            return false;
-    return true;
-}
-static_assert(rowsFollowTheIds(), "the table has one row per format, in the order of the ids");
+static_assert(rowsInEnumOrder(formats, &AudioFormat::id), "one row per format, in the order of the ids");
 
 } // namespace
 

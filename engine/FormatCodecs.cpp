@@ -24,6 +24,7 @@
 #include "engine/MP3Recorder.h"
 #include "engine/MP4Recorder.h"
 #include "engine/WAVRecorder.h"
+#include "platform/core/EnumTable.h"
 
 #include <array>
 #include <type_traits>
@@ -65,14 +66,7 @@ constexpr std::array<Codecs, 9> codecs{{
 static_assert(codecs.size() == std::tuple_size_v<std::remove_cvref_t<decltype(AudioFormats::all())>>,
               "every format of the table has its row here");
 
-constexpr bool rowsFollowTheIds()
-{
-    for (size_t i = 0; i < codecs.size(); ++i)
-        if (codecs[i].id != Id(i))
-            return false;
-    return true;
-}
-static_assert(rowsFollowTheIds(), "the rows are in the order of the format ids, as the table's are");
+static_assert(rowsInEnumOrder(codecs, &Codecs::id), "the rows are in the order of the format ids, as the table's are");
 
 const Codecs &codecsOf(const AudioFormat &format)
 {

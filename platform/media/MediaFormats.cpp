@@ -1,5 +1,6 @@
 #include "platform/media/MediaFormats.h"
 
+#include "platform/core/EnumTable.h"
 #include <algorithm>
 
 namespace MediaFormats {
@@ -18,14 +19,7 @@ constexpr std::array<ContainerFormat, 9> containers{{
     {Container::AMR, "amr", {"amr", ""}, Codec::AMRNB, false},
 }};
 
-constexpr bool rowsFollowTheEnum()
-{
-    for (size_t i = 0; i < containers.size(); ++i)
-        if (containers[i].container != Container(i))
-            return false;
-    return true;
-}
-static_assert(rowsFollowTheEnum(), "the table has one row per container, in the enum's order");
+static_assert(rowsInEnumOrder(containers, &ContainerFormat::container), "one row per container, in the enum's order");
 
 } // namespace
 
