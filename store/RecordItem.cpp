@@ -393,6 +393,9 @@ int64_t RecordItem::count() const
 
 RecordItem::Totals RecordItem::unloadedTotals() const
 {
+    // A folder whose link leads outside the recordings' roots is never read to count it.
+    if (!RecordManager::isInsideRoots(fullPath()))
+        return {};
     // A stand-in for this folder, under the same parent but no child of it, lists the folder
     // as loading would (the walk sees the same ancestors, so no link leads it round).
     Ptr standIn;

@@ -1,5 +1,6 @@
 // The connection's answers without a server: request pieces, keys, pages and downloads.
 #include "platform/services/HttpConnection.h"
+#include "platform/core/LocalizedStrings.h"
 #include "platform/core/Paths.h"
 #include "platform/core/FileOps.h"
 #include "store/RecordManager.h"
@@ -196,9 +197,19 @@ TEST(MyHTTPConnection, AFolderNeverOpenedShowsDotsAndTheHeaderCountsItsRecording
     EXPECT_EQ(folder->displayIntro().rfind("2 Recordings", 0), 0u) << folder->displayIntro();
 }
 
+// A page template missing when the first page is built gives empty pages (the template is read
+// once; each test runs in a process of its own).
+TEST(MyHTTPConnection, AMissingTemplateGivesAnEmptyPage)
+{
+    localized("App"); // the strings are read, before their folder goes too
+    const test::TempDir noResources;
+    const test::ScopedEnvironment environment({{"VOICEREC_RESOURCES", noResources.path()}});
+    EXPECT_EQ(pageFor("/"), "");
+}
+
 // A folder named like an image cannot be opened from the page: its link is taken for a
-// (missing) image. A missing page template gives an empty page.
-TEST(MyHTTPConnection, AFolderNamedLikeAnImageAndAMissingTemplate)
+// (missing) image.
+TEST(MyHTTPConnection, AFolderNamedLikeAnImage)
 {
     const std::string documents = RecordManager::documentRoot();
     ASSERT_TRUE(FileOps::createDirectories(Paths::join(documents, "Album.png")) == 0);
@@ -211,10 +222,6 @@ TEST(MyHTTPConnection, AFolderNamedLikeAnImageAndAMissingTemplate)
     ASSERT_TRUE(response);
     EXPECT_EQ(static_cast<HttpDataResponse &>(*response).data(), "");
     EXPECT_EQ(response->httpHeaders(), HttpResponse::Headers({{"Content-Type", "image/png"}}));
-
-    const test::TempDir noResources;
-    const test::ScopedEnvironment environment({{"VOICEREC_RESOURCES", noResources.path()}});
-    EXPECT_EQ(pageFor("/"), "");
 }
 
 // With no recordings and no folders the root page holds the table with one spacer row per root
