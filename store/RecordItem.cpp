@@ -393,9 +393,6 @@ int64_t RecordItem::count() const
 
 RecordItem::Totals RecordItem::unloadedTotals() const
 {
-    // A folder whose link leads outside the recordings' roots is never read to count it.
-    if (!RecordManager::isInsideRoots(fullPath()))
-        return {};
     // A stand-in for this folder, under the same parent but no child of it, lists the folder
     // as loading would (the walk sees the same ancestors, so no link leads it round).
     Ptr standIn;
@@ -408,8 +405,12 @@ RecordItem::Totals RecordItem::unloadedTotals() const
         standIn->innerFolderChecked_ = true;
         standIn->innderIsFolder_ = true;
     }
-    standIn->loadChildren();
-    const Totals totals {standIn->count(), standIn->size()};
+    // A folder whose link leads outside the recordings' roots is never read to count it.
+    Totals totals;
+    if (RecordManager::isInsideRoots(fullPath())) {
+        standIn->loadChildren();
+        totals = {standIn->count(), standIn->size()};
+    }
     std::unique_lock lock(treeLock());
     unloadedTotals_ = totals;
     return totals;
