@@ -88,9 +88,9 @@ TEST_F(LockTest, LocksAtStartAndAfterMinimisedOpensOnlyOnTheRightPasscode)
     EXPECT_FALSE(login()->view()->isVisible());
     EXPECT_EQ(unlocks, 1);
 
-    window()->showMinimized();
+    minimize();
     test::runLoopFor(std::chrono::milliseconds(20));
-    window()->showNormal();
+    restore();
     ASSERT_TRUE(test::runLoopUntil([&] { return locked(); }));
     EXPECT_EQ(locks, 2);
     ASSERT_TRUE(test::runLoopUntil([&] { return login()->passwordText()->hasFocus(); }));

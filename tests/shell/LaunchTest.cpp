@@ -196,11 +196,11 @@ TEST_F(ShellTest, EveryReturnToTheForegroundStartsTheCloudSweepAgain)
         const std::string away = Paths::join(container.path(), "Documents/" + name);
         test::writeFile(away, "");
         cloud->setStatus(away, CloudProvider::DownloadStatus::NotDownloaded);
-        window()->showMinimized();
+        minimize();
         test::runLoopFor(std::chrono::milliseconds(20));
         EXPECT_FALSE(askedFor(away)) << name << ": not in the background";
         EXPECT_TRUE(sweepsEnded()) << name << ": going to the background starts no sweep";
-        window()->showNormal();
+        restore();
         EXPECT_TRUE(test::runLoopUntil([&] { return askedFor(away) && sweepsEnded(); })) << name;
     }
 }

@@ -128,10 +128,10 @@ TEST_F(ShellTest, WithAPasscodeTheCoverTakesEveryTapAtLaunchAndAfterEachReturn)
     root()->login();
     EXPECT_FALSE(cover->isVisible());
     // Minimising the window sends the app to the background, restoring it brings it back.
-    window()->showMinimized();
+    minimize();
     test::runLoopFor(std::chrono::milliseconds(20));
     EXPECT_FALSE(cover->isVisible());
-    window()->showNormal();
+    restore();
     ASSERT_TRUE(test::runLoopUntil([&] { return cover->isVisible(); }));
     root()->login();
     NotificationCenter::shared().post(NotificationCenter::WillEnterForeground);

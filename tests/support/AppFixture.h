@@ -13,6 +13,7 @@
 #include "tests/fakes/FakeSystemVolume.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,6 +47,20 @@ protected:
                    !files()->current()->hud() && files()->current()->session().model().groupList().has_value();
         }));
         runLoopFor(std::chrono::milliseconds(20));
+    }
+
+    // Minimises or restores the window as a user does. The platform confirms each change later,
+    // with an event of its own that would undo a change made after it if it came late: it is let
+    // in before the test goes on.
+    void minimize()
+    {
+        window()->showMinimized();
+        QCoreApplication::processEvents();
+    }
+    void restore()
+    {
+        window()->showNormal();
+        QCoreApplication::processEvents();
     }
 
     Window *window() const { return delegate.window(); }
