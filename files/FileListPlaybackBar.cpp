@@ -230,20 +230,24 @@ void FileListPlaybackBar::exportAction()
 
 void FileListPlaybackBar::minusSecAction()
 {
-    const int step = FileListPlayback::stepSeconds();
-    if (trimPanelView())
-        screen_.trimPanel()->minusSec(step);
-    else
-        screen_.current()->session().playback().minusSec(step);
+    skip(false);
 }
 
 void FileListPlaybackBar::plusSecAction()
 {
+    skip(true);
+}
+
+void FileListPlaybackBar::skip(bool forward)
+{
     const int step = FileListPlayback::stepSeconds();
-    if (trimPanelView())
-        screen_.trimPanel()->plusSec(step);
-    else
-        screen_.current()->session().playback().plusSec(step);
+    if (trimPanelView()) {
+        TrimViewController *trim = screen_.trimPanel();
+        forward ? trim->plusSec(step) : trim->minusSec(step);
+    } else {
+        FileListPlayback &playback = screen_.current()->session().playback();
+        forward ? playback.plusSec(step) : playback.minusSec(step);
+    }
 }
 
 void FileListPlaybackBar::playAction()

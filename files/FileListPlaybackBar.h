@@ -113,6 +113,8 @@ private:
     Button *button(playbackbar::Control control) const;
     // Moves the controls placed in one view into the other, each keeping its frame.
     void moveControls(QWidget *from, QWidget *to);
+    // By the skip step, between the trim handles in trim mode.
+    void skip(bool forward);
     // The trim panel's view while trim mode is on, else null.
     QWidget *trimPanelView() const;
     // Moves the stored skip step one step up or down and shows it.
