@@ -1,9 +1,9 @@
 #include "files/FileListActions.h"
 
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/services/WatchSession.h"
-#include "files/FileListPlaybackBar.h"
 #include "platform/ui/TableView.h"
 
 #include <algorithm>

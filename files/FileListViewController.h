@@ -72,7 +72,9 @@ public:
     // The preview player and the review question.
     PreviewPresenter &previewPresenter() { return *previewPresenter_; }
     Navigator &navigator() const { return navigator_; }
+    // The playback bar, made with the view.
     FileListPlaybackBar &bar() const { return *bar_; }
+    // The panel trim mode shows, or none: every level and the bar take it from here.
     void setTrimPanel(TrimViewController *trim);
     TrimViewController *trimPanel() const { return trimPanel_; }
 

@@ -1,5 +1,6 @@
 #include "files/PreviewPresenter.h"
 
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/core/AppInfo.h"
@@ -7,7 +8,6 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
-#include "files/FileListPlaybackBar.h"
 #include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/View.h"
 
