@@ -3,6 +3,7 @@
 #include "engine/Editor.h"
 #include "platform/core/FileOps.h"
 #include "platform/media/MediaLog.h"
+#include "tools/speech/Speech.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,17 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char **environ;
 
 namespace bench {
 
@@ -89,20 +85,7 @@ bool startsWith(const std::string &path, const std::string &prefix)
 
 bool run(const std::vector<std::string> &argv)
 {
-    std::vector<char *> args;
-    for (const auto &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failure = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return failure == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return speech::run(argv, false);
 }
 
 std::function<bool()> shell(const std::string &command)
@@ -142,19 +125,14 @@ WorkDir::~WorkDir()
 
 void makeSpeech(const WorkDir &dir, double seconds, const std::vector<std::string> &outputOptions, const std::string &path)
 {
-    const std::string phrase = dir.file("phrase.wav");
-    if (!std::filesystem::exists(phrase))
-        require(run({"espeak-ng", "-s", "150", "-w", phrase,
-                     "Recording a voice memo is simple. Press the red button, speak clearly into the microphone, "
-                     "and press it again to stop. The committee met on Tuesday to review the budget for the coming "
-                     "year; several members asked for more detail on travel costs, and the chair agreed to circulate "
-                     "a revised summary before the next meeting in March."}),
-                "espeak-ng");
-    std::vector<std::string> args{"ffmpeg", "-nostdin", "-y", "-stream_loop", "-1", "-i", phrase,
-                                  "-t", std::to_string(seconds), "-ac", "1"};
-    args.insert(args.end(), outputOptions.begin(), outputOptions.end());
-    args.push_back(path);
-    require(run(args), "ffmpeg making speech");
+    std::vector<std::string> mono{"-ac", "1"};
+    mono.insert(mono.end(), outputOptions.begin(), outputOptions.end());
+    require(speech::make("Recording a voice memo is simple. Press the red button, speak clearly into the microphone, "
+                         "and press it again to stop. The committee met on Tuesday to review the budget for the "
+                         "coming year; several members asked for more detail on travel costs, and the chair agreed "
+                         "to circulate a revised summary before the next meeting in March.",
+                         dir.file("phrase.wav"), {.wordsPerMinute = 150, .seconds = seconds}, mono, path),
+            "espeak-ng and ffmpeg making speech");
 }
 
 bool runEditor(Editor &job, const std::string &source, const std::string &kept)

@@ -29,22 +29,22 @@ const std::map<int, Buttons> &fileMenus()
         return buttons;
     };
     static const std::map<int, Buttons> menus{
-        {3, folder},
-        {4, folder},
-        {5, {{"Delete", Action::ConfirmDelete}, {"MoveTo", Action::MoveTo}, {"JoinAction", Action::Join}, {"MixAction", Action::Mix}}},
-        {2, with(small, false)},
-        {20, with(small, true)},
-        {7, with(large, false)},
-        {70, with(large, true)},
-        {6, {{"TrimAction", Action::Trim}, {"ConvertTo", Action::ConvertMenu}, {"MixAction", Action::CompositionMenu},
+        {FolderSheet, folder},
+        {EditingOneSheet, folder},
+        {EditingSeveralSheet, {{"Delete", Action::ConfirmDelete}, {"MoveTo", Action::MoveTo}, {"JoinAction", Action::Join}, {"MixAction", Action::Mix}}},
+        {SmallFileSheet, with(small, false)},
+        {SmallFileWatchSheet, with(small, true)},
+        {LargeFileSheet, with(large, false)},
+        {LargeFileWatchSheet, with(large, true)},
+        {MoreSheet, {{"TrimAction", Action::Trim}, {"ConvertTo", Action::ConvertMenu}, {"MixAction", Action::CompositionMenu},
              {"RingtoneAction", Action::Ringtone}, {"Encrypt", Action::VoiceMenu}, {"VolumeAction", Action::VolumeMenu},
              {"SpeedAction", Action::SpeedMenu}}},
-        {1000, {{"iCloud Drive", Action::DocumentPicker}, {"iTunes", Action::MediaPicker}}},
+        {CompositionSheet, {{"iCloud Drive", Action::DocumentPicker}, {"iTunes", Action::MediaPicker}}},
     };
     return menus;
 }
 
-Sheet sheetOf(int tag, bool destructive)
+Sheet sheetOf(SheetTag tag, bool destructive)
 {
     Sheet sheet(tag, {}, destructive);
     const bool messages = MessageComposer::shared().canSendAttachments();
@@ -64,7 +64,7 @@ const std::vector<Factor> volumes{{"2x", "", 2.0f}, {"3x", "", 3.0f}, {"4x", "",
 // The length factor of each speed: the result of "0.75x" lasts 1.5 times as long.
 const std::vector<Factor> speeds{{"0.5x", "0.5", 2.0f}, {"0.75x", "0.75", 1.5f}, {"1.5x", "1.5", 0.75f}, {"2x", "2", 0.5f}};
 
-Sheet factorSheet(int tag, const std::vector<Factor> &factors)
+Sheet factorSheet(SheetTag tag, const std::vector<Factor> &factors)
 {
     Sheet sheet(tag);
     for (const auto &factor : factors)
@@ -79,7 +79,7 @@ Choice factorChoice(Action action, const std::vector<Factor> &factors, int index
 }
 
 // A question with a red "Yes" and the cancel button "No".
-Sheet question(int tag, const std::string &title)
+Sheet question(SheetTag tag, const std::string &title)
 {
     Sheet sheet(tag, {"Yes"}, true);
     sheet.title = title;
@@ -92,41 +92,43 @@ Sheet question(int tag, const std::string &title)
 Sheet fileMenu(const Selection &selection)
 {
     if (selection.editing)
-        return sheetOf(selection.selectedFiles < 2 ? 4 : 5, true);
+        return sheetOf(selection.selectedFiles < 2 ? EditingOneSheet : EditingSeveralSheet, true);
     if (!selection.hasCurrent)
         return Sheet();
     if (selection.currentIsFolder)
-        return sheetOf(3, true);
+        return sheetOf(FolderSheet, true);
     const bool large = selection.size > largeFileBytes;
     const AudioFormat *format = AudioFormats::withExtension(lowercased(selection.format));
     const bool watch = selection.watchReachable && !(format && format->decodedByApp());
-    return sheetOf(large ? (watch ? 70 : 7) : (watch ? 20 : 2), true);
+    return sheetOf(large ? (watch ? LargeFileWatchSheet : LargeFileSheet) : (watch ? SmallFileWatchSheet : SmallFileSheet),
+                   true);
 }
 
 Sheet fileMenuWithTag(int tag)
 {
-    return fileMenus().contains(tag) ? sheetOf(tag, true) : Sheet();
+    // A tag the preview carries is one of the file menus' or none.
+    return fileMenus().contains(tag) ? sheetOf(SheetTag(tag), true) : Sheet();
 }
 
 bool anchoredAtExportButton(int tag)
 {
-    return tag == 0 || tag == 1 || tag == 11;
+    return tag == DeleteSheet || tag == FormatSheet || tag == TargetExistsSheet;
 }
 
 Sheet moreMenu()
 {
-    return sheetOf(6, false);
+    return sheetOf(MoreSheet, false);
 }
 
 Sheet deleteConfirmation(int selectedRows)
 {
-    return Sheet(0, {selectedRows < 2 ? "DeleteRecord" : "DeleteRecords"}, true);
+    return Sheet(DeleteSheet, {selectedRows < 2 ? "DeleteRecord" : "DeleteRecords"}, true);
 }
 
 Sheet formatMenu(const std::string &recordFormat)
 {
     // The formats are equals: none is red, which would read as the one chosen.
-    Sheet sheet(1, {}, false);
+    Sheet sheet(FormatSheet, {}, false);
     sheet.localizedButtons = false;
     for (const auto &format : AudioFormats::sheetNames())
         if (lowercased(format) != lowercased(recordFormat))
@@ -136,30 +138,30 @@ Sheet formatMenu(const std::string &recordFormat)
 
 Sheet compositionMenu()
 {
-    return sheetOf(1000, false);
+    return sheetOf(CompositionSheet, false);
 }
 
 Sheet voiceMenu()
 {
-    return factorSheet(2000, voices);
+    return factorSheet(VoiceSheet, voices);
 }
 
 Sheet volumeMenu()
 {
-    return factorSheet(3000, volumes);
+    return factorSheet(VolumeSheet, volumes);
 }
 
 Sheet speedMenu()
 {
-    return factorSheet(4000, speeds);
+    return factorSheet(SpeedSheet, speeds);
 }
 
 Sheet targetExistsQuestion()
 {
-    return question(11, "TargetFileExists");
+    return question(TargetExistsSheet, "TargetFileExists");
 }
 
-Sheet cancelQuestion(int tag)
+Sheet cancelQuestion(SheetTag tag)
 {
     return question(tag, "ConfirmCancel");
 }
@@ -168,21 +170,21 @@ Choice dispatch(const Sheet &sheet, int index)
 {
     const bool isButton = index >= 0 && index < sheet.cancelIndex();
     switch (sheet.tag) {
-    case 0:
+    case DeleteSheet:
         return Choice(index == 0 ? Action::DeleteCurrent : Action::DeclineDelete);
-    case 11:
+    case TargetExistsSheet:
         return Choice(index == 0 ? Action::StartJob : Action::DeclineJob);
-    case 1:
+    case FormatSheet:
         return isButton ? Choice(Action::ConvertTo, sheet.buttons[size_t(index)]) : Choice();
-    case 200:
+    case CancelJobSheet:
         return Choice(index == 0 ? Action::CancelJob : Action::None);
-    case 400:
+    case CancelExportSheet:
         return Choice(index == 0 ? Action::CancelExport : Action::None);
-    case 2000:
+    case VoiceSheet:
         return isButton ? factorChoice(Action::Voice, voices, index) : Choice();
-    case 3000:
+    case VolumeSheet:
         return isButton ? factorChoice(Action::Volume, volumes, index) : Choice();
-    case 4000:
+    case SpeedSheet:
         return isButton ? factorChoice(Action::Speed, speeds, index) : Choice();
     default:
         break;

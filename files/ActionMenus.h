@@ -15,6 +15,31 @@
 // message with a file (MessageComposer); the buttons after it then move up one index.
 namespace menus {
 
+// What each of the list's sheets is; a sheet's tag. The preview player's choices carry the
+// file menu's tag.
+enum SheetTag {
+    DeleteSheet = 0,
+    FormatSheet = 1,
+    // The file menus: of a small recording (with the watch reachable: 20), a folder, one and
+    // several rows selected while editing, a large recording (with the watch: 70).
+    SmallFileSheet = 2,
+    FolderSheet = 3,
+    EditingOneSheet = 4,
+    EditingSeveralSheet = 5,
+    LargeFileSheet = 7,
+    SmallFileWatchSheet = 20,
+    LargeFileWatchSheet = 70,
+    MoreSheet = 6,
+    TargetExistsSheet = 11,
+    // "ConfirmCancel" over a running edit job and over the movie export.
+    CancelJobSheet = 200,
+    CancelExportSheet = 400,
+    CompositionSheet = 1000,
+    VoiceSheet = 2000,
+    VolumeSheet = 3000,
+    SpeedSheet = 4000,
+};
+
 struct Sheet {
     explicit Sheet(int tag = 0, std::vector<std::string> buttons = {}, bool destructive = false)
         : tag(tag), buttons(std::move(buttons)), destructive(destructive)
@@ -98,7 +123,7 @@ struct Selection {
 
 constexpr uint64_t largeFileBytes = 14'999'999;
 
-// The file menu (tags 2, 3, 4, 5, 7, 20, 70); tag 0 with no buttons when nothing opens.
+// The file menu (SmallFileSheet to LargeFileWatchSheet); tag 0 with no buttons when nothing opens.
 Sheet fileMenu(const Selection &selection);
 // A file menu by its tag (the preview player's choices carry it).
 Sheet fileMenuWithTag(int tag);
@@ -112,7 +137,7 @@ Sheet voiceMenu();
 Sheet volumeMenu();
 Sheet speedMenu();
 Sheet targetExistsQuestion();
-Sheet cancelQuestion(int tag);
+Sheet cancelQuestion(SheetTag tag);
 
 // On the pad a sheet points at the export button (the delete confirmation, the formats, the
 // existing-target question) or at the export area (every other menu).

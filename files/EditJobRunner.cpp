@@ -1,16 +1,12 @@
 #include "files/EditJobRunner.h"
 
 #include "engine/Editor.h"
+#include "files/ActionMenus.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/FileOps.h"
 #include "platform/services/IdleInhibitor.h"
 #include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/View.h"
-
-namespace {
-constexpr int targetExistsTag = 11;
-constexpr int confirmCancelTag = 200;
-} // namespace
 
 EditJobRunner::EditJobRunner(EditJobHost &host) : host_(host) {}
 
@@ -55,7 +51,7 @@ void EditJobRunner::askToReplace(EditJob job)
 {
     question_ = new ActionSheet(ui::text("No"), ui::text("Yes"), {});
     question_->setTitle(ui::text("TargetFileExists"));
-    question_->setTag(targetExistsTag);
+    question_->setTag(menus::TargetExistsSheet);
     connect(question_, &ActionSheet::didDismiss, this, [this, job = std::move(job)](int index) {
         question_.clear();
         if (index == 0)
@@ -77,7 +73,7 @@ void EditJobRunner::editorStart(const EditJob &job, bool replace)
     // Written by the job's worker before the overlay is told the task has returned.
     auto result = std::make_shared<EditJobTask::Result>();
     task_ = OverlayTask::start(
-        host_.rootView(), {confirmCancelTag, [editor] { return !editor->finished(); }, [editor] { editor->cancel(); }},
+        host_.rootView(), {menus::CancelJobSheet, [editor] { return !editor->finished(); }, [editor] { editor->cancel(); }},
         [this, handover = handover_, job, replace, result](ProgressOverlay &overlay) {
             // The list shows the result before the overlay says "Completed". The runner is
             // used on the main thread only, while the handover is open: it lives then.

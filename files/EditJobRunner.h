@@ -21,9 +21,9 @@ public:
 };
 
 // Runs the edit jobs of the list one at a time under the progress overlay. editor() asks
-// "TargetFileExists" (tag 11, red "Yes", cancel "No") when the result's file exists already
+// "TargetFileExists" (menus::TargetExistsSheet, red "Yes", cancel "No") when the result's file exists already
 // and runs the job at once otherwise, or after "Yes" (replacing that file). While it runs a
-// tap inside the overlay's box asks "ConfirmCancel" (tag 200) and "Yes" cancels the job. The
+// tap inside the overlay's box asks "ConfirmCancel" (menus::CancelJobSheet) and "Yes" cancels the job. The
 // screen stays on while a job runs. Main thread.
 class EditJobRunner : public QObject {
     Q_OBJECT

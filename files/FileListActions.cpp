@@ -1,9 +1,9 @@
 #include "files/FileListActions.h"
 
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/services/WatchSession.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
@@ -78,16 +78,12 @@ int FileListActions::selectedRows()
 
 QRectF FileListActions::exportAreaAnchor(QWidget *&view)
 {
-    QWidget *area = screen_.exportAreaView();
-    view = area->parentWidget();
-    return area->geometry();
+    return screen_.bar().exportAreaAnchor(view);
 }
 
 QRectF FileListActions::questionAnchor(QWidget *&view)
 {
-    Button *button = screen_.exportButton();
-    view = button->parentWidget();
-    return button->geometry();
+    return screen_.bar().exportButtonAnchor(view);
 }
 
 QWidget *FileListActions::rootView()

@@ -1,5 +1,6 @@
 #include "files/FileListGestures.h"
 
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/ui/Button.h"
@@ -19,24 +20,25 @@ FileListGestures::FileListGestures(FileListViewController &screen)
 
 void FileListGestures::addStepGestures()
 {
-    for (Button *button : {screen_.minusSecButton(), screen_.plusSecButton()}) {
+    FileListPlaybackBar &bar = screen_.bar();
+    for (Button *button : {bar.minusSecButton(), bar.plusSecButton()}) {
         const QString sign = button->property("sign").toString();
         new ButtonGestures(
             button,
-            [this, button, sign](ButtonGestures::State state) {
+            [&bar, button, sign](ButtonGestures::State state) {
                 if (state == ButtonGestures::State::Ended) {
-                    screen_.hiddenStepPopover();
+                    bar.hiddenStepPopover();
                     return;
                 }
-                screen_.stepUp(sign);
+                bar.stepUp(sign);
                 if (state == ButtonGestures::State::Began)
-                    screen_.stepPopoverWithView(button, sign);
+                    bar.stepPopoverWithView(button, sign);
             },
-            [this, sign](bool right) {
+            [&bar, sign](bool right) {
                 if (right)
-                    screen_.stepUp(sign);
+                    bar.stepUp(sign);
                 else
-                    screen_.stepDown(sign);
+                    bar.stepDown(sign);
             });
     }
 }

@@ -2,61 +2,23 @@
 
 #include "files/FileListActions.h"
 #include "files/FileListGestures.h"
+#include "files/FileListPlaybackBar.h"
 #include "files/LevelStack.h"
 #include "files/PreviewPresenter.h"
-#include "files/StepSeconds.h"
 
 #include "engine/Player.h"
 #include "files/FileListTableViewController.h"
 #include "files/TrimViewController.h"
 #include "platform/core/DeviceProfile.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/ValueBubble.h"
 #include "platform/ui/View.h"
-#include "common/Helper.h"
 
 namespace {
 
-constexpr double barHeight = 109;
 constexpr double slideSeconds = 0.3;
-
-QString qs(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
-QFont systemFont(int points, bool bold = false)
-{
-    QFont font;
-    font.setPixelSize(points);
-    font.setBold(bold);
-    return font;
-}
-
-// The main screen's width: the 320 / 375 / 414 rules follow the device, never the window.
-double screenWidth()
-{
-    return DeviceProfile::current().width();
-}
-
-void setFloatingLook(Button *button)
-{
-    button->setBorder(Qt::darkGray, 1);
-    button->setBackgroundColor(QColor(0, 0, 0, 204));
-}
-
-void setPlainLook(Button *button)
-{
-    button->setBorder(Qt::transparent, 0);
-    button->setBackgroundColor(Qt::transparent);
-}
 
 } // namespace
 
@@ -69,7 +31,6 @@ FileListViewController::FileListViewController(Navigator &navigator)
 FileListViewController::~FileListViewController()
 {
     actions_.reset();
-    hiddenStepPopover();
     if (handView_)
         delete handView_;
 }
@@ -89,123 +50,11 @@ void FileListViewController::loadView()
     setView(view);
     backgroundView_ = new ImageView("Background.png", view);
     backgroundView_->setContentMode(ImageView::ContentMode::AspectFill);
-    makeBar();
+    bar_ = std::make_unique<FileListPlaybackBar>(*this);
     newFileListTableViewController(0);
     new FileListGestures(*this);
     handView_ = ui::makeView(navigator_.rootView());
     handView_->hide();
-}
-
-Button *FileListViewController::makeSkipButton(const QString &sign)
-{
-    auto *button = new Button(bottomView_);
-    button->setTag(200);
-    button->setTitleFont(systemFont(13));
-    button->setTitleColor(Qt::white);
-    button->setTitleColor(Qt::lightGray, Button::State::Highlighted);
-    button->setTitleColor(Qt::darkGray, Button::State::Disabled);
-    button->setEnabled(false);
-    button->setProperty("sign", sign);
-    return button;
-}
-
-Button *FileListViewController::makeFloatingButton(int tag)
-{
-    auto *button = new Button(bottomView_);
-    button->setTag(tag);
-    return button;
-}
-
-void FileListViewController::makeBar()
-{
-    QWidget *view = this->view();
-    bottomView_ = ui::makeView(view);
-    trimContainer_ = ui::makeView(view);
-    trimContainer_->hide();
-    bottomBackgroundView_ = new ImageView("BottomBackground.png", bottomView_);
-
-    playSlider_ = new Slider(bottomView_);
-    playSlider_->setTag(999);
-    ui::setTouchesEnabled(playSlider_, false);
-    for (Label **label : {&timeLabel_, &timeRightLabel_}) {
-        *label = new Label(bottomView_);
-        (*label)->setAlignment(Qt::AlignCenter);
-        (*label)->setTextColor(Qt::white);
-        QFont font("Helvetica");
-        font.setPixelSize(10);
-        (*label)->setFont(font);
-        (*label)->setText(qs(Helper::shared().displayTime(0)));
-    }
-
-    backButton_ = new Button(bottomView_);
-    backButton_->setTag(100);
-    backButton_->setImage("BlueLeft.png");
-    backImageView_ = new ImageView("Back.png", backButton_);
-    backImageView_->setContentMode(ImageView::ContentMode::AspectFit);
-    backButton_->addTarget([this] { backAction(); });
-
-    exportAreaView_ = ui::makeView(bottomView_);
-    // Only an anchor for the pad's menus: clicks go through it to the back button.
-    ui::setTouchesEnabled(exportAreaView_, false);
-    fullExportButton_ = new Button(bottomView_);
-    fullExportButton_->setImage("BlueButton.png");
-    fullExportImageView_ = new ImageView("Export.png", fullExportButton_);
-    fullExportImageView_->setContentMode(ImageView::ContentMode::AspectFit);
-    smallExportButton_ = new Button(bottomView_);
-    smallExportButton_->setImage("BlueRight.png");
-    smallExportImageView_ = new ImageView("Export.png", smallExportButton_);
-    smallExportImageView_->setContentMode(ImageView::ContentMode::AspectFit);
-    for (Button *button : {fullExportButton_, smallExportButton_}) {
-        button->setEnabled(false);
-        button->addTarget([this] { exportAction(); });
-    }
-    fullExportButton_->hide();
-    exportButton_ = smallExportButton_;
-
-    minusSecButton_ = makeSkipButton("-");
-    minusSecButton_->addTarget([this] { minusSecAction(); });
-    plusSecButton_ = makeSkipButton("+");
-    plusSecButton_->addTarget([this] { plusSecAction(); });
-    setSkipTitles();
-
-    playButton_ = makeFloatingButton(200);
-    playButton_->setImage("SmallPlayW.png");
-    playButton_->setEnabled(false);
-    playButton_->addTarget([this] { playAction(); });
-    pauseButton_ = makeFloatingButton(200);
-    pauseButton_->setImage("SmallPauseW.png");
-    pauseButton_->setEnabled(false);
-    pauseButton_->hide();
-    pauseButton_->addTarget([this] { pauseAction(); });
-
-    speedButton_ = makeFloatingButton(100);
-    speedButton_->setTitle("1x");
-    speedButton_->setTitleFont(systemFont(13));
-    speedButton_->setTitleColor(Qt::white);
-    speedButton_->setTitleColor(Qt::white, Button::State::Highlighted);
-    speedButton_->addTarget([this] { speedAction(); });
-    loopButton_ = makeFloatingButton(100);
-    loopButton_->setImage("LoopOff.png");
-    loopButton_->setImageContentMode(ImageView::ContentMode::AspectFit);
-    loopButton_->addTarget([this] { loopAction(); });
-    if (!DeviceProfile::current().isPad()) {
-        speakerButton_ = makeFloatingButton(100);
-        speakerButton_->setTitle(QString::fromUtf8("\u2706"));
-        speakerButton_->setTitleFont(systemFont(16));
-        speakerButton_->setTitleColor(Qt::white);
-        speakerButton_->addTarget([this] { speakerAction(); });
-    }
-
-    editButton_ = new Button(bottomView_);
-    editButton_->setTag(100);
-    editButton_->setImage("RedButton.png");
-    editLabel_ = new Label(editButton_);
-    editLabel_->setFont(systemFont(16, true));
-    editLabel_->setTextColor(Qt::white);
-    editLabel_->setAlignment(Qt::AlignCenter);
-    editLabel_->setAdjustsFontSizeToFitWidth(true);
-    editLabel_->setText(ui::text("Edit"));
-    editButton_->addTarget([this] { editAction(); });
 }
 
 FileListTableViewController *FileListViewController::newFileListTableViewController(double x)
@@ -221,14 +70,7 @@ FileListTableViewController *FileListViewController::newFileListTableViewControl
     list->setDelegate(this, this);
     list->setTrimViewController(trimPanel_);
     list->setRootView(navigator_.rootView());
-    list->setControlView(bottomView_);
-    if (screenWidth() < 375)
-        list->setOtherControlViews({playButton_, pauseButton_, minusSecButton_, plusSecButton_});
-    else
-        list->setOtherControlViews({minusSecButton_, plusSecButton_});
-    list->setPlaySlider(playSlider_);
-    list->setTimeLabel(timeLabel_);
-    list->setTimeRightLabel(timeRightLabel_);
+    bar_->attach(*list);
     list->setWifiShareHook([this] {
         if (hooks_.wifiShare)
             hooks_.wifiShare(*this);
@@ -242,10 +84,9 @@ FileListTableViewController *FileListViewController::newFileListTableViewControl
     table->setAllowsSelectionDuringEditing(false);
     table->setAllowsMultipleSelection(false);
     table->setAllowsMultipleSelectionDuringEditing(false);
-    list->addSliderEvent();
     list->view()->setParent(view());
     list->view()->show();
-    bringControlToFront();
+    bar_->bringControlToFront();
     layoutCurrentLevel();
     if (DeviceProfile::current().isPad() && viewControllers_.size() > 1)
         list->layoutToOrientation(navigator_.customOrientation(), false);
@@ -265,7 +106,7 @@ void FileListViewController::push(const std::function<void(FileListTableViewCont
 {
     setRootTouches(false);
     stopPlay();
-    showExport(isPortrait(), viewControllers_.size() + 1);
+    bar_->showExport(isPortrait(), viewControllers_.size() + 1);
     QWidget *covered = fileListTableViewController_->view();
     const int w = covered->width();
     FileListTableViewController *level = newFileListTableViewController(w);
@@ -303,7 +144,7 @@ void FileListViewController::popLevel()
     setRootTouches(false);
     stopPlay();
     fileListTableViewController_->session().setControlViewEnabled(false);
-    showExport(isPortrait(), viewControllers_.size() - 1);
+    bar_->showExport(isPortrait(), viewControllers_.size() - 1);
     FileListTableViewController *below = viewControllers_[viewControllers_.size() - 2].get();
     below->session().reloadData();
     QPointer<QWidget> belowView(below->view());
@@ -345,7 +186,7 @@ void FileListViewController::back()
 {
     if (viewControllers_.size() < 2)
         return;
-    showExport(isPortrait(), 1);
+    bar_->showExport(isPortrait(), 1);
     QWidget *top = viewControllers_.front()->view();
     top->move(0, top->y());
     dropLevelsAbove(1);
@@ -362,7 +203,7 @@ void FileListViewController::newReloadFiles()
         top->session().newReloadFiles();
         return;
     }
-    showExport(isPortrait(), 1);
+    bar_->showExport(isPortrait(), 1);
     const auto reloadTop = [this] {
         dropLevelsAbove(1);
         setRootTouches(true);
@@ -447,11 +288,6 @@ int FileListViewController::stepSeconds() const
     return FileListPlayback::stepSeconds();
 }
 
-void FileListViewController::setStepSeconds(int seconds)
-{
-    StepSeconds::store(seconds);
-}
-
 void FileListViewController::selectNewRecording(bool byWatch)
 {
     // The top level selects it when its reload ends, whatever level is in front now.
@@ -480,22 +316,22 @@ void FileListViewController::play()
 {
     if (!currentItem())
         selectFirst();
-    playAction();
+    bar_->playAction();
 }
 
 void FileListViewController::pause()
 {
-    pauseAction();
+    bar_->pauseAction();
 }
 
 void FileListViewController::plus()
 {
-    plusSecAction();
+    bar_->plusSecAction();
 }
 
 void FileListViewController::minus()
 {
-    minusSecAction();
+    bar_->minusSecAction();
 }
 
 void FileListViewController::didFinishFileTransfer(bool sent)
@@ -535,7 +371,7 @@ void FileListViewController::setUserInteractionEnabled(bool enabled)
 
 void FileListViewController::fileListTableViewControllerPopAction(FileListTableViewController *)
 {
-    exportAction();
+    bar_->exportAction();
 }
 
 void FileListViewController::fileListTableViewControllerNeedDelete(FileListTableViewController *)
@@ -547,14 +383,12 @@ void FileListViewController::fileListTableViewControllerNeedDelete(FileListTable
 void FileListViewController::fileListTableViewControllerPlayStatusDidChange(FileListTableViewController *)
 {
     const RecordItem::Ptr item = currentItem();
-    const bool playing = item && item->isPlaying();
-    playButton_->setVisible(!playing);
-    pauseButton_->setVisible(playing);
+    bar_->showPlaying(item && item->isPlaying());
 }
 
 void FileListViewController::fileListTableViewControllerControlStatusDidChange(FileListTableViewController *)
 {
-    setSkipTitles();
+    bar_->setSkipTitles();
 }
 
 void FileListViewController::fileListTableViewControllerStartPlay(FileListTableViewController *)
@@ -569,156 +403,28 @@ void FileListViewController::fileListTableViewControllerWithButtonIndex(FileList
         hooks_.processWithTag(*this, tag, index);
 }
 
-// ---- The bar's actions
+// ---- Going back
 
-void FileListViewController::backAction()
+bool FileListViewController::goBack()
 {
-    const levels::Back step = levels::back(viewControllers_.size(), isPortrait());
-    if (step == levels::Back::PopLevel) {
-        fileListTableViewController_->session().setControlViewEnabled(false);
-        popLevel();
-        editLabel_->setText(ui::text("Edit"));
-    } else if (step == levels::Back::RecordPage) {
-        toRecordPage();
-    }
-}
-
-void FileListViewController::backAction(QPoint point)
-{
-    if (!fileListTableViewController_->view()->geometry().contains(point))
-        return;
     const levels::Back step = levels::back(viewControllers_.size(), isPortrait());
     if (step == levels::Back::PopLevel)
         popLevel();
     else if (step == levels::Back::RecordPage)
         toRecordPage();
+    return step == levels::Back::PopLevel;
+}
+
+void FileListViewController::backAction(QPoint point)
+{
+    if (fileListTableViewController_->view()->geometry().contains(point))
+        goBack();
 }
 
 void FileListViewController::toRecordPage()
 {
     stopPlay();
     navigator_.navViewWithIndex(0);
-}
-
-void FileListViewController::exportAction()
-{
-    if (hooks_.exportAction)
-        hooks_.exportAction(*this);
-}
-
-void FileListViewController::minusSecAction()
-{
-    if (trimPanel_ && trimPanel_->isShown())
-        trimPanel_->minusSec(stepSeconds());
-    else
-        fileListTableViewController_->session().playback().minusSec(stepSeconds());
-}
-
-void FileListViewController::plusSecAction()
-{
-    if (trimPanel_ && trimPanel_->isShown())
-        trimPanel_->plusSec(stepSeconds());
-    else
-        fileListTableViewController_->session().playback().plusSec(stepSeconds());
-}
-
-void FileListViewController::playAction()
-{
-    previewPresenter_->checkReivew();
-    // The list reports whether it plays: the buttons follow its status change.
-    fileListTableViewController_->session().playback().startPlay();
-}
-
-void FileListViewController::pauseAction()
-{
-    fileListTableViewController_->session().playback().pausePlay(true);
-    playButton_->show();
-    pauseButton_->hide();
-}
-
-void FileListViewController::speedAction()
-{
-    const playbackbar::Speed speed = playbackbar::nextSpeed(fileListTableViewController_->session().playback().speed());
-    fileListTableViewController_->session().playback().setSpeed(speed.rate);
-    speedButton_->setTitle(qs(speed.title));
-    const QColor colour = speed.highlighted ? Qt::cyan : Qt::white;
-    speedButton_->setTitleColor(colour);
-    speedButton_->setTitleColor(colour, Button::State::Highlighted);
-}
-
-void FileListViewController::loopAction()
-{
-    const bool loop = !fileListTableViewController_->session().playback().loop();
-    fileListTableViewController_->session().playback().setLoop(loop);
-    loopButton_->setImage(loop ? "LoopOn.png" : "LoopOff.png");
-}
-
-void FileListViewController::speakerAction()
-{
-    const bool on = !fileListTableViewController_->session().playback().isHeadphone();
-    fileListTableViewController_->session().playback().setIsHeadphone(on);
-    const QColor colour = on ? Qt::cyan : Qt::white;
-    speakerButton_->setTitleColor(colour);
-    speakerButton_->setTitleColor(colour, Button::State::Highlighted);
-}
-
-void FileListViewController::editAction()
-{
-    FileListTableViewController *level = fileListTableViewController_;
-    level->session().setControlViewEnabled(false);
-    level->session().playback().stopPlay();
-    TableView *table = level->tableView();
-    if (table->isEditing()) {
-        table->setEditing(false, true);
-        editLabel_->setText(ui::text("Edit"));
-        table->setAllowsMultipleSelectionDuringEditing(false);
-    } else {
-        table->setAllowsMultipleSelectionDuringEditing(true);
-        table->deselectRow(table->indexPathForSelectedRow());
-        table->setEditing(true, true);
-        editLabel_->setText(ui::text("Done"));
-    }
-}
-
-// ---- The skip step
-
-void FileListViewController::setSkipTitles()
-{
-    const int step = stepSeconds();
-    minusSecButton_->setTitle(QString("-%1s").arg(step));
-    plusSecButton_->setTitle(QString("+%1s").arg(step));
-}
-
-void FileListViewController::stepUp(const QString &sign)
-{
-    const int n = FileListPlayback::stepSeconds();
-    setStepSeconds(StepSeconds::next(n, true));
-    if (stepPopover_)
-        stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
-    setSkipTitles();
-}
-
-void FileListViewController::stepDown(const QString &sign)
-{
-    const int n = FileListPlayback::stepSeconds();
-    setStepSeconds(StepSeconds::next(n, false));
-    if (stepPopover_)
-        stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
-    setSkipTitles();
-}
-
-void FileListViewController::stepPopoverWithView(QWidget *button, const QString &sign)
-{
-    if (!stepPopover_)
-        stepPopover_ = new ValueBubble(nullptr);
-    stepPopover_->setText(QString("%1%2s").arg(sign).arg(stepSeconds()));
-    stepPopover_->showAbove(button);
-}
-
-void FileListViewController::hiddenStepPopover()
-{
-    delete stepPopover_;
-    stepPopover_ = nullptr;
 }
 
 // ---- Layout
@@ -728,29 +434,10 @@ bool FileListViewController::isPortrait() const
     return navigator_.isPortrait();
 }
 
-void FileListViewController::showExport(bool portrait, size_t levels)
-{
-    const bool full = playbackbar::showsFullExport(portrait, levels);
-    backButton_->setVisible(!full);
-    smallExportButton_->setVisible(!full);
-    fullExportButton_->setVisible(full);
-    exportButton_ = full ? fullExportButton_ : smallExportButton_;
-}
-
-void FileListViewController::bringControlToFront()
-{
-    for (Button *button : {speakerButton_, minusSecButton_, plusSecButton_, speedButton_, loopButton_, playButton_,
-                           pauseButton_})
-        if (button)
-            button->raise();
-    bottomView_->raise();
-    trimContainer_->raise();
-}
-
 void FileListViewController::layoutCurrentLevel()
 {
     QWidget *table = fileListTableViewController_->view();
-    ui::setFrame(table, table->x(), 0, view()->width(), view()->height() - barHeight);
+    ui::setFrame(table, table->x(), 0, view()->width(), view()->height() - FileListPlaybackBar::height);
 }
 
 void FileListViewController::layoutToOrientation(int orientation, bool isOrientation)
@@ -762,23 +449,8 @@ void FileListViewController::layoutToOrientation(int orientation, bool isOrienta
     QWidget *view = this->view();
     const double y = view->parentWidget() ? view->parentWidget()->height() - h : 0;
     ui::setFrame(view, w, y, w, h);
-    showExport(portrait, viewControllers_.size());
     ui::setFrame(backgroundView_, 0, -y, w, h + y);
-    ui::setFrame(bottomView_, 0, h - barHeight, w, barHeight);
-    trimContainer_->setGeometry(bottomView_->geometry());
-    bottomBackgroundView_->setGeometry(bottomView_->rect());
-    ui::setFrame(playSlider_, 65, 5, w - 130, 32);
-    ui::setFrame(timeLabel_, 15, 10, 50, 22);
-    ui::setFrame(timeRightLabel_, w - 65, 10, 50, 22);
-    ui::setFrame(backButton_, 10, 43.5, 52, 52);
-    ui::setFrame(backImageView_, QRectF(backButton_->rect()).adjusted(6, 16, -6, -16));
-    ui::setFrame(fullExportButton_, 10, 43.5, 132, 52);
-    ui::setFrame(exportAreaView_, 10, 43.5, 132, 52);
-    ui::setFrame(fullExportImageView_, QRectF(fullExportButton_->rect()).adjusted(14, 14, -14, -14));
-    ui::setFrame(smallExportButton_, 62, 43.5, 80, 52);
-    ui::setFrame(smallExportImageView_, QRectF(smallExportButton_->rect()).adjusted(14, 14, -14, -14));
-    ui::setFrame(editButton_, w - 142, 43.5, 132, 52);
-    ui::setFrame(editLabel_, QRectF(editButton_->rect()).adjusted(10, 0, -10, 0));
+    bar_->layoutToPage(w, h, portrait, viewControllers_.size());
     layoutCurrentLevel();
     for (const auto &level : viewControllers_)
         level->layoutToOrientation(orientation, isOrientation);
@@ -786,73 +458,13 @@ void FileListViewController::layoutToOrientation(int orientation, bool isOrienta
         trimPanel_->layoutToOrientation(orientation, isOrientation);
     if (handView_ && handView_->parentWidget()) {
         const double x = portrait ? w / 2 - 1 : 1.5 * w - 1;
-        const QPoint barTop = bottomView_->mapTo(handView_->parentWidget(), QPoint(0, 0));
+        const QPoint barTop = bar_->bottomView()->mapTo(handView_->parentWidget(), QPoint(0, 0));
         ui::setFrame(handView_, x, barTop.y(), 2, 2);
     }
-    layoutControls(w);
-    bringControlToFront();
-}
-
-void FileListViewController::placeControl(Button *button, QWidget *parent, const QRectF &frame, bool visible)
-{
-    button->setParent(parent);
-    // A control placed over the list instead of in the bar floats in a frame of its own.
-    if (parent == view())
-        setFloatingLook(button);
-    else
-        setPlainLook(button);
-    ui::setFrame(button, frame);
-    button->setVisible(visible);
-}
-
-Button *FileListViewController::button(playbackbar::Control control) const
-{
-    using playbackbar::Control;
-    switch (control) {
-    case Control::Speed:
-        return speedButton_;
-    case Control::MinusSec:
-        return minusSecButton_;
-    case Control::PlusSec:
-        return plusSecButton_;
-    case Control::Loop:
-        return loopButton_;
-    case Control::Speaker:
-        return speakerButton_;
-    case Control::Play:
-        return playButton_;
-    case Control::Pause:
-        return pauseButton_;
-    }
-    return nullptr;
-}
-
-void FileListViewController::layoutControls(double w)
-{
-    const playbackbar::Page page{.screenWidth = screenWidth(),
-                                 .width = w,
-                                 .barTop = double(bottomView_->y()),
-                                 .playing = !pauseButton_->isHidden(),
-                                 .hasSpeaker = speakerButton_ != nullptr};
-    // In trim mode the panel stands in the bar's place with the bar's frame.
-    QWidget *bar = trimPanel_ && trimPanel_->isShown() ? trimPanel_->view() : bottomView_;
-    for (const playbackbar::Placement &placement : playbackbar::layout(page))
-        placeControl(button(placement.control), placement.inBar ? bar : view(), placement.frame, placement.visible);
-    applyPadHideRules();
+    bar_->layoutControls(w);
 }
 
 void FileListViewController::viewWillLayoutSubviews()
 {
-    applyPadHideRules();
-}
-
-void FileListViewController::applyPadHideRules()
-{
-    if (!DeviceProfile::current().isPad())
-        return;
-    QWidget *root = navigator_.rootView();
-    if (!root)
-        return;
-    for (const auto &[control, visible] : playbackbar::padVisibility(root->width()))
-        button(control)->setVisible(visible);
+    bar_->applyPadHideRules();
 }

@@ -1,5 +1,6 @@
 #include "files/PreviewPresenter.h"
 
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/core/AppInfo.h"
@@ -7,7 +8,6 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/ClosedWithoutChoice.h"
 #include "platform/ui/View.h"
 
@@ -138,8 +138,9 @@ void PreviewPresenter::showReview()
     sheet_->setTitle(QString::fromStdString(ReviewPrompt::sheetTitle()));
     connect(sheet_, &ActionSheet::didDismiss, this, [this](int index) { review_.answer(index); });
     if (DeviceProfile::current().isPad()) {
-        Button *play = screen_.playButton();
-        sheet_->showFromRect(play->geometry(), play->parentWidget(), true);
+        QWidget *view = nullptr;
+        const QRectF play = screen_.bar().playButtonAnchor(view);
+        sheet_->showFromRect(play, view, true);
     } else {
         sheet_->showInView(screen_.navigator().rootView());
     }

@@ -155,7 +155,7 @@ void ShareController::exportToAlbum(const std::string &path)
     const std::shared_ptr<ToMp4> video = video_;
     auto outcome = std::make_shared<std::atomic<jobprogress::Outcome>>(jobprogress::Outcome::Failed);
     export_ = OverlayTask::start(
-        host_.rootView(), {cancelExportTag, [video] { return !video->finished(); }, [video] { video->cancel(); }},
+        host_.rootView(), {menus::CancelExportSheet, [video] { return !video->finished(); }, [video] { video->cancel(); }},
         [video, &album, path, outcome](ProgressOverlay &overlay) { *outcome = exportMovie(*video, album, path, overlay); });
     connect(export_, &OverlayTask::finished, this, [this, outcome] {
         export_.clear();

@@ -37,14 +37,12 @@ public:
 //   "Failed" for a moment before it goes;
 // - photo album: a still-picture movie of the recording (AmrToMp4 for AMR, else AudioToMp4)
 //   saved to the album, under an overlay with its progress; a tap in the overlay's box asks
-//   "ConfirmCancel" (tag 400). A denied album shows "EnablePhotosAccess" instead. The movie's
+//   "ConfirmCancel" (menus::CancelExportSheet). A denied album shows "EnablePhotosAccess" instead. The movie's
 //   temporary file is deleted after every export.
 // Main thread.
 class ShareController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int cancelExportTag = 400;
-
     explicit ShareController(ShareHost &host);
     ~ShareController() override;
 

@@ -1,9 +1,9 @@
 #include "files/TrimMode.h"
 
 #include "engine/Player.h"
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableView.h"
 
@@ -43,14 +43,7 @@ void TrimMode::trim()
     if (!player || !(player->duration() > 0))
         return;
     panel_.setDuration(player->duration());
-    QWidget *container = screen_.trimContainer();
-    panel_.view()->setParent(container);
-    panel_.layoutToWidth(container->width());
-    panel_.view()->show();
-    moveControls(screen_.bottomView(), panel_.view());
-    screen_.bottomView()->hide();
-    container->show();
-    screen_.bringControlToFront();
+    screen_.bar().showTrimPanel();
 }
 
 void TrimMode::cancelTrim()
@@ -59,29 +52,7 @@ void TrimMode::cancelTrim()
         return;
     if (Player *player = screen_.currentPlayer())
         panel_.setDuration(player->duration());
-    moveControls(panel_.view(), screen_.bottomView());
-    panel_.view()->setParent(nullptr);
-    screen_.bottomView()->show();
-    screen_.trimContainer()->hide();
-    screen_.bringControlToFront();
-}
-
-void TrimMode::moveControls(QWidget *from, QWidget *to)
-{
-    // The panel has the bar's frame: the controls the layout put in the bar go into the panel
-    // (and back) with their frames, and those floating over the list stay, so every control
-    // stays where it is on screen, whatever the window's size.
-    for (Button *control : {screen_.playButton(), screen_.pauseButton(), screen_.minusSecButton(),
-                            screen_.plusSecButton(), screen_.speedButton(), screen_.loopButton(),
-                            screen_.speakerButton()}) {
-        if (!control || control->parentWidget() != from)
-            continue;
-        const bool visible = control->isVisibleTo(from);
-        const QRect frame = control->geometry();
-        control->setParent(to);
-        control->setGeometry(frame);
-        control->setVisible(visible);
-    }
+    screen_.bar().hideTrimPanel();
 }
 
 void TrimMode::trimViewControllerCancel(TrimViewController *)

@@ -34,8 +34,6 @@ public:
 
 private:
     bool hasSelection() const;
-    // Moves the controls in the bar into the panel (entering) or back (leaving).
-    void moveControls(QWidget *from, QWidget *to);
 
     FileListViewController &screen_;
     EditJobRunner &runner_;

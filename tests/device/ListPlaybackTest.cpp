@@ -6,6 +6,7 @@
 #include "engine/AmrWriter.h"
 #include "engine/Player.h"
 #include "files/PreviewPresenter.h"
+#include "files/StepSeconds.h"
 #include "platform/core/MainThread.h"
 #include "tests/device/MonitorCapture.h"
 #include "tests/fakes/FakeNowPlaying.h"
@@ -69,7 +70,7 @@ protected:
     {
         for (const auto &name : names)
             makeTone(name);
-        FileListViewController::setStepSeconds(1);
+        StepSeconds::store(1);
         launch("phone667");
         root()->navViewWithIndex(1);
         ASSERT_TRUE(test::runLoopUntil([&] { return files()->isLoading() && !files()->current()->hud(); }));
@@ -131,7 +132,7 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
 
         // The position advances, and the slider and the time labels follow it.
         list()->session().playback().startPlay();
-        ASSERT_TRUE(test::runLoopUntil([&] { return files()->playSlider()->value() >= 0.3; }));
+        ASSERT_TRUE(test::runLoopUntil([&] { return files()->bar().playSlider()->value() >= 0.3; }));
         EXPECT_FALSE(list()->session().playback().paused());
         EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Playing);
 
@@ -167,7 +168,7 @@ TEST_F(ListOnDeviceTest, EachFormatPlaysSkipsChangesRateLoopsAndEnds)
         EXPECT_NEAR(double(tone.samples.size()) / kMonitorRate, kLength / 2, 0.1);
         EXPECT_NEAR(test::measuredFrequency(tone.samples, kMonitorRate, 1), 440, 5);
         EXPECT_EQ(player()->currentTime(), 0);
-        EXPECT_EQ(files()->playSlider()->value(), 0);
+        EXPECT_EQ(files()->bar().playSlider()->value(), 0);
         EXPECT_FALSE(list()->session().currentItem()->isPlaying());
         EXPECT_EQ(nowPlaying.playbackState(), NowPlayingState::Paused);
 

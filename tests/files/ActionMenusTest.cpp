@@ -146,9 +146,9 @@ TEST(ActionMenus, EveryAnswerMapsToItsActionAndTheChoicesCarryTheirValues)
         {menus::speedMenu(), 3, {Action::Speed, "", "2", 0.5f}},
         {menus::targetExistsQuestion(), 0, {Action::StartJob}},
         {menus::targetExistsQuestion(), ui::closedWithoutChoice, {Action::DeclineJob}},
-        {menus::cancelQuestion(200), 0, {Action::CancelJob}},
-        {menus::cancelQuestion(200), 1, {}},
-        {menus::cancelQuestion(400), 0, {Action::CancelExport}},
+        {menus::cancelQuestion(menus::CancelJobSheet), 0, {Action::CancelJob}},
+        {menus::cancelQuestion(menus::CancelJobSheet), 1, {}},
+        {menus::cancelQuestion(menus::CancelExportSheet), 0, {Action::CancelExport}},
     };
     for (const auto &c : cases) {
         const menus::Choice choice = menus::dispatch(c.sheet, c.index);

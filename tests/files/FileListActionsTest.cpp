@@ -132,8 +132,8 @@ TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndIt
             waitForLevel();
         }
         select(c.source);
-        ASSERT_TRUE(files()->exportButton()->isEnabled());
-        test::tapCenter(files()->exportButton());
+        ASSERT_TRUE(files()->bar().exportButton()->isEnabled());
+        test::tapCenter(files()->bar().exportButton());
         for (const auto &[tag, index] : c.menus)
             choose(tag, index);
         const size_t jobs = ended.size();
@@ -150,7 +150,7 @@ TEST_F(FileListActionsTest, AnEditFromTheExportButtonRunsOnTheScreensRunnerAndIt
         EXPECT_EQ(selected->fullPath(), path);
         EXPECT_FALSE(selected->isRead());
         EXPECT_EQ(files()->tableView()->indexPathForSelectedRow(), rowNamed(c.result));
-        EXPECT_TRUE(files()->exportButton()->isEnabled()) << "selected as by a click";
+        EXPECT_TRUE(files()->bar().exportButton()->isEnabled()) << "selected as by a click";
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(FileListActionsTest, ADeleteConfirmedRemovesTheRecordingAndADeclinedOneCl
         SCOPED_TRACE(step.row);
         select(step.row);
         if (step.fromMenu) {
-            files()->exportAction();
+            files()->bar().exportAction();
             choose(2, 0);
         } else {
             QTest::keyClick(files()->tableView(), Qt::Key_Delete);
@@ -195,9 +195,9 @@ TEST_F(FileListActionsTest, ADeleteConfirmedRemovesTheRecordingAndADeclinedOneCl
         if (step.answer == 1) {
             // Nothing was swiped: the row and the bar stay as they were.
             EXPECT_EQ(files()->tableView()->indexPathForSelectedRow(), rowNamed(step.row));
-            EXPECT_TRUE(files()->playButton()->isEnabled());
-            EXPECT_TRUE(files()->plusSecButton()->isEnabled());
-            EXPECT_TRUE(files()->exportButton()->isEnabled());
+            EXPECT_TRUE(files()->bar().playButton()->isEnabled());
+            EXPECT_TRUE(files()->bar().plusSecButton()->isEnabled());
+            EXPECT_TRUE(files()->bar().exportButton()->isEnabled());
         }
         for (const std::string name : {"a.wav", "b.wav", "c.wav"}) {
             EXPECT_EQ(FileOps::exists(documents(name)), step.kept.count(name) > 0) << name;
@@ -268,7 +268,7 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     EXPECT_EQ(files()->currentItem()->filename(), name);
     choose(20, 3);
     EXPECT_EQ(opener.opened, std::vector<std::string>{path});
-    test::tapCenter(files()->exportButton());
+    test::tapCenter(files()->bar().exportButton());
     choose(20, 5);
     ASSERT_EQ(mailer.drafts.size(), 1u);
     EXPECT_EQ(mailer.drafts[0].attachmentPath, path);
@@ -277,7 +277,7 @@ TEST_F(FileListActionsTest, ShareEntriesOfTheMenuAndThePreviewReachTheDesktopWit
     // The watch (index 6: the desktop's menu has no "SendMessage"): "Sending" until the watch
     // reports the end of the transfer, then how it ended. (A message service left installed by
     // an earlier test in the process would add "SendMessage" before it.)
-    files()->exportAction();
+    files()->bar().exportAction();
     ASSERT_NE(actions().menus().sheet(), nullptr);
     ASSERT_EQ(actions().menus().sheet()->buttonTitleAtIndex(6),
               QString::fromStdString(LocalizedStrings::format("SendTo", {"Watch"})));
@@ -375,7 +375,7 @@ TEST_F(FileListActionsTest, OpenInSaysWhenNoApplicationCanOpenTheRecording)
                             "audio/wav=voicerec-test-player.desktop\naudio/vnd.wave=voicerec-test-player.desktop\n");
         }
         select("memo.wav");
-        files()->exportAction();
+        files()->bar().exportAction();
         choose(20, 3);
         const auto answered = [&] { return actions().share().alert() != nullptr || FileOps::exists(opened); };
         ASSERT_TRUE(test::runLoopUntil(answered, std::chrono::seconds(60)));
@@ -426,7 +426,7 @@ TEST_F(FileListActionsTest, HidingTheSheetsClosesTheCancelQuestionAndTheJobGoesO
         ended.clear();
         test::JobsHeldAt held(0);
         select("short.wav");
-        files()->exportAction();
+        files()->bar().exportAction();
         for (const auto &[tag, index] : c.menus)
             choose(tag, index);
         QPointer<ProgressOverlay> overlay = c.overlay();

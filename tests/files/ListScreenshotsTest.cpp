@@ -61,14 +61,14 @@ TEST_F(ListScreenshotsTest, EveryProfileAtTheTopInAFolderAndInEditingMode)
         waitForLevel(2);
         touchRow("Ben.wav", true);
         shoot(std::string(p.name) + "-folder");
-        test::tapCenter(files()->backButton());
+        test::tapCenter(files()->bar().backButton());
         waitForLevel(1);
 
-        test::tapCenter(files()->editButton());
+        test::tapCenter(files()->bar().editButton());
         touchRow("Team meeting.wav");
         touchRow("Café notes ü.wav");
         shoot(std::string(p.name) + "-editing");
-        test::tapCenter(files()->editButton());
+        test::tapCenter(files()->bar().editButton());
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(ListScreenshotsTest, ALongListEndsAboveTheControlsAndCancelShowsWhole)
         const QRect last = table->rectForRowAtIndexPath({0, table->numberOfRowsInSection(0) - 1})
                                .translated(0, -table->verticalScrollBar()->value());
         const int lastBottom = table->viewport()->mapTo(window(), last.bottomLeft()).y();
-        int controlsTop = files()->bottomView()->mapTo(window(), QPoint(0, 0)).y();
+        int controlsTop = files()->bar().bottomView()->mapTo(window(), QPoint(0, 0)).y();
         for (QWidget *control : files()->view()->findChildren<Button *>(Qt::FindDirectChildrenOnly))
             if (control->isVisibleTo(window()))
                 controlsTop = std::min(controlsTop, control->mapTo(window(), QPoint(0, 0)).y());

@@ -42,7 +42,7 @@ protected:
     {
         files()->tableView()->selectRow(rowNamed(row));
         files()->current()->didSelectRowAtIndexPath(rowNamed(row));
-        files()->exportAction();
+        files()->bar().exportAction();
         for (const auto &[tag, index] : path)
             choose(tag, index);
     }
@@ -226,7 +226,7 @@ TEST_F(OutcomesTest, TheKeyboardAnswersTheNameDialogItsAlertAndTheMenus)
     EXPECT_TRUE(FileOps::exists(test::documents("b.wav")));
 
     // The menu: the arrows reach no row under it, Escape closes it without a choice.
-    files()->exportAction();
+    files()->bar().exportAction();
     QPointer<ActionSheet> menu = actions().menus().sheet();
     ASSERT_NE(menu, nullptr);
     const IndexPath selected = files()->tableView()->indexPathForSelectedRow();
@@ -275,7 +275,7 @@ TEST_P(ReviewSheetTest, TheWholeTitleLiesInsideTheSheetsBox)
     launchWith({"a.wav"}, {}, GetParam());
     files()->tableView()->selectRow(rowNamed("a.wav"));
     files()->current()->didSelectRowAtIndexPath(rowNamed("a.wav"));
-    test::tapCenter(files()->playButton());
+    test::tapCenter(files()->bar().playButton());
     ASSERT_TRUE(test::runLoopUntil([&] { return files()->previewPresenter().reviewSheet() != nullptr; }));
     ActionSheet *sheet = files()->previewPresenter().reviewSheet();
     auto *title = sheet->findChild<Label *>();

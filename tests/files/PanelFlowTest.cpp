@@ -83,7 +83,7 @@ protected:
     // The export button's menu for the selection, answered with the button at index.
     void chooseFromFileMenu(int index)
     {
-        files()->exportAction();
+        files()->bar().exportAction();
         QPointer<ActionSheet> sheet = files()->actions().menus().sheet();
         ASSERT_NE(sheet, nullptr);
         sheet->dismissWithClickedButtonIndex(index, false);
@@ -95,7 +95,7 @@ protected:
     {
         FileListTableViewController *level = files()->current();
         if (!level->tableView()->isEditing())
-            files()->editAction();
+            files()->bar().editAction();
         for (const IndexPath &indexPath : level->tableView()->indexPathsForSelectedRows())
             level->tableView()->deselectRow(indexPath);
         for (int row = 0; row < level->numberOfRowsInSection(0); ++row)
@@ -309,13 +309,13 @@ TEST_F(PanelFlowTest, ANewFolderKeepsTheBarUsable)
     launchWithTones({{300, 0.5}});
     files()->current()->tableView()->selectRow({0, 0});
     files()->current()->didSelectRowAtIndexPath({0, 0});
-    ASSERT_TRUE(files()->exportButton()->isEnabled());
+    ASSERT_TRUE(files()->bar().exportButton()->isEnabled());
     panels().moveTo();
     test::runLoopFor(std::chrono::milliseconds(10));
     addFolder("New");
     EXPECT_TRUE(FileOps::isDirectory(test::documents("New")));
     EXPECT_EQ(selectedNames(), std::vector<std::string>{"300.wav"});
-    for (Button *control : {files()->exportButton(), files()->playButton(), files()->plusSecButton()})
+    for (Button *control : {files()->bar().exportButton(), files()->bar().playButton(), files()->bar().plusSecButton()})
         EXPECT_TRUE(control->isEnabled());
 }
 

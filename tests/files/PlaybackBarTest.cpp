@@ -3,6 +3,7 @@
 #include "common/Helper.h"
 #include "files/FileListActions.h"
 #include "files/PreviewPresenter.h"
+#include "files/StepSeconds.h"
 #include "platform/core/AppInfo.h"
 #include "platform/core/SettingsKeys.h"
 #include "tests/fakes/AudioSessionCalls.h"
@@ -33,14 +34,14 @@ protected:
     std::string bar() const
     {
         const auto mark = [](const QWidget *control) { return control->isEnabled() ? "+" : "-"; };
-        const bool playing = files()->playButton()->isHidden();
-        std::string out = std::string("export") + mark(files()->exportButton()) + " skip" +
-                          mark(files()->minusSecButton()) + mark(files()->plusSecButton()) +
+        const bool playing = files()->bar().playButton()->isHidden();
+        std::string out = std::string("export") + mark(files()->bar().exportButton()) + " skip" +
+                          mark(files()->bar().minusSecButton()) + mark(files()->bar().plusSecButton()) +
                           (playing ? " pause" : " play") +
-                          mark(playing ? files()->pauseButton() : files()->playButton()) + " slider" +
-                          (ui::touchesEnabled(files()->playSlider()) ? "+" : "-");
-        for (Button *fixed : {files()->backButton(), files()->speedButton(), files()->loopButton(),
-                              files()->speakerButton(), files()->editButton()})
+                          mark(playing ? files()->bar().pauseButton() : files()->bar().playButton()) + " slider" +
+                          (ui::touchesEnabled(files()->bar().playSlider()) ? "+" : "-");
+        for (Button *fixed : {files()->bar().backButton(), files()->bar().speedButton(), files()->bar().loopButton(),
+                              files()->bar().speakerButton(), files()->bar().editButton()})
             if (!fixed->isEnabled())
                 out += " fixed-";
         return out;
@@ -66,8 +67,8 @@ protected:
     {
         std::string out;
         const std::pair<const char *, Button *> controls[] = {
-            {"-5s", files()->minusSecButton()}, {"+5s", files()->plusSecButton()}, {"speed", files()->speedButton()},
-            {"loop", files()->loopButton()},    {"earpiece", files()->speakerButton()}, {"play", files()->playButton()}};
+            {"-5s", files()->bar().minusSecButton()}, {"+5s", files()->bar().plusSecButton()}, {"speed", files()->bar().speedButton()},
+            {"loop", files()->bar().loopButton()},    {"earpiece", files()->bar().speakerButton()}, {"play", files()->bar().playButton()}};
         for (const auto &[name, button] : controls)
             // The floating row's outer cells reach one or two points past the edges, by design.
             if (button && button->isVisible() &&
@@ -78,7 +79,7 @@ protected:
 
     void tapEdit()
     {
-        test::tapCenter(files()->editButton());
+        test::tapCenter(files()->bar().editButton());
         test::runLoopFor(std::chrono::milliseconds(20));
     }
 };
@@ -100,7 +101,7 @@ TEST_F(PlaybackBarTest, ControlsFollowTheSelectionEditingAndTrimMode)
         {"an empty recording touched", [&] { touchRow("Empty.wav"); }, "export+ skip++ play+ slider+"},
         {"play on the empty recording",
          [&] {
-             test::tapCenter(files()->playButton());
+             test::tapCenter(files()->bar().playButton());
              closeAlert();
          },
          "export+ skip++ play+ slider+"},
@@ -126,7 +127,7 @@ TEST_F(PlaybackBarTest, ControlsFollowTheSelectionEditingAndTrimMode)
          "export- skip-- play- slider-"},
         {"a recording of the folder touched", [&] { touchRow("f.wav"); }, "export+ skip++ play+ slider+"},
         {"back to the top", [&] {
-             test::tapCenter(files()->backButton());
+             test::tapCenter(files()->bar().backButton());
              waitForLevel(1);
          },
          "export- skip-- play- slider-"},
@@ -136,7 +137,7 @@ TEST_F(PlaybackBarTest, ControlsFollowTheSelectionEditingAndTrimMode)
         step.act();
         EXPECT_EQ(bar(), step.bar);
     }
-    EXPECT_EQ(files()->editLabel()->text(), ui::text("Edit"));
+    EXPECT_EQ(files()->bar().editLabel()->text(), ui::text("Edit"));
 }
 
 // Without a sound server nothing can play, and an empty recording cannot be opened: the row,
@@ -172,7 +173,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
             touchRow(c.name, true);
         } else {
             touchRow(c.name);
-            test::tapCenter(files()->playButton());
+            test::tapCenter(files()->bar().playButton());
         }
         nowPlaying.deliver(RemoteControlEvent::Play);
         nowPlaying.deliver(RemoteControlEvent::NextTrack);
@@ -185,7 +186,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
         EXPECT_EQ(message.substr(prefix.size()), c.reason);
         EXPECT_FALSE(files()->current()->session().model().itemWithIndexPath(rowNamed(c.name))->isPlaying());
         EXPECT_FALSE(files()->current()->session().playback().isPlayTimerRunning());
-        EXPECT_FALSE(files()->playButton()->isHidden());
+        EXPECT_FALSE(files()->bar().playButton()->isHidden());
         EXPECT_FALSE(files()->currentPlayer() && files()->currentPlayer()->playing());
     }
 }
@@ -193,7 +194,7 @@ TEST_F(PlaybackBarTest, ARecordingThatCannotPlayStaysPausedAndTheAlertSaysWhy)
 TEST_F(PlaybackBarTest, StepTitlesReadTheStoredStepWithinOneToTwenty)
 {
     launchWith({"a.wav"});
-    EXPECT_EQ(files()->minusSecButton()->title(), "-5s") << "no stored step";
+    EXPECT_EQ(files()->bar().minusSecButton()->title(), "-5s") << "no stored step";
     struct Case {
         int64_t stored;
         const char *minus;
@@ -205,8 +206,8 @@ TEST_F(PlaybackBarTest, StepTitlesReadTheStoredStepWithinOneToTwenty)
         UserDefaults::shared().setInteger("StepSeconds", c.stored);
         // What the preview player reports after changing the step.
         files()->fileListTableViewControllerControlStatusDidChange(files()->current());
-        EXPECT_EQ(files()->minusSecButton()->title(), c.minus);
-        EXPECT_EQ(files()->plusSecButton()->title(), c.plus);
+        EXPECT_EQ(files()->bar().minusSecButton()->title(), c.minus);
+        EXPECT_EQ(files()->bar().plusSecButton()->title(), c.plus);
     }
 }
 
@@ -226,14 +227,14 @@ TEST_F(PlaybackBarTest, SkipButtonsMoveByTheStepBackToZeroAndForwardPastTheEndTo
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.step) + (c.forward ? " forward from " : " back from ") + std::to_string(c.from));
-        FileListViewController::setStepSeconds(c.step);
+        StepSeconds::store(c.step);
         Player *player = files()->currentPlayer();
         ASSERT_TRUE(player);
         player->setCurrentTime(c.from);
-        test::tapCenter(c.forward ? files()->plusSecButton() : files()->minusSecButton());
+        test::tapCenter(c.forward ? files()->bar().plusSecButton() : files()->bar().minusSecButton());
         EXPECT_NEAR(files()->currentPlayer()->currentTime(), c.to, 0.05);
-        EXPECT_NEAR(files()->playSlider()->value(), c.to, 0.05);
-        files()->pauseAction();
+        EXPECT_NEAR(files()->bar().playSlider()->value(), c.to, 0.05);
+        files()->bar().pauseAction();
     }
 }
 
@@ -252,23 +253,23 @@ TEST_F(PlaybackBarTest, SpeedLoopAndEarpieceButtonsShowTheirStateAndApplyAtOnce)
     for (const Speed &speed : {Speed{"1.5x", Qt::cyan, 1.5f}, Speed{"2x", Qt::cyan, 2}, Speed{"0.5x", Qt::cyan, 0.5f},
                                Speed{"0.75x", Qt::cyan, 0.75f}, Speed{"1x", Qt::white, 1}}) {
         SCOPED_TRACE(speed.title);
-        test::tapCenter(files()->speedButton());
-        EXPECT_EQ(files()->speedButton()->title(), speed.title);
-        EXPECT_EQ(files()->speedButton()->titleColor(), speed.colour);
-        EXPECT_EQ(files()->speedButton()->titleColor(Button::State::Highlighted), speed.colour);
+        test::tapCenter(files()->bar().speedButton());
+        EXPECT_EQ(files()->bar().speedButton()->title(), speed.title);
+        EXPECT_EQ(files()->bar().speedButton()->titleColor(), speed.colour);
+        EXPECT_EQ(files()->bar().speedButton()->titleColor(Button::State::Highlighted), speed.colour);
         EXPECT_FLOAT_EQ(files()->currentPlayer()->rate(), speed.rate);
     }
     for (const bool loop : {true, false}) {
-        test::tapCenter(files()->loopButton());
+        test::tapCenter(files()->bar().loopButton());
         EXPECT_EQ(files()->current()->session().playback().loop(), loop);
-        EXPECT_EQ(files()->loopButton()->imageName(), loop ? "LoopOn.png" : "LoopOff.png");
+        EXPECT_EQ(files()->bar().loopButton()->imageName(), loop ? "LoopOn.png" : "LoopOff.png");
     }
     for (const bool earpiece : {true, false}) {
         SCOPED_TRACE(earpiece);
         const AudioSessionCalls calls;
-        test::tapCenter(files()->speakerButton());
+        test::tapCenter(files()->bar().speakerButton());
         EXPECT_EQ(files()->current()->session().playback().isHeadphone(), earpiece);
-        EXPECT_EQ(files()->speakerButton()->titleColor(), earpiece ? QColor(Qt::cyan) : QColor(Qt::white));
+        EXPECT_EQ(files()->bar().speakerButton()->titleColor(), earpiece ? QColor(Qt::cyan) : QColor(Qt::white));
         EXPECT_EQ(calls.calls(),
                   (std::vector<std::string>{earpiece ? "category PlayAndRecord" : "category Playback", "active 1"}));
     }
@@ -284,11 +285,11 @@ TEST_F(PlaybackBarTest, SkippingWithoutAPlayerPlaysTheSelectedRecording)
         touchRow("a.wav");
         files()->stopPlay();
         ASSERT_EQ(files()->currentPlayer(), nullptr);
-        test::tapCenter(forward ? files()->plusSecButton() : files()->minusSecButton());
+        test::tapCenter(forward ? files()->bar().plusSecButton() : files()->bar().minusSecButton());
         ASSERT_NE(files()->currentPlayer(), nullptr);
         EXPECT_FALSE(files()->paused());
-        EXPECT_TRUE(files()->playButton()->isHidden());
-        files()->pauseAction();
+        EXPECT_TRUE(files()->bar().playButton()->isHidden());
+        files()->bar().pauseAction();
     }
 }
 
@@ -304,16 +305,16 @@ TEST_F(PlaybackBarTest, AnInterruptionPausesAndItsEndResumesOrDropsThePlayer)
         ASSERT_FALSE(files()->paused());
         AudioSession::shared().interrupt(AudioSession::Interruption::Began);
         ASSERT_TRUE(test::runLoopUntil([&] { return files()->paused(); }));
-        EXPECT_FALSE(files()->playButton()->isHidden());
+        EXPECT_FALSE(files()->bar().playButton()->isHidden());
         AudioSession::shared().interrupt(AudioSession::Interruption::Ended, resume);
         if (resume) {
             ASSERT_TRUE(test::runLoopUntil([&] { return !files()->paused(); }));
             EXPECT_NEAR(files()->currentPlayer()->currentTime(), 3, 0.05);
-            EXPECT_TRUE(files()->playButton()->isHidden());
-            files()->pauseAction();
+            EXPECT_TRUE(files()->bar().playButton()->isHidden());
+            files()->bar().pauseAction();
         } else {
             ASSERT_TRUE(test::runLoopUntil([&] { return files()->currentPlayer() == nullptr; }));
-            EXPECT_EQ(files()->timeLabel()->text().toStdString(), Helper::shared().displayTime(0));
+            EXPECT_EQ(files()->bar().timeLabel()->text().toStdString(), Helper::shared().displayTime(0));
         }
     }
 }
@@ -324,7 +325,7 @@ TEST_F(PlaybackBarTest, TheSliderPausesWhileHeldAndPlaysFromWhereItIsLetGo)
 {
     launchWith({"a.wav"}, {}, "phone667", 10);
     touchRow("a.wav", true);
-    Slider *slider = files()->playSlider();
+    Slider *slider = files()->bar().playSlider();
     struct Case {
         double fraction; // of the slider's width, where it is let go
         double from;     // where play goes on
@@ -335,7 +336,7 @@ TEST_F(PlaybackBarTest, TheSliderPausesWhileHeldAndPlaysFromWhereItIsLetGo)
         const QPoint thumb = slider->thumbCenter().toPoint();
         QTest::mousePress(slider, Qt::LeftButton, {}, thumb);
         EXPECT_TRUE(files()->paused());
-        EXPECT_TRUE(files()->playButton()->isHidden()) << "the row keeps its pause icon while held";
+        EXPECT_TRUE(files()->bar().playButton()->isHidden()) << "the row keeps its pause icon while held";
         EXPECT_TRUE(slider->isPopUpShown());
         const QPoint to(qRound(c.fraction * slider->width()), thumb.y());
         QTest::mouseMove(slider, to);
@@ -363,10 +364,10 @@ TEST_F(PlaybackBarTest, OnThePadNarrowWindowsHideSpeedLoopAndTheSkips)
         window()->resize(c.width, 768);
         test::runLoopFor(std::chrono::milliseconds(20));
         ASSERT_EQ(root()->view()->width(), c.width);
-        EXPECT_EQ(files()->speedButton()->isVisibleTo(window()), c.speedAndLoop);
-        EXPECT_EQ(files()->loopButton()->isVisibleTo(window()), c.speedAndLoop);
-        EXPECT_EQ(files()->minusSecButton()->isVisibleTo(window()), c.skips);
-        EXPECT_EQ(files()->plusSecButton()->isVisibleTo(window()), c.skips);
+        EXPECT_EQ(files()->bar().speedButton()->isVisibleTo(window()), c.speedAndLoop);
+        EXPECT_EQ(files()->bar().loopButton()->isVisibleTo(window()), c.speedAndLoop);
+        EXPECT_EQ(files()->bar().minusSecButton()->isVisibleTo(window()), c.skips);
+        EXPECT_EQ(files()->bar().plusSecButton()->isVisibleTo(window()), c.skips);
     }
 }
 
@@ -384,7 +385,7 @@ TEST_F(PlaybackBarTest, BackGoesBackAtTheFirstClickAfterARecordingPlayedToItsEnd
         return files()->paused();
     }));
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 0, 0.01) << "rewound at the end";
-    test::tapCenter(files()->backButton());
+    test::tapCenter(files()->bar().backButton());
     waitForLevel(1);
 }
 
@@ -420,7 +421,7 @@ TEST_F(PlaybackBarTest, TrimFromEitherMenuKeepsEveryControlOnScreenAtEveryWindow
             QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, target->mapFrom(window(), point));
         } else {
             touchRow("a.wav");
-            test::tapCenter(files()->exportButton());
+            test::tapCenter(files()->bar().exportButton());
         }
         FileMenuController &menus = files()->actions().menus();
         ASSERT_TRUE(test::runLoopUntil([&] { return menus.sheet() && menus.sheet()->tag() == 2; }));

@@ -120,8 +120,8 @@ TEST_F(PreviewTest, TheReviewQuestionComesAtTheSecondStartOfPlayback)
     UserDefaults::shared().removeObjectForKey(SettingsKeys::IsReviewed);
     presenter().review().setWaitingReview(false);
     const auto play = [&] {
-        files()->pauseAction();
-        test::tapCenter(files()->playButton());
+        files()->bar().pauseAction();
+        test::tapCenter(files()->bar().playButton());
     };
     play();
     test::runLoopFor(std::chrono::milliseconds(20));
@@ -235,7 +235,7 @@ TEST_F(PreviewTest, ThePeeksSkipButtonsChangeTheStepWithSwipesAndALongPress)
         test::drag(window(), centre(c.button), centre(c.button) + c.move);
         EXPECT_EQ(peek->session()->stepSeconds(), c.to);
         EXPECT_EQ(peek->minusSecButton()->title(), QString("-%1s").arg(c.to));
-        EXPECT_EQ(files()->minusSecButton()->title(), QString("-%1s").arg(c.to)) << "the bar follows";
+        EXPECT_EQ(files()->bar().minusSecButton()->title(), QString("-%1s").arg(c.to)) << "the bar follows";
     }
 
     peek->session()->setStepSeconds(5);
@@ -259,12 +259,12 @@ TEST_F(PreviewTest, ThePlayButtonAndARowsIconRunTheReviewCheck)
 {
     UserDefaults::shared().removeObjectForKey(SettingsKeys::IsReviewed);
     presenter().review().setWaitingReview(false);
-    test::tapCenter(files()->playButton());
+    test::tapCenter(files()->bar().playButton());
     EXPECT_FALSE(files()->paused());
     test::runLoopFor(std::chrono::milliseconds(20));
     EXPECT_EQ(presenter().reviewSheet(), nullptr);
     EXPECT_EQ(UserDefaults::shared().stringForKey(SettingsKeys::IsReviewed), "Waiting");
-    files()->pauseAction();
+    files()->bar().pauseAction();
 
     presenter().review().setWaitingReview(false); // as after a recording
     files()->current()->imageTappedAtIndexPath({0, 1});

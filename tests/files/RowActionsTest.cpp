@@ -30,7 +30,7 @@ protected:
     void selectInEditing(const std::vector<std::string> &names)
     {
         if (!files()->current()->tableView()->isEditing())
-            test::tapCenter(files()->editButton());
+            test::tapCenter(files()->bar().editButton());
         for (const std::string &name : names)
             touchRow(name);
     }
@@ -133,7 +133,7 @@ TEST_F(RowActionsTest, DeleteRemovesTheRowsTheFilesAndTheirMarks)
     EXPECT_EQ(rows(), (std::vector<std::string>{"b.wav", "Keep"}));
     EXPECT_TRUE(selection().empty());
     EXPECT_EQ(marksOnDisk(), std::vector<std::string>{appKey("Keep/k.wav")});
-    EXPECT_FALSE(files()->exportButton()->isEnabled()) << "nothing is selected after a delete";
+    EXPECT_FALSE(files()->bar().exportButton()->isEnabled()) << "nothing is selected after a delete";
 }
 
 TEST_F(RowActionsTest, DeletingInASearchResultRemovesFromTheRealFoldersAndRebuildsTheSearch)
@@ -185,7 +185,7 @@ TEST_F(RowActionsTest, MoveTakesFreeNamesWritesUnreadMarksAndLeavesFoldersInPlac
                                                           "s.wav", "Überall.wav"}));
 
     // From a folder level: the level keeps showing what remains.
-    test::tapCenter(files()->editButton());
+    test::tapCenter(files()->bar().editButton());
     touchRow("Target");
     waitForLevel(2);
     selectInEditing({"o.wav", "a~2.wav"});

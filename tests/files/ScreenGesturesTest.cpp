@@ -1,6 +1,7 @@
 // The list screen's gestures made with the real mouse in the launched app: the swipe to the
 // right that goes back a level, and the skip buttons' swipes and long press that change the
 // skip step.
+#include "files/StepSeconds.h"
 #include "platform/ui/ButtonGestures.h"
 #include "platform/ui/ValueBubble.h"
 #include "tests/support/EventLog.h"
@@ -55,7 +56,7 @@ TEST_F(ScreenGesturesTest, ASwipeToTheRightOverTheListGoesBackOneLevelThenToTheR
         QPoint to;
         size_t levels; // afterwards
     };
-    const QPoint bar = files()->bottomView()->mapTo(window(), QPoint(files()->bottomView()->width() / 2 - 60, 20));
+    const QPoint bar = files()->bar().bottomView()->mapTo(window(), QPoint(files()->bar().bottomView()->width() / 2 - 60, 20));
     const Case cases[] = {
         {"to the left", onList(200), onList(200) - QPoint(120, 0), 3},
         {"mostly down", onList(100), onList(100) + QPoint(60, 90), 3},
@@ -71,7 +72,7 @@ TEST_F(ScreenGesturesTest, ASwipeToTheRightOverTheListGoesBackOneLevelThenToTheR
         EXPECT_EQ(root()->currentIndex(), 1);
         if (c.levels < 3) {
             EXPECT_TRUE(selection().empty()) << "the level below is reloaded: its remembered rows are cleared";
-            EXPECT_FALSE(files()->exportButton()->isEnabled());
+            EXPECT_FALSE(files()->bar().exportButton()->isEnabled());
         }
     }
     EXPECT_FALSE(playing->isPlaying()) << "the level that left stopped its player";
@@ -120,7 +121,7 @@ TEST_F(ScreenGesturesTest, AtTheTopLevelInLandscapeTheSwipeDoesNothing)
     openFolder("Outer");
     drag(onList(150), onList(150) + QPoint(120, 0));
     ASSERT_TRUE(test::runLoopUntil([&] { return files()->viewControllers().size() == 1; }));
-    EXPECT_TRUE(files()->backButton()->isHidden()) << "the full export button shows at the top in landscape";
+    EXPECT_TRUE(files()->bar().backButton()->isHidden()) << "the full export button shows at the top in landscape";
     touchRow("a.wav", true);
     ASSERT_FALSE(files()->paused());
     drag(onList(150), onList(150) + QPoint(120, 0));
@@ -153,8 +154,8 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
     launchWith({"a.wav"}, {}, "phone667", 10);
     touchRow("a.wav");
     ButtonGestures::setPressSeconds(0);
-    Button *minus = files()->minusSecButton();
-    Button *plus = files()->plusSecButton();
+    Button *minus = files()->bar().minusSecButton();
+    Button *plus = files()->bar().plusSecButton();
     struct Case {
         const char *gesture;
         Button *button;
@@ -174,7 +175,7 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.gesture);
-        FileListViewController::setStepSeconds(c.from);
+        StepSeconds::store(c.from);
         files()->fileListTableViewControllerControlStatusDidChange(files()->current());
         files()->current()->session().playback().currentPlayer()->setCurrentTime(4);
         drag(centre(c.button), centre(c.button) + c.move, c.hold);
@@ -182,17 +183,17 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
         EXPECT_EQ(storedStep(), c.to) << "stored at once";
         EXPECT_EQ(minus->title(), QString("-%1s").arg(c.to));
         EXPECT_EQ(plus->title(), QString("+%1s").arg(c.to));
-        EXPECT_FALSE(files()->stepPopover()) << "no bubble after the gesture";
+        EXPECT_FALSE(files()->bar().stepPopover()) << "no bubble after the gesture";
         EXPECT_NEAR(files()->currentPlayer()->currentTime(), 4, 0.05) << "a gesture does not also skip";
         EXPECT_EQ(root()->currentIndex(), 1) << "a swipe on a skip button is not the list's swipe";
     }
 
     // While held: one step when the press begins and one per move, shown in a bubble over the
     // button; the bubble goes with the release.
-    FileListViewController::setStepSeconds(5);
+    StepSeconds::store(5);
     QTest::mousePress(plus, Qt::LeftButton, {}, plus->rect().center());
     test::runLoopFor(std::chrono::milliseconds(20));
-    ValueBubble *bubble = files()->stepPopover();
+    ValueBubble *bubble = files()->bar().stepPopover();
     ASSERT_TRUE(bubble);
     EXPECT_EQ(bubble->text(), "+6s");
     EXPECT_EQ(bubble->parentWidget(), plus->parentWidget());
@@ -201,7 +202,7 @@ TEST_F(ScreenGesturesTest, SkipButtonSwipesAndLongPressesStepAndStoreTheStep)
         QTest::mouseMove(plus, plus->rect().center() + QPoint(0, -12 * i));
     EXPECT_EQ(bubble->text(), "+9s");
     QTest::mouseRelease(plus, Qt::LeftButton, {}, plus->rect().center() + QPoint(0, -36));
-    EXPECT_FALSE(files()->stepPopover());
+    EXPECT_FALSE(files()->bar().stepPopover());
     EXPECT_EQ(files()->stepSeconds(), 9);
 
     // A plain click still skips by the step.

@@ -227,7 +227,7 @@ TEST_F(AlbumExportTest, cancellingMidExportLeavesNothing)
                                    std::chrono::minutes(1)));
     test::tap(overlay->window(), overlay->mapTo(overlay->window(), overlay->boxRect().center().toPoint()));
     ASSERT_TRUE(test::runLoopUntil([&] { return share.exportTask()->sheet() != nullptr; }));
-    EXPECT_EQ(share.exportTask()->sheet()->tag(), ShareController::cancelExportTag);
+    EXPECT_EQ(share.exportTask()->sheet()->tag(), menus::CancelExportSheet);
     test::tapCenter(share.exportTask()->sheet()->buttonAtIndex(0)); // "Yes"
     ASSERT_TRUE(exportEnds());
     EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Cancelled});

@@ -43,8 +43,8 @@ TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
     ASSERT_NEAR(files()->currentPlayer()->duration(), 10, 0.001);
     trim().trim();
     ASSERT_TRUE(trim().isTrimming());
-    EXPECT_TRUE(files()->bottomView()->isHidden());
-    EXPECT_EQ(trim().panel().view()->parentWidget(), files()->trimContainer());
+    EXPECT_TRUE(files()->bar().bottomView()->isHidden());
+    EXPECT_EQ(trim().panel().view()->parentWidget(), files()->bar().trimContainer());
 
     // Handles at 20 % and 70 %; the preview starts from the moved start.
     ZelTrimControl *control = trim().panel().trimControl();
@@ -70,7 +70,7 @@ TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
     ASSERT_TRUE(WavFile::read(result, 44100, trimmed, &error)) << error;
     ASSERT_EQ(trimmed.size(), size_t(5 * 44100));
     EXPECT_TRUE(std::equal(trimmed.begin(), trimmed.end(), source.begin() + 2 * 44100));
-    EXPECT_TRUE(files()->bottomView()->isVisible());
+    EXPECT_TRUE(files()->bar().bottomView()->isVisible());
     ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }));
     EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed});
     EXPECT_EQ(files()->currentItem()->fullPath(), result);
@@ -79,25 +79,25 @@ TEST_F(TrimFlowTest, TrimActionMakesTheExactRangeANewRecording)
 TEST_F(TrimFlowTest, SkipButtonsMoveTheHandlesInTrimModeAndCancelRestoresTheBar)
 {
     launchWith({{"Tone.wav", "sine=frequency=300:duration=10"}});
-    const QRect skipFrame = files()->minusSecButton()->geometry();
-    QWidget *skipParent = files()->minusSecButton()->parentWidget();
+    const QRect skipFrame = files()->bar().minusSecButton()->geometry();
+    QWidget *skipParent = files()->bar().minusSecButton()->parentWidget();
     trim().trim();
     ASSERT_EQ(files()->stepSeconds(), 5);
     // Skip forward: the start 5 s later, playing from it.
-    files()->plusSecAction();
+    files()->bar().plusSecAction();
     EXPECT_NEAR(trim().panel().startTime(), 5, 1e-9);
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 5, 0.05);
     // Skip back: the end 5 s earlier, held 9 percent after the start; playing from the later of
     // the end less the step and the start.
-    files()->minusSecAction();
+    files()->bar().minusSecAction();
     EXPECT_NEAR(trim().panel().endTime(), 5.9, 1e-9);
     EXPECT_NEAR(files()->currentPlayer()->currentTime(), 5, 0.05);
 
     test::tapCenter(trim().panel().cancelButton());
     EXPECT_FALSE(trim().isTrimming());
-    EXPECT_FALSE(files()->bottomView()->isHidden());
-    EXPECT_EQ(files()->minusSecButton()->parentWidget(), skipParent);
-    EXPECT_EQ(files()->minusSecButton()->geometry(), skipFrame);
+    EXPECT_FALSE(files()->bar().bottomView()->isHidden());
+    EXPECT_EQ(files()->bar().minusSecButton()->parentWidget(), skipParent);
+    EXPECT_EQ(files()->bar().minusSecButton()->geometry(), skipFrame);
     EXPECT_EQ(trim().panel().startTime(), 0);
     EXPECT_NEAR(trim().panel().endTime(), 10, 0.001);
 }
@@ -153,16 +153,16 @@ TEST_F(TrimFlowTest, TrimModeIsLaidOutAgainForTheScreensWidth)
         EXPECT_EQ(panel.trimControl()->geometry(), QRect(13, 6, w - 26, 28));
         EXPECT_EQ(panel.cancelButton()->geometry().topLeft(), QPoint(10, 44));
         EXPECT_EQ(panel.doneButton()->geometry().x(), w - 142);
-        for (Button *control : {files()->playButton(), files()->minusSecButton(), files()->loopButton()}) {
+        for (Button *control : {files()->bar().playButton(), files()->bar().minusSecButton(), files()->bar().loopButton()}) {
             EXPECT_EQ(control->parentWidget(), panel.view());
             EXPECT_TRUE(control->isVisibleTo(panel.view()));
         }
-        EXPECT_EQ(files()->playButton()->geometry(), QRect(w / 2 - 22, 48, 44, 44));
+        EXPECT_EQ(files()->bar().playButton()->geometry(), QRect(w / 2 - 22, 48, 44, 44));
     }
     QDir().mkpath("screenshots");
     window()->grab().save("screenshots/trim-mode-pad.png");
     trim().cancelTrim();
-    EXPECT_EQ(files()->playButton()->parentWidget(), files()->bottomView());
+    EXPECT_EQ(files()->bar().playButton()->parentWidget(), files()->bar().bottomView());
 }
 
 TEST_F(TrimFlowTest, AnEmptyRecordingNeverEntersTrimMode)
@@ -170,7 +170,7 @@ TEST_F(TrimFlowTest, AnEmptyRecordingNeverEntersTrimMode)
     launchWith({{"Empty.wav", ""}});
     trim().trim();
     EXPECT_FALSE(trim().isTrimming());
-    EXPECT_FALSE(files()->bottomView()->isHidden());
+    EXPECT_FALSE(files()->bar().bottomView()->isHidden());
 }
 
 } // namespace

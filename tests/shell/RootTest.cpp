@@ -250,7 +250,7 @@ TEST_F(ShellTest, TheWatchsCommandsFollowThePageRules)
     Animation::setDurationScale(0);
     EXPECT_EQ(listState(), "levels 1 row 0 paused");
     EXPECT_NEAR(files()->currentPlayerDuration(), 1.0, 0.05);
-    EXPECT_EQ(files()->timeRightLabel()->text().toStdString(), Helper::shared().displayTime(files()->currentPlayerDuration()));
+    EXPECT_EQ(files()->bar().timeRightLabel()->text().toStdString(), Helper::shared().displayTime(files()->currentPlayerDuration()));
     EXPECT_NEAR(command("info").value("duration").toDouble(), 1.0, 0.05);
 
     // toplay shows the list and selects its first row; the store always has its Documents root.

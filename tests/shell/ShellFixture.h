@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "platform/audio/NullSink.h"
 #include "platform/core/DeviceProfile.h"
@@ -93,13 +94,13 @@ protected:
     }
     std::vector<test::NamedView> listControls() const
     {
-        FileListViewController *f = files();
-        return {{"back", f->backButton()},          {"export", f->exportButton()},
-                {"skip back", f->minusSecButton()}, {"skip forward", f->plusSecButton()},
-                {"play", f->playButton()},          {"pause", f->pauseButton()},
-                {"speed", f->speedButton()},        {"loop", f->loopButton()},
-                {"earpiece", f->speakerButton()},   {"edit", f->editButton()},
-                {"slider", f->playSlider()}};
+        const FileListPlaybackBar &bar = files()->bar();
+        return {{"back", bar.backButton()},          {"export", bar.exportButton()},
+                {"skip back", bar.minusSecButton()}, {"skip forward", bar.plusSecButton()},
+                {"play", bar.playButton()},          {"pause", bar.pauseButton()},
+                {"speed", bar.speedButton()},        {"loop", bar.loopButton()},
+                {"earpiece", bar.speakerButton()},   {"edit", bar.editButton()},
+                {"slider", bar.playSlider()}};
     }
 
     static void setDefault(const std::string &key, const std::string &value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileListPlaybackBar.h"
 #include "files/FileListTableViewController.h"
 #include "files/FileListViewController.h"
 #include "platform/core/DeviceProfile.h"

@@ -3,6 +3,7 @@
 #include "platform/core/FileOps.h"
 #include "platform/core/Paths.h"
 #include "platform/services/MprisNowPlaying.h"
+#include "tools/speech/Speech.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -155,8 +156,7 @@ bool makeMedia(const std::string &lavfiSource, const std::vector<std::string> &o
 bool makeSpeech(const std::string &text, const std::vector<std::string> &outputOptions, const std::string &path)
 {
     const TempDir dir;
-    const std::string voice = dir.file("voice.wav");
-    return run({"espeak-ng", "-w", voice, text}) && convert({"-i", voice}, outputOptions, path);
+    return speech::make(text, dir.file("voice.wav"), {}, outputOptions, path);
 }
 
 void writeFile(const std::string &path, const std::string &content)
