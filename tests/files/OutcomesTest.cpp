@@ -16,6 +16,7 @@
 #include "tests/fakes/FakeMessageComposer.h"
 #include "tests/fakes/FakePhotoAlbum.h"
 #include "tests/files/ListScreenFixture.h"
+#include "tests/support/JobHold.h"
 
 #include <QElapsedTimer>
 #include <utility>
@@ -163,14 +164,13 @@ TEST_F(OutcomesTest, TheEndOfAnImportAnEditAndAnExportStaysOnScreenForAMoment)
 // "Yes" lands on the overlay, which still shows the end, not on the list under it.
 TEST_F(OutcomesTest, AJobThatEndsUnderItsCancelQuestionTakesTheQuestionAndTheTapMeantForIt)
 {
-    // Long enough that the job still runs when the test taps its box.
-    ASSERT_TRUE(test::makeMedia("sine=frequency=440:sample_rate=8000:duration=300", {"-ac", "1"}, test::documents("long.wav")));
     launchWith({"a.wav"});
-    fromFileMenu("long.wav", {{2, 6}, {6, 5}, {3000, 0}});
+    // The job waits once it has started, whatever the machine's speed, until the question is open.
+    test::JobsHeldAt held(0);
+    fromFileMenu("a.wav", {{2, 6}, {6, 5}, {3000, 0}});
     QPointer<ProgressOverlay> overlay = actions().runner().overlay();
     ASSERT_NE(overlay, nullptr);
-    ASSERT_TRUE(test::runLoopUntil([&] { return overlay && overlay->labelText() == ui::text("TapToCancel"); },
-                                   std::chrono::minutes(2)));
+    ASSERT_TRUE(test::runLoopUntil([&] { return overlay && overlay->labelText() == ui::text("TapToCancel"); }));
     test::tap(window(), inWindow(overlay, overlay->boxRect().center()));
     QPointer<ActionSheet> question = actions().runner().sheet();
     ASSERT_NE(question, nullptr);
@@ -186,7 +186,8 @@ TEST_F(OutcomesTest, AJobThatEndsUnderItsCancelQuestionTakesTheQuestionAndTheTap
         test::tap(window(), yes);
         overlayTookTheTap = overlay->isVisible() && !sheetShown();
     });
-    ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }, std::chrono::minutes(2)));
+    held.release();
+    ASSERT_TRUE(test::runLoopUntil([&] { return !ended.empty(); }));
     EXPECT_FALSE(questionShownAtTheEnd);
     EXPECT_TRUE(overlayTookTheTap);
     EXPECT_EQ(ended, std::vector<jobprogress::Outcome>{jobprogress::Outcome::Completed}) << "no late \"Yes\"";
