@@ -6,7 +6,7 @@
 
 // One capture device stream of mono signed 16-bit samples, as the input queue drives it:
 // opened at the first start of a recording (never earlier), paused and resumed, closed once.
-// The backend calls its sink from its own thread with fragments of a few milliseconds.
+// The backend calls its sink from its own thread with fragments of a few to a hundred milliseconds.
 class AudioInputBackend {
 public:
     class Sink {

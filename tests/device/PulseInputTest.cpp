@@ -15,7 +15,12 @@ constexpr int rate = 44100;
 
 struct CountingSink : AudioInputBackend::Sink {
     std::atomic<int64_t> frames{0};
-    void capture(const int16_t *, size_t count) override { frames += int64_t(count); }
+    std::atomic<int> pieces{0};
+    void capture(const int16_t *, size_t count) override
+    {
+        frames += int64_t(count);
+        ++pieces;
+    }
     void waitForDelivery() override {}
 };
 
@@ -25,6 +30,35 @@ const std::function<void(PulseInput &)> ends[] = {
     [](PulseInput &input) { input.close(); },
 };
 } // namespace
+
+// Where another client listens with short fragments, the source hands the input every block it
+// renders (10 or 20 ms), whatever fragment the input asked for; the input's connection still wakes
+// only once per 100 ms and hands the blocks that came meanwhile to the queue in one piece. A busy
+// machine only makes the pieces fewer and longer.
+TEST(PulseInput, BlocksAHundredMillisecondsApartReachTheQueueInOnePiece)
+{
+    test::OwnPulseServer server;
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-source", "source_name=quiet", "rate=44100", "channels=1"}));
+    ASSERT_TRUE(AudioSession::shared().setPreferredInput("quiet"));
+    const test::ReferenceStream shortFragments("quiet", rate);
+    ASSERT_TRUE(shortFragments.ready());
+    CountingSink sink;
+    PulseInput input;
+    std::string error;
+    ASSERT_TRUE(input.open(rate, &sink, &error)) << error;
+    while (sink.frames == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int piecesBefore = sink.pieces;
+    const int64_t framesBefore = sink.frames;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int pieces = sink.pieces - piecesBefore;
+    const int64_t frames = sink.frames - framesBefore;
+    input.close();
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(pieces, 11) << frames << " frames in a second";
+    AudioSession::shared().setPreferredInput("");
+}
 
 // A source may hold up to a fragment of what it captured before handing it over; a pause or a
 // close of the input collects that too. A second stream on the same source, with the short
