@@ -12,7 +12,8 @@ public:
     class Sink {
     public:
         virtual ~Sink() = default;
-        // A fragment of captured samples; called on the backend's thread, never after close().
+        // A fragment of captured samples; called on the backend's thread (or, at a pause or a
+        // close, on the caller's while the backend's thread is held off), never after close().
         virtual void capture(const int16_t *samples, size_t frames) = 0;
         // Waits until everything captured so far has been handed over by the queue.
         virtual void waitForDelivery() = 0;

@@ -5,6 +5,7 @@
 #include <pulse/error.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <poll.h>
 #include <pthread.h>
@@ -122,8 +123,10 @@ int PulseConnection::poll(struct pollfd *fds, unsigned long count, int timeout, 
     if (batching && timeout != 0)
         timeout = self->sleepOutBatch(timeout);
     const int ready = ::poll(fds, count, timeout);
+    const int pollError = errno; // the loop reads it after a failed poll
     self->mutex_.lock();
     self->lastWake_ = std::chrono::steady_clock::now();
+    errno = pollError;
     return ready;
 }
 
