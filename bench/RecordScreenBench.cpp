@@ -342,9 +342,10 @@ int main(int argc, char **argv)
     // seconds ahead, so the microphone delivers with the clock, as a real one does. Without it the
     // first sample of a recording came a second after its start: a run of a second captured
     // nothing, and the alert that says so covered the screen in every run after. The source hands
-    // every block to every recording client, so the fragment sets the capture's wake-ups: 10 ms is
-    // a desktop where another client listens with a short latency, 100 ms one where the recorder
-    // (which asks for 100 ms) listens alone.
+    // every block to every recording client, so the fragment sets how often blocks reach the
+    // recorder (whose connection still wakes once per 100 ms): 10 ms is a desktop where another
+    // client listens with a short latency, 100 ms one where the recorder (which asks for 100 ms)
+    // listens alone.
     const char *fragment = std::getenv("BENCH_MICROPHONE_FRAGMENT_MS");
     const std::string listener = "exec parec -d null.monitor --latency-msec=" + std::string(fragment ? fragment : "10");
     std::printf("microphone fragments of %s ms\n", fragment ? fragment : "10");

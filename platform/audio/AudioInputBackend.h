@@ -6,13 +6,14 @@
 
 // One capture device stream of mono signed 16-bit samples, as the input queue drives it:
 // opened at the first start of a recording (never earlier), paused and resumed, closed once.
-// The backend calls its sink from its own thread with fragments of a few milliseconds.
+// The backend calls its sink from its own thread with fragments of a few to a hundred milliseconds.
 class AudioInputBackend {
 public:
     class Sink {
     public:
         virtual ~Sink() = default;
-        // A fragment of captured samples; called on the backend's thread, never after close().
+        // A fragment of captured samples; called on the backend's thread (or, at a pause or a
+        // close, on the caller's while the backend's thread is held off), never after close().
         virtual void capture(const int16_t *samples, size_t frames) = 0;
         // Waits until everything captured so far has been handed over by the queue.
         virtual void waitForDelivery() = 0;

@@ -9,7 +9,6 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace {
@@ -106,6 +105,7 @@ std::string PulseInput::connect(int sampleRate)
     pa_stream_set_read_callback(stream_, onRead, this);
     pa_stream_set_event_callback(stream_, onEvent, this);
     pa_stream_set_state_callback(stream_, onState, this);
+    connection_->addIdleHandler(this, [this] { handOver(); });
     const pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1),
                                     fragmentBytes(sampleRate, fragmentMilliseconds)};
     if (pa_stream_connect_record(stream_, source.c_str(), &attributes, PA_STREAM_ADJUST_LATENCY) < 0)
@@ -151,6 +151,7 @@ void PulseInput::close()
         if (stream_) {
             drain();
             // Callbacks run with the loop locked: once they are cleared here, none runs again.
+            connection_->removeIdleHandler(this);
             pa_stream_set_read_callback(stream_, nullptr, nullptr);
             pa_stream_set_event_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
@@ -173,6 +174,7 @@ void PulseInput::requestFragment(int milliseconds)
 
 void PulseInput::drain()
 {
+    handOver();
     if (!ready_ || pa_stream_get_state(stream_) != PA_STREAM_READY || pa_stream_is_corked(stream_) == 1)
         return;
     const pa_usec_t deadline = pa_rtclock_now() + drainGrace;
@@ -217,7 +219,7 @@ bool PulseInput::readUntil(uint64_t bytes, pa_usec_t deadline)
         connection_->wait();
     draining_ = false;
     if (timer)
-        pa_threaded_mainloop_get_api(connection_->mainloop())->time_free(timer);
+        connection_->api()->time_free(timer);
     return readBytes_ >= bytes;
 }
 
@@ -240,23 +242,26 @@ void PulseInput::onRead(pa_stream *stream, size_t, void *userdata)
         pa_stream_drop(stream);
         self->readBytes_ += bytes;
     }
-    if (self->draining_)
+    if (self->draining_) {
+        self->handOver();
         self->connection_->signal();
+    }
 }
 
 void PulseInput::keep(const int16_t *samples, size_t frames)
 {
-    if (samples) {
-        sink_->capture(samples, frames);
+    if (samples)
+        pending_.insert(pending_.end(), samples, samples + frames);
+    else
+        pending_.resize(pending_.size() + frames); // a hole (lost samples) as silence, so time stays true
+}
+
+void PulseInput::handOver()
+{
+    if (pending_.empty())
         return;
-    }
-    // A hole in the stream (lost samples) is kept as silence so time stays true.
-    static const std::array<int16_t, 1024> silence{};
-    for (size_t left = frames; left > 0;) {
-        const size_t n = std::min(left, silence.size());
-        sink_->capture(silence.data(), n);
-        left -= n;
-    }
+    sink_->capture(pending_.data(), pending_.size());
+    pending_.clear();
 }
 
 void PulseInput::onEvent(pa_stream *, const char *name, pa_proplist *, void *)

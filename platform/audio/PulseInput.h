@@ -4,14 +4,17 @@
 
 #include <memory>
 #include <pulse/stream.h>
+#include <vector>
 
 class PulseConnection;
 
 // Capture from a PulseAudio source: the session's preferred input, else the server's default
 // source unless that is a monitor of an output, else the last microphone the server lists.
-// The stream's record callback only copies samples into the queue; nothing else runs on the
-// PulseAudio thread. Fragments are long (100 ms: ten wake-ups a second rather than fifty), and a
-// pause or close() first collects what the device captured before it, so no sample is lost to a
+// The stream's record callback only collects samples; once the connection's loop has handled what
+// came in its wake-up, they go to the queue in one piece, so the meters pace the whole piece
+// slice by slice. Nothing else runs on the PulseAudio thread. Fragments are long (100 ms: ten
+// wake-ups a second rather than fifty; the connection wakes as seldom where the server hands over
+// shorter blocks), and a pause or close() first collects what the device captured before it, so no sample is lost to a
 // fragment still on its way. It waits for that only briefly (150 ms) and keeps no more than that
 // past the server's count at the click, so a source with a large latency (one that hands over
 // seconds at a time) neither holds the click up nor adds what came long after it. A cork request from the server's policy, and the
@@ -40,8 +43,10 @@ private:
     // With the loop locked: waits, until the deadline at the latest, until that many bytes have
     // been read; whether they were.
     bool readUntil(uint64_t bytes, pa_usec_t deadline);
-    // Hands samples to the sink; a hole (null) as silence.
+    // Collects samples for the sink; a hole (null) as silence.
     void keep(const int16_t *samples, size_t frames);
+    // Hands what was collected to the sink (loop locked).
+    void handOver();
     static void onDrainTimeout(pa_mainloop_api *api, pa_time_event *event, const struct timeval *, void *userdata);
     static void onRead(pa_stream *stream, size_t bytes, void *userdata);
     static void onEvent(pa_stream *stream, const char *name, pa_proplist *list, void *userdata);
@@ -58,4 +63,5 @@ private:
     uint64_t keptBytes_ = noLimit; // of those, the count up to which any reaches the sink (loop thread)
     bool draining_ = false;
     bool drainTimedOut_ = false;
+    std::vector<int16_t> pending_; // collected, not yet handed over (loop thread)
 };

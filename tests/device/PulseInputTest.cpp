@@ -15,7 +15,12 @@ constexpr int rate = 44100;
 
 struct CountingSink : AudioInputBackend::Sink {
     std::atomic<int64_t> frames{0};
-    void capture(const int16_t *, size_t count) override { frames += int64_t(count); }
+    std::atomic<int> pieces{0};
+    void capture(const int16_t *, size_t count) override
+    {
+        frames += int64_t(count);
+        ++pieces;
+    }
     void waitForDelivery() override {}
 };
 
@@ -24,7 +29,49 @@ const std::function<void(PulseInput &)> ends[] = {
     [](PulseInput &input) { EXPECT_TRUE(input.setRunning(false, nullptr)); },
     [](PulseInput &input) { input.close(); },
 };
+// Opens the input on the sink and waits for its first samples; why it did not open, else "".
+std::string openUntilFirstSamples(PulseInput &input, CountingSink &sink)
+{
+    std::string error;
+    if (!input.open(rate, &sink, &error))
+        return error.empty() ? "the input did not open" : error;
+    while (sink.frames == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return {};
+}
+
+// The test's own server with a null source as the preferred input, and a stream on that source
+// with 10 ms fragments, the input's while it drains (the source then renders blocks that short).
+struct QuietSource {
+    test::OwnPulseServer server;
+    const bool ready = server.started() &&
+                       server.pactl({"load-module", "module-null-source", "source_name=quiet", "rate=44100", "channels=1"}) &&
+                       AudioSession::shared().setPreferredInput("quiet");
+    const test::ReferenceStream reference{"quiet", rate};
+    ~QuietSource() { AudioSession::shared().setPreferredInput(""); }
+};
 } // namespace
+
+// Where another client listens with short fragments, the source hands the input every block it
+// renders (10 or 20 ms), whatever fragment the input asked for; the input's connection still wakes
+// only once per 100 ms and hands the blocks that came meanwhile to the queue in one piece. A busy
+// machine only makes the pieces fewer and longer.
+TEST(PulseInput, BlocksAHundredMillisecondsApartReachTheQueueInOnePiece)
+{
+    const QuietSource quiet;
+    ASSERT_TRUE(quiet.ready && quiet.reference.ready());
+    CountingSink sink;
+    PulseInput input;
+    ASSERT_EQ(openUntilFirstSamples(input, sink), "");
+    const int piecesBefore = sink.pieces;
+    const int64_t framesBefore = sink.frames;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int pieces = sink.pieces - piecesBefore;
+    const int64_t frames = sink.frames - framesBefore;
+    input.close();
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(pieces, 11) << frames << " frames in a second";
+}
 
 // A source may hold up to a fragment of what it captured before handing it over; a pause or a
 // close of the input collects that too. A second stream on the same source, with the short
@@ -35,12 +82,9 @@ const std::function<void(PulseInput &)> ends[] = {
 // three times, at other points of a fragment.
 TEST(PulseInput, APauseOrACloseCollectsEverythingTheSourceCapturedBeforeIt)
 {
-    test::OwnPulseServer server;
-    ASSERT_TRUE(server.started());
-    ASSERT_TRUE(server.pactl({"load-module", "module-null-source", "source_name=quiet", "rate=44100", "channels=1"}));
-    ASSERT_TRUE(AudioSession::shared().setPreferredInput("quiet"));
-    const test::ReferenceStream reference("quiet", rate);
-    ASSERT_TRUE(reference.ready());
+    const QuietSource quiet;
+    ASSERT_TRUE(quiet.ready && quiet.reference.ready());
+    const test::ReferenceStream &reference = quiet.reference;
     for (const auto &end : ends) {
         for (const int milliseconds : {130, 170, 250}) {
             CountingSink sink;
@@ -56,7 +100,6 @@ TEST(PulseInput, APauseOrACloseCollectsEverythingTheSourceCapturedBeforeIt)
             EXPECT_GE(sink.frames, beforeEnd - atOpen) << "ended " << milliseconds << " ms after the open";
         }
     }
-    AudioSession::shared().setPreferredInput("");
 }
 
 // The sine source hands over two seconds at a time, each as it begins, and counts its samples
@@ -82,10 +125,7 @@ TEST(PulseInput, APauseOrACloseKeepsNothingASlowSourceCapturedAfterIt)
         for (const int milliseconds : {1300, 3500}) {
             CountingSink sink;
             PulseInput input;
-            std::string error;
-            ASSERT_TRUE(input.open(rate, &sink, &error)) << error;
-            while (sink.frames == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(openUntilFirstSamples(input, sink), "");
             const int64_t atFirstSamples = reference.capturedFrames();
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
             const int64_t atClick = reference.capturedFrames();
